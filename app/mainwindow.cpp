@@ -1,0 +1,239 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QMenu>
+#include <QModbusRtuSerialMaster>
+#include <QModbusTcpClient>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+QStringList systemPortNames()
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        names << info.portName();
+    return names;
+}
+
+MainWindow::PortLister g_portLister = &systemPortNames;
+
+const char *const kDisabledTabRule = "QTabBar::tab:disabled {width: 0; color: transparent;}";
+
+} // namespace
+
+void MainWindow::setPortLister(PortLister lister)
+{
+    g_portLister = lister ? lister : &systemPortNames;
+}
+
+QStringList MainWindow::availablePortNames()
+{
+    return g_portLister();
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    mbusDataModel = new QStandardItemModel(this);
+    // (ymodem-create)
+    ui = new Ui::MainWindow;
+    serialPort = new QSerialPort(this);
+
+    ui->setupUi(this);
+    setWindowTitle("Nodarix V1.3.6");
+
+    // (dialogs-create)
+
+    setupMenuActions();
+    // (writemodel-create)
+
+    on_connectType_currentIndexChanged(0);
+    sensorConfigLoaded = false;
+    sensorEditDone = false;
+
+    fillPortList(availablePortNames());
+
+    const char *const mbusHeaders[] = {"Address", "Mode", "SerialNumber ", "Manu", "Version",
+                                       "Medium", "Value", "Unit", "Description", "TimeStamp  "};
+    mbusDataModel->setColumnCount(10);
+    for (int c = 0; c < 10; ++c)
+        mbusDataModel->setHorizontalHeaderItem(c, new QStandardItem(tr(mbusHeaders[c])));
+
+    ui->connectType->hide();
+    ui->serverEdit->hide();
+    ui->tabWidget->setTabEnabled(6, false);
+    ui->tabWidget->show();
+    ui->tabWidget_2->hide();
+
+    // (endnode-setup)
+    // (rtu-setup)
+    // (gateway-setup)
+
+    startPortWatchTimer();
+}
+
+MainWindow::~MainWindow()
+{
+    if (portWatchTimer)
+        portWatchTimer->stop();
+    if (modbusDevice) {
+        modbusDevice->disconnectDevice();
+        delete modbusDevice;
+        modbusDevice = nullptr;
+    }
+    delete ui;
+}
+
+void MainWindow::setupMenuActions()
+{
+    ui->actionConnect->setEnabled(true);
+    ui->actionDisconnect->setEnabled(false);
+    ui->actionExit->setEnabled(true);
+    ui->actionOptions->setEnabled(true);
+
+    // (connect-actions)
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
+    // (options-action)
+
+    ui->action_Settings->setEnabled(true);
+    // (settings-action)
+
+    ui->action_Default->setEnabled(true);
+    connect(ui->action_Default, &QAction::triggered, this, &MainWindow::defaultTheme);
+    ui->actionDa_rk->setEnabled(true);
+    connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
+
+    // (ymodem-connect)
+}
+
+void MainWindow::on_connectType_currentIndexChanged(int index)
+{
+    if (modbusDevice) {
+        modbusDevice->disconnectDevice();
+        delete modbusDevice;
+        modbusDevice = nullptr;
+    }
+
+    if (index == 0)
+        modbusDevice = new QModbusRtuSerialMaster(this);
+    else if (index == 1)
+        modbusDevice = new QModbusTcpClient(this);
+
+    if (modbusDevice) {
+        QModbusClient *client = modbusDevice;
+        connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error) {
+            ui->statusBar->showMessage(client->errorString(), 5000);
+        });
+        connect(client, &QModbusDevice::stateChanged, this,
+                [this](QModbusDevice::State state) { onStateChanged(state); });
+    } else {
+        ui->connectButton->setDisabled(true);
+        if (index == 0)
+            ui->statusBar->showMessage(tr("Could not create Modbus master."), 5000);
+        else
+            ui->statusBar->showMessage(tr("Could not create Modbus client."), 5000);
+    }
+}
+
+void MainWindow::onStateChanged(int state)
+{
+    const bool unconnected = (state == QModbusDevice::UnconnectedState);
+    ui->actionConnect->setEnabled(unconnected);
+    ui->actionDisconnect->setEnabled(!unconnected);
+
+    if (state == QModbusDevice::UnconnectedState)
+        ui->connectButton->setText(tr("Connect"));
+    else if (state == QModbusDevice::ConnectedState)
+        ui->connectButton->setText(tr("Disconnect"));
+}
+
+void MainWindow::fillPortList(const QStringList &names)
+{
+    for (const QString &name : names) {
+        portNames.append(name);
+        ui->portComboBox->addItem(name);
+    }
+}
+
+void MainWindow::findComPort()
+{
+    ui->portComboBox->clear();
+    const QStringList names = availablePortNames();
+    for (const QString &name : names)
+        ui->portComboBox->addItem(name);
+}
+
+void MainWindow::startPortWatchTimer()
+{
+    portWatchTimer = new QTimer(this);
+    portWatchTimer->stop();
+    portWatchTimer->setInterval(1000);
+    connect(portWatchTimer, SIGNAL(timeout()), this, SLOT(serialAlarmTask()));
+    portWatchTimer->start();
+}
+
+void MainWindow::serialAlarmTask()
+{
+    const QStringList now = availablePortNames();
+    if (now.size() == portNames.size()) {
+        bool same = true;
+        for (int i = 0; i < now.size() && same; ++i)
+            same = (now.at(i) == portNames.at(i));
+        if (same)
+            return;
+    }
+
+    portNames.clear();
+    ui->portComboBox->clear();
+    fillPortList(availablePortNames());
+}
+
+void MainWindow::asMenuPaint(const QPoint &pos)
+{
+    Q_UNUSED(pos);
+    if (netMenu)
+        netMenu->exec(QCursor::pos());
+}
+
+void MainWindow::asSettingAction()
+{
+    // (as-dialog)
+}
+
+void MainWindow::on_netBitMapClear_clicked()
+{
+    if (netModel)
+        netModel->resetRows();
+}
+
+void MainWindow::applyStyleSheet(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+    file.close();
+}
+
+void MainWindow::defaultTheme()
+{
+    applyStyleSheet(":stylesheet.qss");
+    ui->tabWidget->setTabEnabled(6, false);
+    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+}
+
+void MainWindow::darkTheme()
+{
+    applyStyleSheet(":stylesheetblack.qss");
+    ui->tabWidget->setTabEnabled(6, true);
+    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+}

@@ -1,0 +1,61 @@
+#include "timing.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+double initialScale()
+{
+    const char *env = std::getenv("NODARIX_TIME_SCALE");
+    if (!env)
+        return 1.0;
+    const double v = std::atof(env);
+    return (v > 0.0 && std::isfinite(v)) ? v : 1.0;
+}
+
+double g_scale = initialScale();
+
+} // namespace
+
+namespace Timing {
+
+void setScale(double factor)
+{
+    if (factor > 0.0 && std::isfinite(factor))
+        g_scale = factor;
+}
+
+double scale()
+{
+    return g_scale;
+}
+
+int scaled(int ms)
+{
+    if (ms <= 0)
+        return 0;
+    const int v = static_cast<int>(std::lround(ms * g_scale));
+    return v < 1 ? 1 : v;
+}
+
+void pump(int ms)
+{
+    const int wait = scaled(ms);
+    QEventLoop loop;
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void sleep(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(scaled(ms)));
+}
+
+} // namespace Timing

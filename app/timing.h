@@ -1,0 +1,19 @@
+#pragma once
+
+// Every wait of the program goes through here. Production runs at scale 1;
+// tests may shrink all waits at once with setScale() or NODARIX_TIME_SCALE.
+namespace Timing {
+
+void setScale(double factor);
+double scale();
+
+// Scaled length of a wait of ms milliseconds (at least 1 ms when ms > 0).
+int scaled(int ms);
+
+// Pumps the event loop for ms milliseconds (scaled).
+void pump(int ms);
+
+// Blocks the calling thread for ms milliseconds (scaled), no events.
+void sleep(int ms);
+
+} // namespace Timing

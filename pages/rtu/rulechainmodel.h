@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+struct RuleChainRow
+{
+    QString tag;
+    quint16 inDevId = 0;
+    quint16 inChannel = 0;
+    qint16 type = 0;
+    quint16 outDevId = 0;
+    quint16 outChannel = 0;
+    quint16 index = 0;
+};
+
+// Rule chain table.
+class RuleChain : public QAbstractTableModel
+{
+public:
+    explicit RuleChain(QObject *parent = nullptr);
+    ~RuleChain() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void setList(const QList<RuleChainRow> &list);
+    void updateList(QList<RuleChainRow> list);
+
+    QList<RuleChainRow> rows;
+};
