@@ -1,0 +1,58 @@
+#include "ptypair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+PtyPair::PtyPair(int timeoutMs)
+{
+    if (!m_dir.isValid())
+        return;
+    m_pathA = m_dir.filePath(QStringLiteral("a"));
+    m_pathB = m_dir.filePath(QStringLiteral("b"));
+
+    m_process = new QProcess;
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(QStringLiteral("socat"),
+                     {QStringLiteral("-d"), QStringLiteral("-d"),
+                      QStringLiteral("pty,raw,echo=0,link=") + m_pathA,
+                      QStringLiteral("pty,raw,echo=0,link=") + m_pathB});
+    if (!m_process->waitForStarted(timeoutMs))
+        return;
+
+    // Real time on purpose: socat's start-up does not shrink with test scaling.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (QFileInfo::exists(m_pathA) && QFileInfo::exists(m_pathB)) {
+            m_ready = true;
+            break;
+        }
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+        m_process->waitForReadyRead(10);
+    }
+}
+
+PtyPair::~PtyPair()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(2000)) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+    }
+    delete m_process;
+}
+
+QString PtyPair::log() const
+{
+    if (!m_process)
+        return QString();
+    return QString::fromLocal8Bit(m_process->readAll());
+}
