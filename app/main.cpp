@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "startup.h"
 
 #include <QApplication>
 
@@ -9,9 +10,7 @@ int main(int argc, char *argv[])
     // turns it on through QT_LOGGING_RULES.
     QApplication app(argc, argv);
 
-    MainWindow *window = new MainWindow;
-    window->setFixedSize(1027, 735);
-    window->applyStyleSheet(":stylesheet.qss");
+    MainWindow *window = createMainWindow();
     window->show();
 
     return app.exec();

@@ -28,6 +28,13 @@ const char *const kDisabledTabRule = "QTabBar::tab:disabled {width: 0; color: tr
 
 } // namespace
 
+// The resources live in a static library: register them before the form
+// loads its icons.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 void MainWindow::setPortLister(PortLister lister)
 {
     g_portLister = lister ? lister : &systemPortNames;
@@ -41,6 +48,7 @@ QStringList MainWindow::availablePortNames()
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    initResources();
     mbusDataModel = new QStandardItemModel(this);
     // (ymodem-create)
     ui = new Ui::MainWindow;
@@ -72,7 +80,14 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabWidget->show();
     ui->tabWidget_2->hide();
 
+    prepareEndNodePages();
+    setupNetBitMapTable();
     // (endnode-setup)
+    setupSensorTable();
+    setupRuleChainTable();
+    setupMonitorTable();
+    setupEventLogTable();
+    prepareRtuPages();
     // (rtu-setup)
     // (gateway-setup)
 
