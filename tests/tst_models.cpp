@@ -4,7 +4,7 @@
 #include "dlmsmodel.h"
 #include "eventlogmodel.h"
 #include "netmodel.h"
-#include "regcodec_time.h"
+#include "regcodec.h"
 #include "rulechainmodel.h"
 #include "rulemonitormodel.h"
 #include "sensormodel.h"

@@ -1,7 +1,7 @@
 #include "eventlogmodel.h"
 
 #include "channelpair.h"
-#include "regcodec_time.h"
+#include "regcodec.h"
 
 #include <algorithm>
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+// Register encodings shared by every page. Registers are 16-bit holding
+// registers; multi-register values put the high part first.
+
+// Text, two characters per register, the first in the high byte. Reading
+// stops at the first zero byte or after the last register.
+QString registersToText(const QVector<quint16> &values);
+
+// Packs text two characters per register (each character its Latin-1 code,
+// 0 for a character above U+00FF) and appends zero registers up to padTo.
+QVector<quint16> textToRegisters(const QString &text, int padTo = 0);
+
+// Registers the packed text needs: length / 2, rounded up.
+int textRegisterCount(const QString &text);
+
+// True when every character can be written as one byte (U+0000 to U+00FF).
+bool isLatin1Text(const QString &text);
+
+// One register as a signed 16-bit number (0xFFFF is -1).
+qint16 registerToSigned(quint16 value);
+
+// Decimal text of a one-register value. Accepts -32768 to 65535 (negative
+// numbers are stored in two's complement); anything else is refused.
+bool parseRegisterNumber(const QString &text, quint16 *value);
+
+// 32-bit values (and Unix time stamps) in two registers, high word first.
+quint32 registersToUInt32(quint16 high, quint16 low);
+QVector<quint16> uint32ToRegisters(quint32 value);
+
+// Unix seconds as local time "yyyy-MM-dd hh:mm:ss ddd".
+QString formatTimestamp(quint32 unixSeconds);
+
+// Key and EUI text: every register as two bytes, high byte first, each
+// byte two upper-case hex digits, bytes separated by single blanks.
+QString registersToHex(const QVector<quint16> &values);
+
+// Parses key text back into registers. Bytes are one or two hex digits
+// (either case) separated by blanks; there must be an even number of them,
+// at least one register and at most maxRegisters. Returns false and leaves
+// *values alone for any other text.
+bool hexToRegisters(const QString &text, int maxRegisters, QVector<quint16> *values);
