@@ -1,0 +1,673 @@
+#include "ymodem.h"
+
+#include "timing.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QProgressDialog>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace Ymodem;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+namespace Ymodem {
+
+Header parseHeader(const QByteArray &data)
+{
+    Header header;
+    const int nameEnd = data.indexOf('\0');
+    header.name = QString::fromLatin1(nameEnd < 0 ? data : data.left(nameEnd));
+    if (nameEnd < 0)
+        return header;
+
+    int sizeEnd = data.indexOf('\0', nameEnd + 1);
+    if (sizeEnd < 0)
+        sizeEnd = data.size();
+    QByteArray sizeText = data.mid(nameEnd + 1, sizeEnd - nameEnd - 1);
+    // Senders may follow the size with further blank-separated fields.
+    const int blank = sizeText.indexOf(' ');
+    if (blank >= 0)
+        sizeText.truncate(blank);
+
+    bool digitsOnly = !sizeText.isEmpty();
+    for (const char c : qAsConst(sizeText)) {
+        if (c < '0' || c > '9')
+            digitsOnly = false;
+    }
+    if (digitsOnly) {
+        bool ok = false;
+        const int size = sizeText.toInt(&ok);
+        if (ok)
+            header.size = size;
+    }
+    return header;
+}
+
+QString safeFileName(const QString &deviceName)
+{
+    const int cut = qMax(deviceName.lastIndexOf(QLatin1Char('/')),
+                         deviceName.lastIndexOf(QLatin1Char('\\')));
+    const QString base = deviceName.mid(cut + 1);
+
+    QString out;
+    out.reserve(base.size());
+    for (const QChar ch : base) {
+        const ushort u = ch.unicode();
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+                          || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
+        out.append(keep ? ch : QLatin1Char('_'));
+    }
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    out.truncate(64);
+    return out;
+}
+
+int frameSize(char start)
+{
+    if (start == SOH)
+        return SmallFrameSize;
+    if (start == STX)
+        return LargeFrameSize;
+    return 0;
+}
+
+bool isValidFrame(const QByteArray &frame)
+{
+    if (frame.isEmpty())
+        return false;
+    const int size = frameSize(frame.at(0));
+    if (size == 0 || frame.size() != size)
+        return false;
+    const quint8 number = quint8(frame.at(1));
+    const quint8 complement = quint8(frame.at(2));
+    if (quint8(number ^ complement) != 0xFF)
+        return false;
+    const quint16 crc = quint16((quint8(frame.at(size - 2)) << 8) | quint8(frame.at(size - 1)));
+    return PacketBuilder::crc16Xmodem(frame.mid(3, size - 5)) == crc;
+}
+
+} // namespace Ymodem
+
+// ---------------------------------------------------------------------------
+// PacketBuilder
+
+quint16 PacketBuilder::crc16Xmodem(const QByteArray &data)
+{
+    quint16 crc = 0;
+    for (const char byte : data) {
+        crc ^= quint16(quint8(byte)) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+void PacketBuilder::appendCrc(const QByteArray &data)
+{
+    const quint16 crc = crc16Xmodem(data);
+    packet.append(char(crc >> 8));
+    packet.append(char(crc & 0xFF));
+}
+
+void PacketBuilder::buildAckC()
+{
+    packet.clear();
+    packet.append(ACK).append(CRC_REQUEST);
+}
+
+void PacketBuilder::buildAck()
+{
+    packet.clear();
+    packet.append(ACK);
+}
+
+void PacketBuilder::buildNak()
+{
+    packet.clear();
+    packet.append(NAK);
+}
+
+void PacketBuilder::buildEot()
+{
+    packet.clear();
+    packet.append(EOT);
+}
+
+void PacketBuilder::buildEotAckC()
+{
+    buildAckC();
+}
+
+void PacketBuilder::buildCancel()
+{
+    packet.clear();
+    packet.append(CAN).append(CAN);
+}
+
+void PacketBuilder::buildHeaderBlock()
+{
+    packet.clear();
+    packet.append(SOH).append('\0').append('\xFF');
+
+    const QString base = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray name = base.toLocal8Bit();
+    const int nul = name.indexOf('\0');
+    if (nul >= 0)
+        name.truncate(nul);
+    const QByteArray size = QByteArray::number(payload.size());
+    name.truncate(qMax(0, SmallBlockSize - 2 - size.size()));
+
+    QByteArray data = name;
+    data.append('\0').append(size);
+    data.append(SmallBlockSize - data.size(), '\0');
+    packet.append(data);
+    appendCrc(data);
+}
+
+void PacketBuilder::buildDataBlock()
+{
+    packet.clear();
+    ++blockNumber;
+    if (blockNumber > blockCount)
+        return;
+
+    const quint8 number = quint8(blockNumber & 0xFF);
+    packet.append(STX).append(char(number)).append(char(0xFF - number));
+    QByteArray data = payload.left(LargeBlockSize);
+    data.append(LargeBlockSize - data.size(), FILL);
+    packet.append(data);
+    appendCrc(data);
+}
+
+void PacketBuilder::buildEndBlock()
+{
+    packet.clear();
+    packet.append(SOH).append('\0').append('\xFF');
+    const QByteArray data(SmallBlockSize, '\0');
+    packet.append(data);
+    appendCrc(data);
+}
+
+// ---------------------------------------------------------------------------
+// ymodem
+
+ymodem::ymodem()
+    : QObject(nullptr)
+    , timer(new QTimer(this))
+{
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &ymodem::onTimeout);
+}
+
+ymodem::~ymodem() = default;
+
+void ymodem::setPort(QIODevice *newPort)
+{
+    if (port && port != newPort)
+        disconnect(port, nullptr, this, nullptr);
+    port = newPort;
+    if (!port)
+        return;
+    connect(port, &QIODevice::readyRead, this, &ymodem::downloadToSlave, Qt::UniqueConnection);
+    if (auto *serial = qobject_cast<QSerialPort *>(port)) {
+        connect(serial, &QSerialPort::errorOccurred, this,
+                [this](QSerialPort::SerialPortError error) { onPortError(int(error)); },
+                Qt::UniqueConnection);
+    }
+}
+
+void ymodem::sendPoll()
+{
+    if (!port || !port->isOpen())
+        return;
+    port->write(QByteArray(1, CRC_REQUEST));
+    if (auto *serial = qobject_cast<QSerialPort *>(port))
+        serial->flush();
+}
+
+void ymodem::reset()
+{
+    timer->stop();
+    if (!fileComplete && !fileName.isEmpty())
+        QFile::remove(fileName);
+    fileName.clear();
+    fileComplete = false;
+    headerReceived = false;
+    receiveState = 0;
+    builder.fileSize = -1;
+    clearTransfer();
+}
+
+void ymodem::clearTransfer()
+{
+    rxBuffer.clear();
+    bytesStored = 0;
+    errorCount = 0;
+    purging = false;
+    headerFrame.clear();
+    lastBlock.clear();
+}
+
+void ymodem::abort(const QString &reason)
+{
+    const bool portOpen = port && port->isOpen();
+    if (!portOpen && receiveState == 0)
+        return;
+    giveUp(reason, receiveState != 0);
+}
+
+QString ymodem::receiveDirectory()
+{
+    if (!dir || !dir->isValid())
+        dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/nodarix-eventlog-XXXXXX")));
+    return dir->isValid() ? dir->path() : QString();
+}
+
+void ymodem::downloadToSlave()
+{
+    if (!port)
+        return;
+    if (inStep) {
+        // A progress update pumps events; the bytes wait in the port.
+        pendingArrival = true;
+        return;
+    }
+    inStep = true;
+    do {
+        pendingArrival = false;
+        const QByteArray bytes = port->readAll();
+        if (!purging) {
+            rxBuffer.append(bytes);
+            processBuffer();
+        }
+    } while (port && port->isOpen() && (pendingArrival || port->bytesAvailable() > 0));
+    inStep = false;
+    armTimer();
+}
+
+void ymodem::processBuffer()
+{
+    while (!rxBuffer.isEmpty() && port && port->isOpen()) {
+        if (purging) {
+            rxBuffer.clear();
+            return;
+        }
+        if (receiveState == 4) {
+            rxBuffer.clear();
+            finish();
+            return;
+        }
+
+        const char first = rxBuffer.at(0);
+        if (first == CAN) {
+            if (rxBuffer.size() < 2)
+                return;
+            if (rxBuffer.at(1) == CAN) {
+                giveUp(tr("The device cancelled the event log transfer."), false);
+                return;
+            }
+            rxBuffer.remove(0, 1);
+            continue;
+        }
+        if (first == EOT) {
+            rxBuffer.remove(0, 1);
+            if (receiveState == 2 || receiveState == 3) {
+                // Whatever came with it was sent before our answer.
+                rxBuffer.clear();
+                errorCount = 0;
+                builder.buildNak();
+                send();
+                receiveState = 4;
+                setProgress(85);
+                return;
+            }
+            continue;
+        }
+
+        const int size = frameSize(first);
+        if (size == 0) {
+            rxBuffer.remove(0, 1); // line noise
+            continue;
+        }
+        if (rxBuffer.size() < size)
+            return;
+        // Two copies of the first data block may arrive back to back.
+        if (receiveState == 1 && rxBuffer.size() > size && rxBuffer.size() < 2 * size
+            && rxBuffer.at(size) == first)
+            return;
+
+        const QByteArray frame = rxBuffer.left(size);
+        if (!isValidFrame(frame)) {
+            rejectFrame();
+            return;
+        }
+        rxBuffer.remove(0, size);
+        if (handleFrame(frame))
+            return;
+    }
+}
+
+bool ymodem::handleFrame(const QByteArray &frame)
+{
+    const int dataSize = frame.size() - 5;
+    switch (receiveState) {
+    case 0:
+        if (frame.at(0) != SOH || frame.at(1) != 0)
+            return false; // not a header; the next poll asks again
+        headerReceived = true;
+        if (!beginFile(frame))
+            return false;
+        headerFrame = frame;
+        rxBuffer.clear();
+        errorCount = 0;
+        receiveState = 1;
+        setProgress(5);
+        builder.buildAckC();
+        send();
+        return true;
+
+    case 1:
+        if (frame == headerFrame) {
+            // Our answer to the header was lost.
+            rxBuffer.clear();
+            builder.buildAckC();
+            send();
+            return true;
+        }
+        // The device's first data block is not part of the file; a second
+        // copy that came with it goes the same way.
+        if (rxBuffer.size() >= frame.size() && rxBuffer.at(0) == frame.at(0)
+            && isValidFrame(rxBuffer.left(frame.size())))
+            rxBuffer.remove(0, frame.size());
+        rxBuffer.clear();
+        errorCount = 0;
+        builder.buildAck();
+        send();
+        setProgress(35);
+        receiveState = 2;
+        return true;
+
+    case 2:
+    case 3: {
+        const QByteArray key = frame.mid(1, 1) + frame.mid(3, dataSize);
+        rxBuffer.clear();
+        errorCount = 0;
+        if (key != lastBlock && receiveState == 2) {
+            if (!storeBlock(frame))
+                return false;
+            lastBlock = key;
+            if (builder.fileSize >= 0 && bytesStored >= builder.fileSize) {
+                bytesStored = 0;
+                receiveState = 3;
+            }
+        }
+        // A repeat of the last block, or a block past the announced size,
+        // is acknowledged and not kept.
+        builder.buildAck();
+        send();
+        setProgress(75);
+        return true;
+    }
+
+    default:
+        return false;
+    }
+}
+
+void ymodem::rejectFrame()
+{
+    rxBuffer.clear();
+    if (receiveState == 0)
+        return; // the next poll asks for the header again
+    ++errorCount;
+    purging = true; // answered with NAK once the line is quiet
+}
+
+bool ymodem::beginFile(const QByteArray &frame)
+{
+    const Header header = parseHeader(frame.mid(3, SmallBlockSize));
+    builder.fileSize = header.size;
+
+    const QString dirPath = receiveDirectory();
+    if (dirPath.isEmpty()) {
+        giveUp(tr("There is no place to store the event log."), true);
+        return false;
+    }
+    fileName = QDir(dirPath).filePath(
+        safeFileName(header.name)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
+    fileComplete = false;
+    bytesStored = 0;
+    lastBlock.clear();
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        giveUp(tr("The event log file could not be created."), true);
+        return false;
+    }
+    return true;
+}
+
+bool ymodem::storeBlock(const QByteArray &frame)
+{
+    const int dataSize = frame.size() - 5;
+    int keep = dataSize;
+    if (builder.fileSize >= 0)
+        keep = qBound(0, builder.fileSize - bytesStored, dataSize);
+
+    if (keep > 0) {
+        QFile file(fileName);
+        const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append)
+                        && file.write(frame.constData() + 3, keep) == keep && file.flush();
+        if (!ok) {
+            giveUp(tr("The event log file could not be written."), true);
+            return false;
+        }
+    }
+    bytesStored += dataSize;
+    return true;
+}
+
+void ymodem::finish()
+{
+    timer->stop();
+    rxBuffer.clear();
+    builder.buildAckC();
+    send();
+    flushPort();
+    receiveState = 0;
+    port->close();
+    fileComplete = true;
+    clearTransfer();
+    Timing::sleep(FinalPauseMs);
+    setProgress(100);
+    emit finRcv(fileName);
+}
+
+void ymodem::giveUp(const QString &reason, bool sendCancel)
+{
+    timer->stop();
+    if (port && port->isOpen()) {
+        if (sendCancel) {
+            builder.buildCancel();
+            send();
+            flushPort();
+        }
+        port->close();
+    }
+    if (!fileComplete && !fileName.isEmpty())
+        QFile::remove(fileName);
+    fileName.clear();
+    fileComplete = false;
+    receiveState = 0;
+    clearTransfer();
+    // Delivered after the current step has unwound.
+    QMetaObject::invokeMethod(this, [this, reason]() { emit rcvFailed(reason); },
+                              Qt::QueuedConnection);
+}
+
+void ymodem::send()
+{
+    if (!port || !port->isOpen() || builder.packet.isEmpty())
+        return;
+    port->write(builder.packet);
+    if (auto *serial = qobject_cast<QSerialPort *>(port))
+        serial->flush();
+}
+
+void ymodem::flushPort()
+{
+    if (!port || !port->isOpen())
+        return;
+    if (auto *serial = qobject_cast<QSerialPort *>(port))
+        serial->flush();
+    while (port->bytesToWrite() > 0) {
+        if (!port->waitForBytesWritten(Timing::scaled(1000)))
+            break;
+    }
+}
+
+void ymodem::setProgress(int value)
+{
+    if (progressDialog)
+        progressDialog->setValue(value);
+}
+
+void ymodem::armTimer()
+{
+    if (!port || !port->isOpen()) {
+        timer->stop();
+        return;
+    }
+    if (purging || !rxBuffer.isEmpty())
+        timer->start(Timing::scaled(QuietTimeoutMs));
+    else if (receiveState != 0)
+        timer->start(Timing::scaled(BlockTimeoutMs));
+    else
+        timer->stop();
+}
+
+void ymodem::onTimeout()
+{
+    if (inStep) {
+        timer->start(Timing::scaled(QuietTimeoutMs));
+        return;
+    }
+    if (!port || !port->isOpen())
+        return;
+
+    if (purging) {
+        purging = false;
+        rxBuffer.clear();
+    } else if (receiveState == 0) {
+        rxBuffer.clear(); // a stale piece of a header; the polls go on
+        return;
+    } else if (receiveState == 1 && !rxBuffer.isEmpty()
+               && rxBuffer.size() > frameSize(rxBuffer.at(0))
+               && isValidFrame(rxBuffer.left(frameSize(rxBuffer.at(0))))) {
+        // The first data block came with a piece of something else.
+        rxBuffer.truncate(frameSize(rxBuffer.at(0)));
+        inStep = true;
+        processBuffer();
+        inStep = false;
+        armTimer();
+        return;
+    } else {
+        rxBuffer.clear();
+        ++errorCount;
+    }
+
+    if (errorCount > MaxRetries) {
+        giveUp(tr("The device did not send the event log correctly in time."), true);
+        return;
+    }
+    builder.buildNak();
+    send();
+    armTimer();
+}
+
+void ymodem::onPortError(int error)
+{
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError
+        || error == QSerialPort::NotOpenError)
+        return;
+    if (!port || !port->isOpen())
+        return;
+    const QString reason = tr("The serial port failed: %1").arg(port->errorString());
+    QMetaObject::invokeMethod(this, [this, reason]() {
+        if (port && port->isOpen())
+            giveUp(reason, false);
+    }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Send direction (not started by the program)
+
+void ymodem::uploadToSlave()
+{
+    if (!port)
+        return;
+    const QByteArray in = port->readAll();
+    if (in.isEmpty())
+        return;
+    const char first = in.at(0);
+    const bool ackC = in.size() == 2 && in.at(0) == ACK && in.at(1) == CRC_REQUEST;
+
+    switch (sendState) {
+    case 0:
+        if (first == CRC_REQUEST) {
+            builder.buildHeaderBlock();
+            send();
+            sendState = 1;
+        }
+        break;
+    case 1:
+        if (first == CRC_REQUEST || ackC) {
+            builder.buildDataBlock();
+            send();
+            builder.payload.remove(0, LargeBlockSize);
+            sendState = 2;
+        }
+        break;
+    case 2:
+        if (first == ACK) {
+            if (builder.blockNumber >= builder.blockCount) {
+                sendState = 3; // the last block was the first one
+                break;
+            }
+            builder.buildDataBlock();
+            send();
+            builder.payload.remove(0, LargeBlockSize);
+            if (builder.blockNumber == builder.blockCount)
+                sendState = 3;
+        }
+        break;
+    case 3:
+        if (first == CRC_REQUEST) {
+            builder.buildEot();
+            send();
+            sendState = 4;
+        }
+        break;
+    case 4:
+        if (ackC || first == CRC_REQUEST) {
+            builder.buildEndBlock();
+            send();
+            sendState = 5;
+        }
+        break;
+    case 5:
+        if (first == ACK)
+            sendState = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class QProgressDialog;
+class QTemporaryDir;
+class QTimer;
+
+namespace Ymodem {
+
+const char SOH = 0x01;
+const char STX = 0x02;
+const char EOT = 0x04;
+const char ACK = 0x06;
+const char NAK = 0x15;
+const char CAN = 0x18;
+const char CRC_REQUEST = 'C';
+const char FILL = 0x1A;
+
+const int SmallBlockSize = 128;
+const int LargeBlockSize = 1024;
+const int SmallFrameSize = 3 + SmallBlockSize + 2;
+const int LargeFrameSize = 3 + LargeBlockSize + 2;
+
+// What block 0 announces.
+struct Header
+{
+    QString name;
+    int size = -1; // -1: no plain decimal size given
+};
+
+// Name and size from the 128 data bytes of a header block.
+Header parseHeader(const QByteArray &data);
+
+// The part of a device-given file name that is safe to use inside a
+// directory of ours: no directories, only [A-Za-z0-9._-], no leading dots.
+QString safeFileName(const QString &deviceName);
+
+// Frame length for a start byte (SOH or STX), 0 for anything else.
+int frameSize(char start);
+
+// True when a whole SOH/STX frame has a matching number/complement pair
+// and a correct CRC over its data bytes.
+bool isValidFrame(const QByteArray &frame);
+
+} // namespace Ymodem
+
+// Builds the packets of a YMODEM transfer with CRC-16.
+class PacketBuilder
+{
+public:
+    void buildAckC();
+    void buildAck();
+    void buildNak();
+    void buildEot();
+    void buildEotAckC();
+    void buildCancel();
+    void buildHeaderBlock();
+    void buildDataBlock();
+    void buildEndBlock();
+
+    // CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final xor).
+    static quint16 crc16Xmodem(const QByteArray &data);
+
+    QString sourcePath;
+    QByteArray payload;
+    quint8 blockCount = 0;
+    int fileSize = -1; // announced by the header; -1 when not given
+    QByteArray packet;
+    int blockNumber = 0;
+
+private:
+    void appendCrc(const QByteArray &data);
+};
+
+// YMODEM (CRC-16) receiver for the device's event log. Each readyRead of the
+// port runs one receive step; a download ends with finRcv(path) or, when it
+// has to give up, with rcvFailed(reason).
+class ymodem : public QObject
+{
+    Q_OBJECT
+
+public:
+    ymodem();
+    ~ymodem() override;
+
+    // Per-block wait, quiet time before answering a bad block, retries.
+    static const int BlockTimeoutMs = 10000;
+    static const int QuietTimeoutMs = 1000;
+    static const int MaxRetries = 10;
+    static const int FinalPauseMs = 2000;
+
+    void setPort(QIODevice *port);
+    void sendPoll();
+
+    // Forgets any interrupted transfer (and its partial file).
+    void reset();
+
+    // Gives up the current download: CAN CAN when a transfer is under way,
+    // the port closed, the partial file removed, rcvFailed emitted.
+    void abort(const QString &reason);
+
+    // Directory the received files go to (created on first use).
+    QString receiveDirectory();
+
+    PacketBuilder builder;
+    QByteArray rxBuffer;
+    bool headerReceived = false;
+    QIODevice *port = nullptr;
+    QProgressDialog *progressDialog = nullptr;
+    QString fileName;
+    int sendState = 0;
+    int receiveState = 0;
+    int bytesStored = 0;
+
+signals:
+    void finRcv(QString fileName);
+    void rcvFailed(QString reason);
+
+public slots:
+    void uploadToSlave();
+    void downloadToSlave();
+
+private:
+    void processBuffer();
+    bool handleFrame(const QByteArray &frame);
+    void rejectFrame();
+    bool beginFile(const QByteArray &headerFrame);
+    bool storeBlock(const QByteArray &frame);
+    void finish();
+    void giveUp(const QString &reason, bool sendCancel);
+    void send();
+    void flushPort();
+    void setProgress(int value);
+    void armTimer();
+    void onTimeout();
+    void onPortError(int error);
+    void clearTransfer();
+
+    QTimer *timer = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+    QByteArray headerFrame;
+    QByteArray lastBlock; // number byte and data of the last accepted data block
+    int errorCount = 0;
+    bool purging = false;   // dropping input until the line is quiet, then NAK
+    bool inStep = false;
+    bool pendingArrival = false;
+    bool fileComplete = false;
+};

@@ -1,0 +1,1115 @@
+#include "ymodem.h"
+
+#include "ptypair.h"
+#include "timing.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char SOH = 0x01;
+const char STX = 0x02;
+const char EOT = 0x04;
+const char ACK = 0x06;
+const char NAK = 0x15;
+const char CAN = 0x18;
+
+// Table-driven CRC-16/XMODEM, written independently of the code under test.
+quint16 referenceCrc(const QByteArray &data)
+{
+    static quint16 table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (int i = 0; i < 256; ++i) {
+            quint16 c = quint16(i << 8);
+            for (int b = 0; b < 8; ++b)
+                c = (c & 0x8000) ? quint16((c << 1) ^ 0x1021) : quint16(c << 1);
+            table[i] = c;
+        }
+        ready = true;
+    }
+    quint16 crc = 0;
+    for (const char ch : data)
+        crc = quint16((crc << 8) ^ table[((crc >> 8) ^ quint8(ch)) & 0xFF]);
+    return crc;
+}
+
+QByteArray makeFrame(char start, int number, QByteArray data, char fill = 0x1A)
+{
+    const int size = start == SOH ? 128 : 1024;
+    data = data.left(size);
+    data.append(size - data.size(), fill);
+    QByteArray f;
+    f.append(start).append(char(number & 0xFF)).append(char(0xFF - (number & 0xFF)));
+    f.append(data);
+    const quint16 crc = referenceCrc(data);
+    f.append(char(crc >> 8)).append(char(crc & 0xFF));
+    return f;
+}
+
+QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
+{
+    QByteArray data = name;
+    data.append('\0').append(sizeText);
+    return makeFrame(SOH, 0, data, '\0');
+}
+
+QByteArray pattern(int length, int seed = 7)
+{
+    QByteArray b(length, '\0');
+    for (int i = 0; i < length; ++i)
+        b[i] = char((i * seed + 3) & 0xFF);
+    return b;
+}
+
+QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber)
+{
+    QList<QByteArray> frames;
+    const char start = blockSize == 128 ? SOH : STX;
+    for (int off = 0, n = firstNumber; off < payload.size(); off += blockSize, ++n)
+        frames << makeFrame(start, n, payload.mid(off, blockSize));
+    return frames;
+}
+
+QByteArray bytes(std::initializer_list<char> list)
+{
+    QByteArray b;
+    for (char c : list)
+        b.append(c);
+    return b;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+// A line whose far end is the test: feed() delivers bytes to the reader,
+// everything written is collected. With deferWrites, written bytes stay
+// pending until waitForBytesWritten(), and close() notes what was pending.
+class FakeLine : public QIODevice
+{
+public:
+    FakeLine() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+
+    void feed(const QByteArray &data)
+    {
+        incoming.append(data);
+        emit readyRead();
+    }
+    void feedInPieces(const QByteArray &data, int piece)
+    {
+        for (int off = 0; off < data.size(); off += piece)
+            feed(data.mid(off, piece));
+    }
+    QByteArray takeSent()
+    {
+        const QByteArray s = sent;
+        sent.clear();
+        return s;
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return incoming.size() + QIODevice::bytesAvailable(); }
+    qint64 bytesToWrite() const override { return pending.size(); }
+    bool waitForBytesWritten(int) override
+    {
+        if (pending.isEmpty())
+            return false;
+        sent.append(pending);
+        pending.clear();
+        return true;
+    }
+    void close() override
+    {
+        pendingAtClose = pending.size();
+        ++closeCount;
+        QIODevice::close();
+    }
+
+    bool deferWrites = false;
+    int pendingAtClose = -1;
+    int closeCount = 0;
+    QByteArray sent;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(maxSize, incoming.size());
+        memcpy(data, incoming.constData(), size_t(n));
+        incoming.remove(0, int(n));
+        return n;
+    }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        (deferWrites ? pending : sent).append(data, int(len));
+        return len;
+    }
+
+private:
+    QByteArray incoming;
+    QByteArray pending;
+};
+
+// Receiver on a fake line, with spies on both outcomes.
+struct Fixture
+{
+    FakeLine line;
+    ymodem rx;
+    QSignalSpy finished{&rx, &ymodem::finRcv};
+    QSignalSpy failed{&rx, &ymodem::rcvFailed};
+
+    Fixture() { rx.setPort(&line); }
+    ~Fixture()
+    {
+        for (const QList<QVariant> &args : qAsConst(finished))
+            QFile::remove(args.at(0).toString());
+    }
+
+    // Header plus the device's first data block; leaves the receiver in state 2.
+    void start(const QByteArray &sizeText, const QByteArray &name = "elog")
+    {
+        line.feed(headerFrame(name, sizeText));
+        line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+        line.takeSent();
+    }
+};
+
+// The device's side of a download, in its own dialect: header on "C", a
+// first data block on the "C" after ACK, then the file's blocks on each ACK,
+// EOT, EOT again on NAK, and the end-of-batch block after the final ACK "C".
+class DeviceSender : public QObject
+{
+public:
+    struct Options
+    {
+        QByteArray name = "EventLog";
+        QByteArray sizeText;        // empty: the payload's size
+        QByteArray payload;
+        int blockSize = 1024;
+        int firstNumber = 2;        // number of the first file block
+        bool doubleFirst = false;   // first data block sent twice, back to back
+        int corruptBlock = -1;      // this file block's first sending is damaged
+        int stopAfter = -1;         // falls silent after this many file blocks
+    };
+
+    DeviceSender(const QString &path, const Options &options)
+        : opt(options)
+    {
+        port.setPortName(path);
+        port.setBaudRate(9600);
+        port.setDataBits(QSerialPort::Data8);
+        port.setParity(QSerialPort::NoParity);
+        port.setStopBits(QSerialPort::OneStop);
+        port.setFlowControl(QSerialPort::NoFlowControl);
+        if (opt.sizeText.isEmpty())
+            opt.sizeText = QByteArray::number(opt.payload.size());
+        blocks = dataFrames(opt.payload, opt.blockSize, opt.firstNumber);
+        QObject::connect(&port, &QSerialPort::readyRead, this, [this]() { onReadyRead(); });
+    }
+
+    bool open() { return port.open(QIODevice::ReadWrite); }
+
+    QByteArray received;
+    bool cancelled = false;
+    bool gotFinalAck = false;
+    int naks = 0;
+    int blocksSent = 0;
+
+private:
+    enum State { Idle, HeaderSent, FirstSent, Data, EotSent, Eot2Sent, Done, Silent };
+
+    void write(const QByteArray &b)
+    {
+        port.write(b);
+        port.flush();
+    }
+
+    void sendBlock(int i)
+    {
+        QByteArray f = blocks.at(i);
+        if (i == opt.corruptBlock && !corrupted) {
+            f[10] = char(f.at(10) ^ 0x55);
+            corrupted = true;
+        }
+        ++blocksSent;
+        write(f);
+    }
+
+    void onReadyRead()
+    {
+        const QByteArray in = port.readAll();
+        received.append(in);
+        for (const char b : in) {
+            if (b == CAN) {
+                if (++cans >= 2)
+                    cancelled = true;
+                state = Silent;
+                continue;
+            }
+            if (b == NAK)
+                ++naks;
+            switch (state) {
+            case Idle:
+                if (b == 'C') {
+                    write(headerFrame(opt.name, opt.sizeText));
+                    state = HeaderSent;
+                }
+                break;
+            case HeaderSent:
+                if (b == 'C') {
+                    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, '\x55'));
+                    write(opt.doubleFirst ? first + first : first);
+                    state = FirstSent;
+                }
+                break;
+            case FirstSent:
+                if (b == ACK) {
+                    current = 0;
+                    state = Data;
+                    sendBlock(current);
+                }
+                break;
+            case Data:
+                if (b == ACK) {
+                    ++current;
+                    if (opt.stopAfter >= 0 && current >= opt.stopAfter) {
+                        state = Silent;
+                    } else if (current < blocks.size()) {
+                        sendBlock(current);
+                    } else {
+                        write(QByteArray(1, EOT));
+                        state = EotSent;
+                    }
+                } else if (b == NAK) {
+                    sendBlock(current);
+                }
+                break;
+            case EotSent:
+                if (b == NAK) {
+                    write(QByteArray(1, EOT));
+                    state = Eot2Sent;
+                }
+                break;
+            case Eot2Sent:
+                if (b == ACK) {
+                    gotFinalAck = true;
+                } else if (b == 'C' && gotFinalAck) {
+                    write(makeFrame(SOH, 0, QByteArray(), '\0'));
+                    state = Done;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    Options opt;
+    QSerialPort port;
+    QList<QByteArray> blocks;
+    State state = Idle;
+    int current = 0;
+    int cans = 0;
+    bool corrupted = false;
+};
+
+bool openHost(QSerialPort &host, const QString &path)
+{
+    host.setPortName(path);
+    host.setBaudRate(9600);
+    host.setDataBits(QSerialPort::Data8);
+    host.setParity(QSerialPort::NoParity);
+    host.setStopBits(QSerialPort::OneStop);
+    host.setFlowControl(QSerialPort::NoFlowControl);
+    return host.open(QIODevice::ReadWrite);
+}
+
+// The event-log page's polling, without the page.
+void pollForHeader(ymodem &rx, QSerialPort &host)
+{
+    for (int i = 0; i < 20 && !rx.headerReceived && host.isOpen(); ++i) {
+        rx.sendPoll();
+        Timing::pump(3000);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeviceSender::Options)
+
+class TestYmodem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void crc16Xmodem_data();
+    void crc16Xmodem();
+    void controlPackets_data();
+    void controlPackets();
+    void headerBlock();
+    void dataBlock();
+    void endBlock();
+    void parseHeader_data();
+    void parseHeader();
+    void safeFileName_data();
+    void safeFileName();
+    void frameValidity_data();
+    void frameValidity();
+
+    void receiveFile_data();
+    void receiveFile();
+    void unknownSizeKeepsAllBlocks();
+    void badBlockIsNakedAndResent_data();
+    void badBlockIsNakedAndResent();
+    void repeatedBlockStoredOnce();
+    void noiseAndRepeatedHeaderAreTolerated();
+    void eotWithTrailingByte();
+    void stalledTransferGivesUp_data();
+    void stalledTransferGivesUp();
+    void tooManyBadBlocksGiveUp();
+    void senderCancel();
+    void abortDuringPolls();
+    void resetAfterInterruptedTransfer();
+    void portConnectedOnce();
+    void finalAckWrittenBeforeClose();
+    void headerNameCannotChoosePath_data();
+    void headerNameCannotChoosePath();
+
+    void endToEnd_data();
+    void endToEnd();
+    void endToEndSenderStops();
+    void endToEndBrokenPort();
+};
+
+void TestYmodem::initTestCase()
+{
+    Timing::setScale(0.01);
+}
+
+// --- packets and helpers ---------------------------------------------------
+
+void TestYmodem::crc16Xmodem_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("crc");
+    QTest::newRow("empty") << QByteArray() << 0x0000;
+    QTest::newRow("check string") << QByteArray("123456789") << 0x31C3;
+    QTest::newRow("single A") << QByteArray("A") << 0x58E5;
+    QTest::newRow("128 zeros") << QByteArray(128, '\0') << 0x0000;
+    QTest::newRow("1024 fill bytes") << QByteArray(1024, '\x1A') << 0xFC96;
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    QTest::newRow("bytes 0..255") << all << 0x7E55;
+}
+
+void TestYmodem::crc16Xmodem()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, crc);
+    QCOMPARE(int(PacketBuilder::crc16Xmodem(data)), crc);
+    QCOMPARE(int(referenceCrc(data)), crc);
+}
+
+void TestYmodem::controlPackets_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("ack C") << 0 << bytes({ACK, 'C'});
+    QTest::newRow("ack") << 1 << bytes({ACK});
+    QTest::newRow("nak") << 2 << bytes({NAK});
+    QTest::newRow("eot") << 3 << bytes({EOT});
+    QTest::newRow("eot answer") << 4 << bytes({ACK, 'C'});
+    QTest::newRow("cancel") << 5 << bytes({CAN, CAN});
+}
+
+void TestYmodem::controlPackets()
+{
+    QFETCH(int, which);
+    QFETCH(QByteArray, expected);
+    PacketBuilder b;
+    b.packet = "left over";
+    switch (which) {
+    case 0: b.buildAckC(); break;
+    case 1: b.buildAck(); break;
+    case 2: b.buildNak(); break;
+    case 3: b.buildEot(); break;
+    case 4: b.buildEotAckC(); break;
+    case 5: b.buildCancel(); break;
+    }
+    QCOMPARE(b.packet, expected);
+}
+
+void TestYmodem::headerBlock()
+{
+    PacketBuilder b;
+    b.sourcePath = QStringLiteral("/var/data/events.bin");
+    b.payload = pattern(1500);
+    b.buildHeaderBlock();
+    QCOMPARE(b.packet.size(), 133);
+    QCOMPARE(b.packet, headerFrame("events.bin", "1500"));
+}
+
+void TestYmodem::dataBlock()
+{
+    PacketBuilder b;
+    b.payload = pattern(100);
+    b.blockCount = 1;
+    b.buildDataBlock();
+    QCOMPARE(b.packet.size(), 1029);
+    QCOMPARE(b.packet.left(3), bytes({STX, 0x01, char(0xFE)}));
+    QCOMPARE(b.packet.mid(3, 100), pattern(100));
+    QCOMPARE(b.packet.mid(103, 924), QByteArray(924, '\x1A'));
+    QCOMPARE(b.packet, makeFrame(STX, 1, pattern(100)));
+
+    b.buildDataBlock(); // past the last block: nothing to send
+    QVERIFY(b.packet.isEmpty());
+}
+
+void TestYmodem::endBlock()
+{
+    PacketBuilder b;
+    b.buildEndBlock();
+    QCOMPARE(b.packet, makeFrame(SOH, 0, QByteArray(), '\0'));
+}
+
+void TestYmodem::parseHeader_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+
+    auto block = [](const QByteArray &content) {
+        QByteArray d = content;
+        d.append(128 - d.size(), '\0');
+        return d;
+    };
+    QTest::newRow("name and size") << block(QByteArray("abc\0" "1500", 8)) << "abc" << 1500;
+    QTest::newRow("empty name") << block(QByteArray("\0" "20", 3)) << "" << 20;
+    QTest::newRow("size followed by more fields")
+        << block(QByteArray("log\0" "76 14657025237 100644", 25)) << "log" << 76;
+    QTest::newRow("size not a number") << block(QByteArray("log\0" "12ab", 8)) << "log" << -1;
+    QTest::newRow("no size") << block(QByteArray("log", 3)) << "log" << -1;
+    QTest::newRow("size too large") << block(QByteArray("log\0" "99999999999", 15)) << "log" << -1;
+    QTest::newRow("latin-1 name") << block(QByteArray("\xE9v\0" "5", 5)) << QString::fromLatin1("\xE9v") << 5;
+    QTest::newRow("unterminated name") << QByteArray(128, 'x') << QString(128, 'x') << -1;
+}
+
+void TestYmodem::parseHeader()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    const Ymodem::Header h = Ymodem::parseHeader(data);
+    QCOMPARE(h.name, name);
+    QCOMPARE(h.size, size);
+}
+
+void TestYmodem::safeFileName_data()
+{
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "EventLog.bin" << "EventLog.bin";
+    QTest::newRow("relative path") << "../../home/x/.profile" << "profile";
+    QTest::newRow("absolute path") << "/etc/cron.d/job" << "job";
+    QTest::newRow("windows path") << "C:\\Windows\\evil.dll" << "evil.dll";
+    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("drive and stream") << "C:x:y" << "C_x_y";
+    QTest::newRow("odd characters") << "a b*?<>|\"" << "a_b______";
+    QTest::newRow("non-ascii") << QString::fromUtf8("é1") << "_1";
+    QTest::newRow("trailing slash") << "dir/" << "";
+    QTest::newRow("long name") << QString(300, 'n') << QString(64, 'n');
+}
+
+void TestYmodem::safeFileName()
+{
+    QFETCH(QString, deviceName);
+    QFETCH(QString, safe);
+    QCOMPARE(Ymodem::safeFileName(deviceName), safe);
+}
+
+void TestYmodem::frameValidity_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("valid");
+    const QByteArray good = makeFrame(STX, 3, pattern(1024));
+    QTest::newRow("good 1K") << good << true;
+    QTest::newRow("good 128") << makeFrame(SOH, 200, pattern(128)) << true;
+    QByteArray badData = good;
+    badData[500] = char(badData.at(500) ^ 1);
+    QTest::newRow("data damaged") << badData << false;
+    QByteArray badCrc = good;
+    badCrc[1028] = char(badCrc.at(1028) ^ 0x80);
+    QTest::newRow("crc damaged") << badCrc << false;
+    QByteArray badPair = good;
+    badPair[2] = char(0xFB);
+    QTest::newRow("complement wrong") << badPair << false;
+    QTest::newRow("too short") << good.left(1028) << false;
+    QByteArray other = good;
+    other[0] = 'X';
+    QTest::newRow("unknown start") << other << false;
+}
+
+void TestYmodem::frameValidity()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, valid);
+    QCOMPARE(Ymodem::isValidFrame(frame), valid);
+}
+
+// --- receiver driven by bytes ------------------------------------------------
+
+void TestYmodem::receiveFile_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<int>("payloadSize");
+    QTest::addColumn<int>("piece");       // 0: each frame in one arrival
+    QTest::addColumn<bool>("doubleFirst");
+
+    QTest::newRow("one 1K block") << 1024 << 76 << 0 << false;
+    QTest::newRow("announced 1500, two 1K blocks") << 1024 << 1500 << 0 << false;
+    QTest::newRow("exact multiple of 1K") << 1024 << 2048 << 0 << false;
+    QTest::newRow("128-byte blocks") << 128 << 300 << 0 << false;
+    QTest::newRow("arrivals in pieces of 60") << 1024 << 2100 << 60 << false;
+    QTest::newRow("byte by byte") << 1024 << 1100 << 1 << false;
+    QTest::newRow("first block twice, together") << 1024 << 500 << 0 << true;
+    QTest::newRow("first block twice, in pieces") << 1024 << 500 << 60 << true;
+}
+
+void TestYmodem::receiveFile()
+{
+    QFETCH(int, blockSize);
+    QFETCH(int, payloadSize);
+    QFETCH(int, piece);
+    QFETCH(bool, doubleFirst);
+
+    Fixture f;
+    const QByteArray payload = pattern(payloadSize);
+    auto deliver = [&](const QByteArray &data) {
+        if (piece > 0)
+            f.line.feedInPieces(data, piece);
+        else
+            f.line.feed(data);
+    };
+
+    deliver(headerFrame("elog", QByteArray::number(payloadSize)));
+    QVERIFY(f.rx.headerReceived);
+    QCOMPARE(f.rx.receiveState, 1);
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+
+    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
+    deliver(doubleFirst ? first + first : first);
+    QCOMPARE(f.line.takeSent(), bytes({ACK}));
+    QCOMPARE(f.rx.receiveState, 2);
+    QCOMPARE(readFile(f.rx.fileName).size(), 0);
+
+    const QList<QByteArray> blocks = dataFrames(payload, blockSize, 2);
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(f.rx.receiveState, 2);
+        deliver(blocks.at(i));
+        QCOMPARE(f.line.takeSent(), bytes({ACK}));
+    }
+    QCOMPARE(f.rx.receiveState, 3);
+    QCOMPARE(f.rx.bytesStored, 0);
+
+    deliver(QByteArray(1, EOT));
+    QCOMPARE(f.line.takeSent(), bytes({NAK}));
+    QCOMPARE(f.rx.receiveState, 4);
+
+    deliver(QByteArray(1, EOT));
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+    QCOMPARE(f.rx.receiveState, 0);
+    QVERIFY(!f.line.isOpen());
+    QCOMPARE(f.finished.count(), 1);
+    QCOMPARE(f.failed.count(), 0);
+
+    const QString path = f.finished.at(0).at(0).toString();
+    QCOMPARE(readFile(path), payload); // the announced size only, no fill
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.rx.receiveDirectory()).absoluteFilePath());
+    QVERIFY(QRegularExpression(QStringLiteral("^elog\\d{14}$")).match(QFileInfo(path).fileName()).hasMatch());
+}
+
+void TestYmodem::unknownSizeKeepsAllBlocks()
+{
+    Fixture f;
+    f.start("unknown");
+    const QList<QByteArray> blocks = dataFrames(pattern(1500), 1024, 2);
+    for (const QByteArray &b : blocks)
+        f.line.feed(b);
+    QCOMPARE(f.line.takeSent(), bytes({ACK, ACK}));
+    QCOMPARE(f.rx.receiveState, 2); // only EOT ends it
+    f.line.feed(QByteArray(1, EOT));
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.line.takeSent(), bytes({NAK, ACK, 'C'}));
+    QCOMPARE(f.finished.count(), 1);
+    QByteArray expected = pattern(1500);
+    expected.append(2048 - 1500, '\x1A');
+    QCOMPARE(readFile(f.finished.at(0).at(0).toString()), expected);
+}
+
+void TestYmodem::badBlockIsNakedAndResent_data()
+{
+    QTest::addColumn<int>("damage"); // byte index flipped; -1: complement wrong
+    QTest::addColumn<int>("state");  // state in which the bad block comes
+    QTest::newRow("data byte, file block") << 700 << 2;
+    QTest::newRow("crc byte, file block") << 1027 << 2;
+    QTest::newRow("complement, file block") << -1 << 2;
+    QTest::newRow("data byte, first block") << 30 << 1;
+}
+
+void TestYmodem::badBlockIsNakedAndResent()
+{
+    QFETCH(int, damage);
+    QFETCH(int, state);
+
+    Fixture f;
+    const QByteArray payload = pattern(1024);
+    f.line.feed(headerFrame("elog", "1024"));
+    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
+    if (state == 2)
+        f.line.feed(first);
+    f.line.takeSent();
+
+    const QByteArray good = state == 2 ? makeFrame(STX, 2, payload) : first;
+    QByteArray bad = good;
+    if (damage < 0)
+        bad[2] = char(bad.at(2) ^ 0x10);
+    else
+        bad[damage] = char(bad.at(damage) ^ 0x21);
+
+    f.line.feed(bad);
+    QCOMPARE(f.line.sent, QByteArray()); // nothing until the line is quiet
+    QTRY_VERIFY(!f.line.sent.isEmpty());
+    QCOMPARE(f.line.takeSent(), bytes({NAK}));
+    QCOMPARE(f.rx.receiveState, state);
+    QCOMPARE(readFile(f.rx.fileName).size(), 0);
+
+    f.line.feed(good);
+    QCOMPARE(f.line.takeSent(), bytes({ACK}));
+    if (state == 1) {
+        f.line.feed(makeFrame(STX, 2, payload));
+        QCOMPARE(f.line.takeSent(), bytes({ACK}));
+    }
+    QCOMPARE(f.rx.receiveState, 3);
+    QCOMPARE(readFile(f.rx.fileName), payload);
+}
+
+void TestYmodem::repeatedBlockStoredOnce()
+{
+    Fixture f;
+    f.start("2048");
+    const QList<QByteArray> blocks = dataFrames(pattern(2048), 1024, 2);
+    f.line.feed(blocks.at(0));
+    f.line.feed(blocks.at(0)); // our ACK was lost; the device repeats
+    QCOMPARE(f.line.takeSent(), bytes({ACK, ACK}));
+    QCOMPARE(f.rx.receiveState, 2);
+    f.line.feed(blocks.at(1));
+    QCOMPARE(f.rx.receiveState, 3);
+    f.line.feed(blocks.at(1)); // repeated after the size was reached
+    QCOMPARE(f.line.takeSent(), bytes({ACK, ACK}));
+    QCOMPARE(readFile(f.rx.fileName), pattern(2048));
+
+    // Same number, other data: a new block, not a repeat.
+    Fixture g;
+    g.start("2048");
+    g.line.feed(makeFrame(STX, 9, pattern(1024, 3)));
+    g.line.feed(makeFrame(STX, 9, pattern(1024, 5)));
+    QCOMPARE(g.rx.receiveState, 3);
+    QCOMPARE(readFile(g.rx.fileName), pattern(1024, 3) + pattern(1024, 5));
+}
+
+void TestYmodem::noiseAndRepeatedHeaderAreTolerated()
+{
+    Fixture f;
+    const QByteArray header = headerFrame("elog", "100");
+    f.line.feed(QByteArray("\xFF\x00", 2) + header.left(60));
+    f.line.feed(header.mid(60));
+    QCOMPARE(f.rx.receiveState, 1);
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+
+    f.line.feed(header); // the device missed our answer
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+    QCOMPARE(f.rx.receiveState, 1);
+
+    f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    f.line.feed(QByteArray("\x7F", 1) + makeFrame(STX, 2, pattern(100)));
+    QCOMPARE(f.line.takeSent(), bytes({ACK, ACK}));
+    QCOMPARE(f.rx.receiveState, 3);
+    QCOMPARE(readFile(f.rx.fileName), pattern(100));
+}
+
+void TestYmodem::eotWithTrailingByte()
+{
+    Fixture f;
+    f.start("10");
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.takeSent();
+    f.line.feed(bytes({EOT, 'x'}));
+    QCOMPARE(f.line.takeSent(), bytes({NAK}));
+    QCOMPARE(f.rx.receiveState, 4);
+    QCOMPARE(f.finished.count(), 0);
+    f.line.feed("?"); // any next arrival ends it, as the device expects
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+    QCOMPARE(f.finished.count(), 1);
+    QCOMPARE(readFile(f.finished.at(0).at(0).toString()), pattern(10));
+}
+
+void TestYmodem::stalledTransferGivesUp_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("partialFrame");
+    QTest::newRow("after the header") << 1 << false;
+    QTest::newRow("mid-file") << 2 << false;
+    QTest::newRow("mid-file, inside a block") << 2 << true;
+    QTest::newRow("waiting for EOT") << 3 << false;
+    QTest::newRow("waiting for the second EOT") << 4 << false;
+}
+
+void TestYmodem::stalledTransferGivesUp()
+{
+    QFETCH(int, state);
+    QFETCH(bool, partialFrame);
+
+    Fixture f;
+    f.line.feed(headerFrame("elog", "2048"));
+    if (state >= 2)
+        f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    if (state >= 3) {
+        for (const QByteArray &b : dataFrames(pattern(2048), 1024, 2))
+            f.line.feed(b);
+    }
+    if (state >= 4)
+        f.line.feed(QByteArray(1, EOT));
+    if (partialFrame)
+        f.line.feed(makeFrame(STX, 2, pattern(1024)).left(400));
+    QCOMPARE(f.rx.receiveState, state);
+    const QString partial = f.rx.fileName;
+    QVERIFY(QFile::exists(partial));
+    f.line.takeSent();
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.failed.count(), 1, 10000);
+    const QByteArray sent = f.line.takeSent();
+    QCOMPARE(sent, QByteArray(ymodem::MaxRetries, NAK) + bytes({CAN, CAN}));
+    QVERIFY(!f.line.isOpen());
+    QCOMPARE(f.finished.count(), 0);
+    QCOMPARE(f.rx.receiveState, 0);
+    QVERIFY(f.rx.rxBuffer.isEmpty());
+    QCOMPARE(f.rx.bytesStored, 0);
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(!f.failed.at(0).at(0).toString().isEmpty());
+}
+
+void TestYmodem::tooManyBadBlocksGiveUp()
+{
+    Fixture f;
+    f.start("1024");
+    QByteArray bad = makeFrame(STX, 2, pattern(1024));
+    bad[100] = char(bad.at(100) ^ 1);
+    int naks = 0;
+    for (int i = 0; i <= ymodem::MaxRetries && f.failed.isEmpty(); ++i) {
+        f.line.feed(bad);
+        QTRY_VERIFY(!f.line.sent.isEmpty() || !f.failed.isEmpty());
+        const QByteArray s = f.line.takeSent();
+        if (s == bytes({NAK}))
+            ++naks;
+        else
+            QCOMPARE(s, bytes({CAN, CAN}));
+    }
+    QTRY_COMPARE(f.failed.count(), 1);
+    QCOMPARE(naks, ymodem::MaxRetries);
+    QVERIFY(!f.line.isOpen());
+}
+
+void TestYmodem::senderCancel()
+{
+    Fixture f;
+    f.start("5000");
+    f.line.feed(makeFrame(STX, 2, pattern(1024)));
+    const QString partial = f.rx.fileName;
+    f.line.takeSent();
+    f.line.feed(bytes({CAN}));
+    QCOMPARE(f.rx.receiveState, 2); // one CAN is not enough
+    f.line.feed(bytes({CAN}));
+    QTRY_COMPARE(f.failed.count(), 1);
+    QCOMPARE(f.line.takeSent(), QByteArray());
+    QVERIFY(!f.line.isOpen());
+    QVERIFY(!QFile::exists(partial));
+}
+
+void TestYmodem::abortDuringPolls()
+{
+    Fixture f;
+    f.rx.sendPoll();
+    QCOMPARE(f.line.takeSent(), QByteArray("C"));
+    f.rx.abort(QStringLiteral("Cancelled"));
+    QTRY_COMPARE(f.failed.count(), 1);
+    QCOMPARE(f.failed.at(0).at(0).toString(), QStringLiteral("Cancelled"));
+    QCOMPARE(f.line.takeSent(), QByteArray()); // no transfer yet: nothing to cancel
+    QVERIFY(!f.line.isOpen());
+
+    f.rx.abort(QStringLiteral("again")); // nothing left to abort
+    QTest::qWait(20);
+    QCOMPARE(f.failed.count(), 1);
+
+    Fixture g;
+    g.start("5000");
+    g.rx.abort(QStringLiteral("Cancelled"));
+    QCOMPARE(g.line.takeSent(), bytes({CAN, CAN}));
+    QTRY_COMPARE(g.failed.count(), 1);
+}
+
+void TestYmodem::resetAfterInterruptedTransfer()
+{
+    Fixture f;
+    f.start("3000");
+    f.line.feed(makeFrame(STX, 2, pattern(1024)).left(500));
+    const QString partial = f.rx.fileName;
+    QVERIFY(QFile::exists(partial));
+
+    // The device went away; a new download begins on a reopened line.
+    f.rx.reset();
+    QCOMPARE(f.rx.receiveState, 0);
+    QVERIFY(!f.rx.headerReceived);
+    QVERIFY(f.rx.rxBuffer.isEmpty());
+    QCOMPARE(f.rx.bytesStored, 0);
+    QVERIFY(!QFile::exists(partial));
+
+    f.line.takeSent();
+    f.line.feed(headerFrame("elog", "10"));
+    f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.feed(QByteArray(1, EOT));
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C', ACK, ACK, NAK, ACK, 'C'}));
+    QCOMPARE(f.finished.count(), 1);
+    QCOMPARE(readFile(f.finished.at(0).at(0).toString()), pattern(10));
+}
+
+void TestYmodem::portConnectedOnce()
+{
+    Fixture f;
+    f.rx.setPort(&f.line);
+    f.rx.setPort(&f.line);
+    f.line.feed(headerFrame("elog", "10"));
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+    f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    QCOMPARE(f.line.takeSent(), bytes({ACK}));
+    QCOMPARE(f.rx.receiveState, 2);
+}
+
+void TestYmodem::finalAckWrittenBeforeClose()
+{
+    Fixture f;
+    f.start("10");
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.feed(QByteArray(1, EOT));
+    f.line.deferWrites = true;
+    f.line.takeSent();
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.line.closeCount, 1);
+    QCOMPARE(f.line.pendingAtClose, 0);
+    QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+
+    Fixture g; // the CAN CAN of a give-up likewise
+    g.start("5000");
+    g.line.deferWrites = true;
+    g.rx.abort(QStringLiteral("stop"));
+    QCOMPARE(g.line.pendingAtClose, 0);
+    QCOMPARE(g.line.takeSent(), bytes({CAN, CAN}));
+}
+
+void TestYmodem::headerNameCannotChoosePath_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("expectedBase");
+    QTest::newRow("parent dirs") << QByteArray("../../escaped") << "escaped";
+    QTest::newRow("absolute") << QByteArray("/tmp/nodarix-escape") << "nodarix-escape";
+    QTest::newRow("windows") << QByteArray("..\\..\\escaped.txt") << "escaped.txt";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestYmodem::headerNameCannotChoosePath()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, expectedBase);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString oldCwd = QDir::currentPath();
+    QDir(work.path()).mkpath(QStringLiteral("a/b"));
+    QDir::setCurrent(work.filePath(QStringLiteral("a/b")));
+
+    {
+        Fixture f;
+        f.line.feed(headerFrame(name, "10"));
+        f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+        f.line.feed(makeFrame(STX, 2, pattern(10)));
+        f.line.feed(QByteArray(1, EOT));
+        f.line.feed(QByteArray(1, EOT));
+        QCOMPARE(f.finished.count(), 1);
+        const QFileInfo info(f.finished.at(0).at(0).toString());
+        QCOMPARE(info.absolutePath(), QFileInfo(f.rx.receiveDirectory()).absoluteFilePath());
+        QVERIFY(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(expectedBase)
+                                   + QStringLiteral("\\d{14}$"))
+                    .match(info.fileName())
+                    .hasMatch());
+        QCOMPARE(readFile(info.filePath()), pattern(10));
+
+        // Nothing appeared anywhere in the working tree.
+        QDirIterator it(work.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+    }
+    QDir::setCurrent(oldCwd);
+}
+
+// --- end to end over a pty pair ---------------------------------------------
+
+void TestYmodem::endToEnd_data()
+{
+    QTest::addColumn<DeviceSender::Options>("options");
+
+    DeviceSender::Options good;
+    good.payload = pattern(16 + 20 * 5);
+    QTest::newRow("good file") << good;
+
+    DeviceSender::Options big = good;
+    big.payload = pattern(16 + 20 * 1000);
+    big.firstNumber = 1; // numbering starts again after the first block
+    QTest::newRow("full log, 1K blocks") << big;
+
+    DeviceSender::Options small = good;
+    small.payload = pattern(700);
+    small.blockSize = 128;
+    QTest::newRow("128-byte blocks") << small;
+
+    DeviceSender::Options twice = good;
+    twice.doubleFirst = true;
+    QTest::newRow("first block twice") << twice;
+
+    DeviceSender::Options corrupt = good;
+    corrupt.payload = pattern(3000);
+    corrupt.corruptBlock = 1;
+    QTest::newRow("corrupted block resent") << corrupt;
+
+    DeviceSender::Options path = good;
+    path.name = "../../../tmp/owned";
+    QTest::newRow("path in header name") << path;
+}
+
+void TestYmodem::endToEnd()
+{
+    QFETCH(DeviceSender::Options, options);
+    Timing::setScale(0.05);
+
+    PtyPair pty;
+    QVERIFY2(pty.isReady(), qPrintable(pty.log()));
+    QSerialPort host;
+    QVERIFY2(openHost(host, pty.pathA()), qPrintable(host.errorString()));
+    DeviceSender device(pty.pathB(), options);
+    QVERIFY(device.open());
+
+    ymodem rx;
+    QSignalSpy finished(&rx, &ymodem::finRcv);
+    QSignalSpy failed(&rx, &ymodem::rcvFailed);
+    rx.reset();
+    rx.setPort(&host);
+
+    pollForHeader(rx, host);
+    QVERIFY(rx.headerReceived);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 30000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!host.isOpen());
+
+    const QString path = finished.at(0).at(0).toString();
+    QCOMPARE(readFile(path), options.payload);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(rx.receiveDirectory()).absoluteFilePath());
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/owned")));
+    QTRY_VERIFY(device.gotFinalAck); // the last answer reached the device
+    if (options.corruptBlock >= 0)
+        QCOMPARE(device.naks, 2); // one for the bad block, one for the first EOT
+    QFile::remove(path);
+    Timing::setScale(0.01);
+}
+
+void TestYmodem::endToEndSenderStops()
+{
+    Timing::setScale(0.05);
+    PtyPair pty;
+    QVERIFY2(pty.isReady(), qPrintable(pty.log()));
+    QSerialPort host;
+    QVERIFY(openHost(host, pty.pathA()));
+    DeviceSender::Options o;
+    o.payload = pattern(5000);
+    o.stopAfter = 2;
+    DeviceSender device(pty.pathB(), o);
+    QVERIFY(device.open());
+
+    ymodem rx;
+    QSignalSpy finished(&rx, &ymodem::finRcv);
+    QSignalSpy failed(&rx, &ymodem::rcvFailed);
+    rx.reset();
+    rx.setPort(&host);
+    pollForHeader(rx, host);
+    QVERIFY(rx.headerReceived);
+    QTRY_VERIFY(rx.receiveState == 2 && rx.bytesStored == 2048);
+    const QString partial = rx.fileName;
+
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!host.isOpen());
+    QTRY_VERIFY(device.cancelled); // CAN CAN reached the device
+    QCOMPARE(device.naks, ymodem::MaxRetries);
+    QCOMPARE(rx.receiveState, 0);
+    QVERIFY(!QFile::exists(partial));
+    Timing::setScale(0.01);
+}
+
+void TestYmodem::endToEndBrokenPort()
+{
+    Timing::setScale(0.05);
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    QSerialPort host;
+    QVERIFY(openHost(host, pty->pathA()));
+    DeviceSender::Options o;
+    o.payload = pattern(5000);
+    o.stopAfter = 1;
+    DeviceSender device(pty->pathB(), o);
+    QVERIFY(device.open());
+
+    ymodem rx;
+    QSignalSpy failed(&rx, &ymodem::rcvFailed);
+    rx.reset();
+    rx.setPort(&host);
+    pollForHeader(rx, host);
+    QTRY_COMPARE(rx.receiveState, 2);
+
+    pty.reset(); // the cable is pulled
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QVERIFY2(failed.at(0).at(0).toString().contains(QStringLiteral("serial port")),
+             qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY(!host.isOpen());
+    QCOMPARE(rx.receiveState, 0);
+    Timing::setScale(0.01);
+}
+
+QTEST_GUILESS_MAIN(TestYmodem)
+#include "tst_ymodem.moc"
