@@ -126,4 +126,5 @@ private:
     void fillPortList(const QStringList &names);
 
     // (private-helpers)
+    void prepareEndNodePages();
 };
