@@ -126,5 +126,5 @@ private:
     void fillPortList(const QStringList &names);
 
     // (private-helpers)
-    void prepareEndNodePages();
+    void prepareRtuPages();
 };
