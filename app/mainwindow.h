@@ -14,6 +14,10 @@
 #include "dlmsmodel.h"
 
 class QModbusClient;
+class QModbusDataUnit;
+class QModbusReply;
+class QLineEdit;
+class QRadioButton;
 class QSerialPort;
 class QStandardItem;
 class QStandardItemModel;
@@ -104,6 +108,34 @@ public slots:
 
     // --- register helpers ---
     // (register-helpers)
+public:
+    // A read reply handler: a parameterless MainWindow slot that finds its
+    // reply as sender().
+    using ReplySlot = void (MainWindow::*)();
+
+    void readRegisters(int start, quint16 count, ReplySlot slot);
+    void readRegister(int address, ReplySlot slot);
+    void textReadReady(QLineEdit *edit);
+    void numberReadReady(QLineEdit *edit);
+    void writeUnit(const QModbusDataUnit &unit);
+    void sendWriteUnit(const QModbusDataUnit &unit);
+    void writeText(QLineEdit *edit, int start, int count);
+    void writeNumber(QLineEdit *edit, quint16 address);
+    void writeActivationMode(QRadioButton *button, quint16 address);
+    void setDeviceId(const QString &text);
+    static void delay(unsigned int ms);
+
+    void writeReplyHandler(QModbusReply *reply);
+    void textWriteReplyHandler(QModbusReply *reply);
+    void unitWriteReplyHandler(QModbusReply *reply);
+
+    // Status-bar texts of a failed reply ("... response error: ...") and of
+    // a request the client could not send ("Read error: ...").
+    static QString readErrorText(const QModbusReply *reply);
+    static QString writeErrorText(const QModbusReply *reply);
+    static QString readSendErrorText(const QModbusDevice *client);
+    static QString writeSendErrorText(const QModbusDevice *client);
+public slots:
 
     // --- connection ---
     // (connection)
@@ -126,6 +158,5 @@ private:
     void fillPortList(const QStringList &names);
 
     // (private-helpers)
-    void prepareEndNodePages();
     void prepareRtuPages();
 };

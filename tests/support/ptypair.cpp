@@ -4,7 +4,20 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+// socat goes down with the test process, even when the test crashes.
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+} // namespace
 
 PtyPair::PtyPair(int timeoutMs)
 {
@@ -13,7 +26,7 @@ PtyPair::PtyPair(int timeoutMs)
     m_pathA = m_dir.filePath(QStringLiteral("a"));
     m_pathB = m_dir.filePath(QStringLiteral("b"));
 
-    m_process = new QProcess;
+    m_process = new ChildProcess;
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(QStringLiteral("socat"),
                      {QStringLiteral("-d"), QStringLiteral("-d"),

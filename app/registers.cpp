@@ -1,0 +1,266 @@
+// Register read and write helpers of the main window and the status-bar
+// texts that every request reports with.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "regcodec.h"
+#include "timing.h"
+
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <climits>
+
+namespace {
+
+const int kErrorTimeout = 5000;
+// Start address of the one text field that is written without padding.
+const int kUnpaddedTextStart = 4517;
+
+QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat,
+                       const QString &codeFormat)
+{
+    if (reply->error() == QModbusDevice::ProtocolError) {
+        // The exception code is the first data byte of an exception response;
+        // a reply without one shows ff.
+        const QModbusResponse raw = reply->rawResult();
+        const uint code = (raw.isException() && raw.dataSize() > 0) ? uchar(raw.data().at(0)) : 0xffu;
+        return exceptionFormat.arg(reply->errorString(), QString::number(code, 16));
+    }
+    return codeFormat.arg(reply->errorString(), QString::number(int(reply->error()), 16));
+}
+
+// A reply that finished before we could connect to it still has to reach its
+// handler (an error must not go unreported): emit its finished signal again
+// from the event loop, so it is handled like every other reply.
+void deliverIfFinished(QModbusReply *reply)
+{
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+}
+
+void watchWriteReply(MainWindow *window, QModbusReply *reply,
+                     void (MainWindow::*handler)(QModbusReply *))
+{
+    QObject::connect(reply, &QModbusReply::finished, window,
+                     [window, reply, handler] { (window->*handler)(reply); });
+    deliverIfFinished(reply);
+}
+
+void showWriteReply(Ui::MainWindow *ui, QModbusReply *reply)
+{
+    if (reply->error() != QModbusDevice::NoError)
+        ui->statusBar->showMessage(MainWindow::writeErrorText(reply), kErrorTimeout);
+    else
+        ui->statusBar->showMessage(MainWindow::tr("OK!"));
+    reply->deleteLater();
+}
+
+// Values of a read result, at most its value count.
+QVector<quint16> resultValues(const QModbusReply *reply)
+{
+    const QModbusDataUnit unit = reply->result();
+    return unit.values().mid(0, int(unit.valueCount()));
+}
+
+} // namespace
+
+QString MainWindow::readErrorText(const QModbusReply *reply)
+{
+    return replyErrorText(reply, tr("Read response error: %1 (Mobus exception: 0x%2)"),
+                          tr("Read response error: %1 (code: 0x%2)"));
+}
+
+QString MainWindow::writeErrorText(const QModbusReply *reply)
+{
+    return replyErrorText(reply, tr("Write response error: %1 (Mobus exception: 0x%2)"),
+                          tr("Write response error: %1 (code: 0x%2)"));
+}
+
+QString MainWindow::readSendErrorText(const QModbusDevice *client)
+{
+    return tr("Read error: ") + client->errorString();
+}
+
+QString MainWindow::writeSendErrorText(const QModbusDevice *client)
+{
+    return tr("Write error: ") + client->errorString();
+}
+
+void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
+    QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    connect(reply, &QModbusReply::finished, this, slot);
+    deliverIfFinished(reply);
+}
+
+void MainWindow::readRegister(int address, ReplySlot slot)
+{
+    readRegisters(address, 1, slot);
+}
+
+void MainWindow::textReadReady(QLineEdit *edit)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        reply->deleteLater();
+        return;
+    }
+    if (edit)
+        edit->setText(registersToText(resultValues(reply)));
+    ui->statusBar->showMessage(tr("OK!"));
+    reply->deleteLater();
+}
+
+void MainWindow::numberReadReady(QLineEdit *edit)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        reply->deleteLater();
+        return;
+    }
+    const QVector<quint16> values = resultValues(reply);
+    const qint16 value = values.isEmpty() ? 0 : registerToSigned(values.first());
+    // (status-names): the NB-IoT and MQTT status fields show names instead.
+    if (edit)
+        edit->setText(QString::number(value));
+    ui->statusBar->showMessage(tr("OK!"));
+    reply->deleteLater();
+}
+
+void MainWindow::writeUnit(const QModbusDataUnit &unit)
+{
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    watchWriteReply(this, reply, &MainWindow::writeReplyHandler);
+}
+
+void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
+{
+    if (!modbusDevice)
+        return;
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    watchWriteReply(this, reply, &MainWindow::unitWriteReplyHandler);
+}
+
+// Writes the text of edit into the field of count registers at start.
+// A text that would not fit the field is refused rather than cut, so nothing
+// is written past the field and the operator sees that it was not stored;
+// so is a character the device cannot store in one byte. The field at 4517
+// is written without padding; an empty text there has no registers to send
+// and is refused too.
+void MainWindow::writeText(QLineEdit *edit, int start, int count)
+{
+    if (!modbusDevice || !edit)
+        return;
+    ui->statusBar->clearMessage();
+
+    const QString text = edit->text();
+    const bool padded = (start != kUnpaddedTextStart);
+    if (!isLatin1Text(text)) {
+        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+        return;
+    }
+    if (textRegisterCount(text) > count) {
+        ui->statusBar->showMessage(
+            tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
+        return;
+    }
+    if (!padded && text.isEmpty()) {
+        ui->statusBar->showMessage(tr("Write error: the text is empty."));
+        return;
+    }
+
+    const QVector<quint16> values = textToRegisters(text, padded ? count : 0);
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    watchWriteReply(this, reply, &MainWindow::textWriteReplyHandler);
+}
+
+// Writes the number of edit into one register. Text that is not a whole
+// number, or a number no register can hold (below -32768 or above 65535),
+// is refused and nothing is sent.
+void MainWindow::writeNumber(QLineEdit *edit, quint16 address)
+{
+    if (!modbusDevice || !edit)
+        return;
+    ui->statusBar->clearMessage();
+
+    quint16 value = 0;
+    if (!parseRegisterNumber(edit->text(), &value)) {
+        ui->statusBar->showMessage(
+            tr("Write error: \"%1\" is not a whole number from -32768 to 65535.").arg(edit->text()));
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}));
+}
+
+void MainWindow::writeActivationMode(QRadioButton *button, quint16 address)
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    const quint16 value = (button && button->objectName() == QLatin1String("otaaEnable")) ? 1 : 0;
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}));
+}
+
+void MainWindow::setDeviceId(const QString &text)
+{
+    // The spin box keeps the address within its range (1 to 247).
+    ui->serverEdit->setValue(text.toInt());
+}
+
+void MainWindow::delay(unsigned int ms)
+{
+    if (ms == 0)
+        return;
+    Timing::pump(int(qMin<unsigned int>(ms, INT_MAX)));
+}
+
+void MainWindow::writeReplyHandler(QModbusReply *reply)
+{
+    showWriteReply(ui, reply);
+}
+
+void MainWindow::textWriteReplyHandler(QModbusReply *reply)
+{
+    showWriteReply(ui, reply);
+}
+
+void MainWindow::unitWriteReplyHandler(QModbusReply *reply)
+{
+    showWriteReply(ui, reply);
+}

@@ -1,0 +1,287 @@
+#include "simdevice.h"
+
+#include <QCoreApplication>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusPdu>
+#include <QModbusRtuSerialSlave>
+#include <QSerialPort>
+#include <QTimer>
+#include <QVariant>
+
+// Qt's RTU server as a register engine: requests go straight to its
+// request processing, which answers from its data map.
+class SimRegisterServer : public QModbusRtuSerialSlave
+{
+public:
+    using QModbusRtuSerialSlave::QModbusRtuSerialSlave;
+    QModbusResponse handle(const QModbusPdu &request) { return processRequest(request); }
+};
+
+namespace {
+
+// A chunk that arrives after this pause starts a new frame.
+const qint64 kFrameGapMs = 20;
+
+quint16 crc16(const QByteArray &bytes)
+{
+    quint16 crc = 0xFFFF;
+    for (const char b : bytes) {
+        crc ^= quint8(b);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+
+quint16 word(const QByteArray &data, int at)
+{
+    return quint16(quint8(data.at(at)) << 8 | quint8(data.at(at + 1)));
+}
+
+// Length of a request's data (after the function code), or -1 when more
+// bytes are needed, or -2 for a function this device does not know.
+int requestDataSize(quint8 functionCode, const QByteArray &data)
+{
+    switch (functionCode) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
+        return 4;
+    case 0x0F: case 0x10:
+        return data.size() < 5 ? -1 : 5 + quint8(data.at(4));
+    case 0x17:
+        return data.size() < 9 ? -1 : 9 + quint8(data.at(8));
+    default:
+        return -2;
+    }
+}
+
+} // namespace
+
+SimDevice::SimDevice(QObject *parent)
+    : QObject(parent)
+    , m_port(new QSerialPort(this))
+    , m_server(new SimRegisterServer(this))
+{
+    QModbusDataUnitMap map;
+    map.insert(QModbusDataUnit::HoldingRegisters,
+               QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0, 65535));
+    m_server->setMap(map);
+    m_units.insert(1);
+    connect(m_port, &QSerialPort::readyRead, this, &SimDevice::onReadyRead);
+}
+
+SimDevice::~SimDevice()
+{
+    close();
+}
+
+bool SimDevice::open(const QString &portName)
+{
+    close();
+    m_port->setPortName(portName);
+    m_port->setBaudRate(QSerialPort::Baud9600);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    return m_port->open(QIODevice::ReadWrite);
+}
+
+void SimDevice::close()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_buffer.clear();
+}
+
+QString SimDevice::errorString() const
+{
+    return m_port->errorString();
+}
+
+void SimDevice::setUnits(const QList<quint8> &units)
+{
+    m_units = QSet<quint8>(units.begin(), units.end());
+}
+
+void SimDevice::setRegister(quint16 address, quint16 value)
+{
+    m_server->setData(QModbusDataUnit::HoldingRegisters, address, value);
+}
+
+void SimDevice::setRegisters(quint16 start, const QVector<quint16> &values)
+{
+    m_server->setData(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values));
+}
+
+quint16 SimDevice::registerValue(quint16 address) const
+{
+    quint16 value = 0;
+    m_server->data(QModbusDataUnit::HoldingRegisters, address, &value);
+    return value;
+}
+
+QVector<quint16> SimDevice::registerValues(quint16 start, quint16 count) const
+{
+    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
+    m_server->data(&unit);
+    return unit.values();
+}
+
+void SimDevice::answerException(quint16 first, quint16 last, quint8 exceptionCode)
+{
+    m_rules.append({RuleKind::Exception, first, last, exceptionCode});
+}
+
+void SimDevice::staySilent(quint16 first, quint16 last)
+{
+    m_rules.append({RuleKind::Silent, first, last, 0});
+}
+
+void SimDevice::answerLate(quint16 first, quint16 last, int delayMs)
+{
+    m_rules.append({RuleKind::Late, first, last, delayMs});
+}
+
+void SimDevice::answerShort(quint16 first, quint16 last, quint16 registers)
+{
+    m_rules.append({RuleKind::Short, first, last, registers});
+}
+
+void SimDevice::clearRules()
+{
+    m_rules.clear();
+}
+
+void SimDevice::onReadyRead()
+{
+    if (m_sinceLastByte.isValid() && m_sinceLastByte.elapsed() > kFrameGapMs)
+        m_buffer.clear();
+    m_sinceLastByte.start();
+    m_buffer += m_port->readAll();
+
+    while (m_buffer.size() >= 4) {
+        const quint8 functionCode = quint8(m_buffer.at(1));
+        const int dataSize = requestDataSize(functionCode, m_buffer.mid(2));
+        if (dataSize == -2) {
+            m_buffer.clear();
+            return;
+        }
+        if (dataSize < 0 || m_buffer.size() < 2 + dataSize + 2)
+            return;
+        const QByteArray frame = m_buffer.left(2 + dataSize + 2);
+        m_buffer.remove(0, frame.size());
+
+        const QByteArray body = frame.left(frame.size() - 2);
+        const quint16 crc = quint16(quint8(frame.at(frame.size() - 2)) | quint8(frame.at(frame.size() - 1)) << 8);
+        if (crc == crc16(body))
+            handleFrame(body);
+    }
+}
+
+const SimDevice::Rule *SimDevice::findRule(RuleKind kind, const Request &request) const
+{
+    const int first = request.address;
+    const int last = request.address + qMax<int>(1, request.count) - 1;
+    for (const Rule &rule : m_rules) {
+        if (rule.kind == kind && first <= rule.last && last >= rule.first)
+            return &rule;
+    }
+    return nullptr;
+}
+
+void SimDevice::handleFrame(const QByteArray &frame)
+{
+    Request request;
+    request.unit = quint8(frame.at(0));
+    request.functionCode = quint8(frame.at(1));
+    const QByteArray data = frame.mid(2);
+    request.address = word(data, 0);
+    switch (request.functionCode) {
+    case 0x05: case 0x06:
+        request.count = 1;
+        request.values = {word(data, 2)};
+        break;
+    case 0x10:
+        request.count = word(data, 2);
+        for (int i = 0; i < request.count && 5 + 2 * i + 1 < data.size(); ++i)
+            request.values.append(word(data, 5 + 2 * i));
+        break;
+    default:
+        request.count = word(data, 2);
+        break;
+    }
+    m_log.append(request);
+    emit requestReceived(request);
+
+    const QModbusRequest pdu(QModbusPdu::FunctionCode(request.functionCode), data);
+    const bool served = m_units.contains(request.unit);
+    if (!served && request.unit != 0)
+        return;
+
+    QModbusResponse response;
+    if (const Rule *rule = findRule(RuleKind::Exception, request)) {
+        response = QModbusExceptionResponse(pdu.functionCode(),
+                                            QModbusExceptionResponse::ExceptionCode(rule->value));
+    } else if (findRule(RuleKind::Silent, request)) {
+        return;
+    } else {
+        response = m_server->handle(pdu);
+        const Rule *shortRule = findRule(RuleKind::Short, request);
+        if (shortRule && !response.isException()
+            && (request.functionCode == 0x03 || request.functionCode == 0x04)) {
+            const int keep = qMin<int>(shortRule->value, request.count);
+            QByteArray body;
+            body.append(char(keep * 2));
+            body.append(response.data().mid(1, keep * 2));
+            response = QModbusResponse(response.functionCode(), body);
+        }
+    }
+    if (request.unit == 0)
+        return; // broadcasts get no answer
+
+    const quint8 unit = request.unit;
+    if (const Rule *late = findRule(RuleKind::Late, request)) {
+        QTimer::singleShot(late->value, this, [this, unit, response] { sendResponse(unit, response); });
+        return;
+    }
+    sendResponse(unit, response);
+}
+
+void SimDevice::sendResponse(quint8 unit, const QModbusResponse &response)
+{
+    if (!m_port->isOpen())
+        return;
+    QByteArray adu;
+    adu.append(char(unit));
+    adu.append(char(quint8(response.functionCode()) | (response.isException() ? 0x80 : 0)));
+    adu.append(response.data());
+    const quint16 crc = crc16(adu);
+    adu.append(char(crc & 0xFF));
+    adu.append(char(crc >> 8));
+    m_port->write(adu);
+}
+
+bool openClient(QModbusClient *client, const QString &portName, int waitMs)
+{
+    if (!client)
+        return false;
+    if (client->state() != QModbusDevice::UnconnectedState)
+        client->disconnectDevice();
+    client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
+    client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
+    client->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    client->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
+    client->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    if (!client->connectDevice())
+        return false;
+
+    QElapsedTimer clock;
+    clock.start();
+    while (client->state() != QModbusDevice::ConnectedState && clock.elapsed() < waitMs) {
+        if (client->state() == QModbusDevice::UnconnectedState)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return client->state() == QModbusDevice::ConnectedState;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+class QModbusClient;
+class QModbusPdu;
+class QModbusResponse;
+class QSerialPort;
+class SimRegisterServer;
+
+// A simulated Modbus RTU device for tests. It listens on one end of a
+// pseudo-terminal pair (9600 8N1), serves one or several unit IDs from one
+// holding-register map and logs every request it receives. The registers
+// and the request handling are those of Qt's QModbusRtuSerialSlave; the
+// device does the RTU framing itself so that it can answer several unit IDs
+// and misbehave on purpose per address range.
+class SimDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        quint8 unit = 0;
+        quint8 functionCode = 0;
+        quint16 address = 0;
+        quint16 count = 0;          // registers asked for or written
+        QVector<quint16> values;    // written values (empty for reads)
+    };
+
+    explicit SimDevice(QObject *parent = nullptr);
+    ~SimDevice() override;
+
+    // Opens the port at 9600 8N1; false (see errorString()) on failure.
+    bool open(const QString &portName);
+    void close();
+    QString errorString() const;
+
+    // Unit IDs answered; unit 1 by default. Requests to other units are
+    // logged but not answered, as on a real bus.
+    void setUnits(const QList<quint8> &units);
+
+    // Holding registers (every address 0 to 65534 exists, 0 at start).
+    void setRegister(quint16 address, quint16 value);
+    void setRegisters(quint16 start, const QVector<quint16> &values);
+    quint16 registerValue(quint16 address) const;
+    QVector<quint16> registerValues(quint16 start, quint16 count) const;
+
+    // Misbehaviour for requests that touch registers first to last.
+    void answerException(quint16 first, quint16 last, quint8 exceptionCode);
+    void staySilent(quint16 first, quint16 last);
+    void answerLate(quint16 first, quint16 last, int delayMs);   // real time
+    void answerShort(quint16 first, quint16 last, quint16 registers);
+    void clearRules();
+
+    // Every request received, oldest first.
+    QList<Request> requests() const { return m_log; }
+    Request lastRequest() const { return m_log.isEmpty() ? Request() : m_log.last(); }
+    void clearLog() { m_log.clear(); }
+
+signals:
+    void requestReceived(const SimDevice::Request &request);
+
+private:
+    enum class RuleKind { Exception, Silent, Late, Short };
+    struct Rule
+    {
+        RuleKind kind;
+        quint16 first;
+        quint16 last;
+        int value;
+    };
+
+    void onReadyRead();
+    void handleFrame(const QByteArray &frame);
+    const Rule *findRule(RuleKind kind, const Request &request) const;
+    void sendResponse(quint8 unit, const QModbusResponse &response);
+
+    QSerialPort *m_port = nullptr;
+    SimRegisterServer *m_server = nullptr;
+    QByteArray m_buffer;
+    QElapsedTimer m_sinceLastByte;
+    QSet<quint8> m_units;
+    QList<Rule> m_rules;
+    QList<Request> m_log;
+};
+
+// Points the client at portName with 9600 8N1, connects it and waits (real
+// time, up to waitMs) until it is connected.
+bool openClient(QModbusClient *client, const QString &portName, int waitMs = 3000);

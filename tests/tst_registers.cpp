@@ -1,0 +1,705 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "ptypair.h"
+#include "regcodec.h"
+#include "simdevice.h"
+#include "timing.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QModbusReply>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+using Regs = QVector<quint16>;
+Q_DECLARE_METATYPE(Regs)
+
+namespace {
+
+QStringList noPorts() { return {}; }
+
+// A main window with two reply slots that feed the shared reply bodies.
+class ProbeWindow : public MainWindow
+{
+public:
+    QLineEdit edit;
+    void textProbeReadReady() { textReadReady(&edit); }
+    void numberProbeReadReady() { numberReadReady(&edit); }
+};
+
+const MainWindow::ReplySlot kTextSlot =
+    static_cast<MainWindow::ReplySlot>(&ProbeWindow::textProbeReadReady);
+const MainWindow::ReplySlot kNumberSlot =
+    static_cast<MainWindow::ReplySlot>(&ProbeWindow::numberProbeReadReady);
+
+// Time-out of the status bar's current message (0: it stays).
+int messageTimeout(QStatusBar *bar)
+{
+    const auto *timer = bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    return (timer && timer->isActive()) ? timer->interval() : 0;
+}
+
+} // namespace
+
+class TestRegisters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void textRead_data();
+    void textRead();
+    void textWrite_data();
+    void textWrite();
+    void textWriteRefused_data();
+    void textWriteRefused();
+    void numberRead_data();
+    void numberRead();
+    void numberWrite_data();
+    void numberWrite();
+    void activationMode_data();
+    void activationMode();
+    void replyStatus_data();
+    void replyStatus();
+    void notSent_data();
+    void notSent();
+    void errorTexts_data();
+    void errorTexts();
+    void readErrorKeepsControl();
+    void emptyResult_data();
+    void emptyResult();
+    void noClient();
+    void deviceId_data();
+    void deviceId();
+    void delayWaits();
+
+    void wordsAndTimestamps_data();
+    void wordsAndTimestamps();
+    void hexDisplay_data();
+    void hexDisplay();
+    void hexParse_data();
+    void hexParse();
+
+private:
+    QStatusBar *bar() const { return w->ui->statusBar; }
+    // Waits (real time) until the status bar shows something.
+    bool waitForMessage(int ms = 3000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (bar()->currentMessage().isEmpty() && clock.elapsed() < ms)
+            QTest::qWait(5);
+        return !bar()->currentMessage().isEmpty();
+    }
+
+    PtyPair *pty = nullptr;
+    SimDevice *device = nullptr;
+    ProbeWindow *w = nullptr;
+};
+
+void TestRegisters::initTestCase()
+{
+    Timing::setScale(0.05);
+    MainWindow::setPortLister(&noPorts);
+    pty = new PtyPair;
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    device = new SimDevice;
+    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+}
+
+void TestRegisters::cleanupTestCase()
+{
+    delete device;
+    device = nullptr;
+    delete pty;
+    pty = nullptr;
+    MainWindow::setPortLister(nullptr);
+}
+
+void TestRegisters::init()
+{
+    device->clearRules();
+    device->clearLog();
+    device->setUnits({1});
+    w = new ProbeWindow;
+    QVERIFY(w->modbusDevice);
+    w->modbusDevice->setTimeout(300);
+    w->modbusDevice->setNumberOfRetries(0);
+    QVERIFY(openClient(w->modbusDevice, pty->pathB()));
+}
+
+void TestRegisters::cleanup()
+{
+    delete w;
+    w = nullptr;
+    // Let late answers of the finished test drain away.
+    QTest::qWait(20);
+}
+
+// registers on the device, count read, registers the device answers with
+// (-1: all), text shown
+void TestRegisters::textRead_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ends at zero low byte") << Regs{0x4142, 0x4300, 0x4400} << 3 << -1 << "ABC";
+    QTest::newRow("zero first high byte") << Regs{0x0041, 0x4243} << 2 << -1 << "";
+    QTest::newRow("whole field, no zero") << Regs{0x4142, 0x4344} << 2 << -1 << "ABCD";
+    QTest::newRow("zero high byte later") << Regs{0x4142, 0x0043} << 2 << -1 << "AB";
+    QTest::newRow("latin-1 bytes") << Regs{0x61E9, 0xFF00} << 2 << -1 << QString::fromUtf8("aéÿ");
+    QTest::newRow("short answer") << Regs{0x4142, 0x4344, 0x4546} << 3 << 1 << "AB";
+}
+
+void TestRegisters::textRead()
+{
+    QFETCH(Regs, regs);
+    QFETCH(int, count);
+    QFETCH(int, answered);
+    QFETCH(QString, text);
+
+    device->setRegisters(4000, regs);
+    if (answered >= 0)
+        device->answerShort(4000, 4000 + count - 1, quint16(answered));
+    w->edit.setText("old");
+    w->readRegisters(4000, quint16(count), kTextSlot);
+
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(messageTimeout(bar()), 0);
+    QCOMPARE(w->edit.text(), text);
+    const SimDevice::Request req = device->lastRequest();
+    QCOMPARE(int(req.functionCode), 3);
+    QCOMPARE(int(req.address), 4000);
+    QCOMPARE(int(req.count), count);
+}
+
+// text, start, field size, registers written
+void TestRegisters::textWrite_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Regs>("written");
+
+    QTest::newRow("padded to field") << "ABC" << 4000 << 4 << Regs{0x4142, 0x4300, 0, 0};
+    QTest::newRow("topic not padded") << "ABC" << 4517 << 32 << Regs{0x4142, 0x4300};
+    QTest::newRow("latin-1 bytes") << QString::fromUtf8("aé") << 4000 << 1 << Regs{0x61E9};
+    QTest::newRow("fills field exactly") << "ABCD" << 4000 << 2 << Regs{0x4142, 0x4344};
+    QTest::newRow("empty text clears field") << "" << 4000 << 2 << Regs{0, 0};
+}
+
+void TestRegisters::textWrite()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(Regs, written);
+
+    // The register after the field must survive every write.
+    const quint16 after = quint16(start + count);
+    device->setRegisters(quint16(start), Regs(count, 0x7777));
+    device->setRegister(after, 0xBEEF);
+    w->edit.setText(text);
+    w->writeText(&w->edit, start, count);
+
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(messageTimeout(bar()), 0);
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(int(device->lastRequest().address), start);
+    QCOMPARE(device->lastRequest().values, written);
+    QCOMPARE(device->registerValues(quint16(start), quint16(written.size())), written);
+    QCOMPARE(device->registerValue(after), quint16(0xBEEF));
+}
+
+// text, start, field size, message
+void TestRegisters::textWriteRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("longer than field") << "ABCDE" << 4000 << 2
+                                       << "Write error: the text is longer than 4 characters.";
+    QTest::newRow("longer than topic") << QString(65, 'x') << 4517 << 32
+                                       << "Write error: the text is longer than 64 characters.";
+    QTest::newRow("above U+00FF") << QString::fromUtf8("AΩB") << 4000 << 4
+                                  << "Write error: the text may only hold Latin-1 characters.";
+    QTest::newRow("empty topic") << "" << 4517 << 32 << "Write error: the text is empty.";
+}
+
+void TestRegisters::textWriteRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+
+    w->edit.setText(text);
+    w->writeText(&w->edit, start, count);
+    QCOMPARE(bar()->currentMessage(), message);
+    MainWindow::delay(2000);
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(bar()->currentMessage(), message);
+}
+
+void TestRegisters::numberRead_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0xFFFF is -1") << Regs{0xFFFF} << -1 << "-1";
+    QTest::newRow("largest") << Regs{0x7FFF} << -1 << "32767";
+    QTest::newRow("smallest") << Regs{0x8000} << -1 << "-32768";
+    QTest::newRow("zero") << Regs{0} << -1 << "0";
+}
+
+void TestRegisters::numberRead()
+{
+    QFETCH(Regs, regs);
+    QFETCH(int, answered);
+    QFETCH(QString, text);
+
+    device->setRegisters(300, regs);
+    if (answered >= 0)
+        device->answerShort(300, 300, quint16(answered));
+    w->edit.setText("old");
+    w->readRegister(300, kNumberSlot);
+
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(w->edit.text(), text);
+    QCOMPARE(int(device->lastRequest().count), 1);
+}
+
+// text, register written (-1: refused)
+void TestRegisters::numberWrite_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("written");
+
+    QTest::newRow("-1") << "-1" << 0xFFFF;
+    QTest::newRow("smallest") << "-32768" << 0x8000;
+    QTest::newRow("largest") << "65535" << 0xFFFF;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("blanks around") << " 42 " << 42;
+    QTest::newRow("70000") << "70000" << -1;
+    QTest::newRow("65536") << "65536" << -1;
+    QTest::newRow("-32769") << "-32769" << -1;
+    QTest::newRow("not a number") << "abc" << -1;
+    QTest::newRow("fraction") << "1.5" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestRegisters::numberWrite()
+{
+    QFETCH(QString, text);
+    QFETCH(int, written);
+
+    device->setRegister(310, 0x5555);
+    w->edit.setText(text);
+    w->writeNumber(&w->edit, 310);
+
+    if (written < 0) {
+        QCOMPARE(bar()->currentMessage(),
+                 QString("Write error: \"%1\" is not a whole number from -32768 to 65535.").arg(text));
+        MainWindow::delay(2000);
+        QVERIFY(device->requests().isEmpty());
+        QCOMPARE(device->registerValue(310), quint16(0x5555));
+        return;
+    }
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(device->lastRequest().values, Regs{quint16(written)});
+    QCOMPARE(device->registerValue(310), quint16(written));
+}
+
+void TestRegisters::activationMode_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("written");
+
+    QTest::newRow("OTAA") << "otaaEnable" << 1;
+    QTest::newRow("ABP") << "abpEnable" << 0;
+    QTest::newRow("other button") << "someRadio" << 0;
+}
+
+void TestRegisters::activationMode()
+{
+    QFETCH(QString, button);
+    QFETCH(int, written);
+
+    QRadioButton radio;
+    radio.setObjectName(button);
+    device->setRegister(256, 0x7777);
+    w->writeActivationMode(&radio, 256);
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(int(device->lastRequest().address), 256);
+    QCOMPARE(device->registerValue(256), quint16(written));
+}
+
+// operation, device behaviour, expected message (regular expression),
+// its time-out
+void TestRegisters::replyStatus_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("timeout");
+
+    const char *const ops[] = {"read", "text", "number", "unit", "sendunit"};
+    for (const char *op : ops) {
+        const QString kind = QString(op) == "read" ? "Read" : "Write";
+        QTest::addRow("%s exception 2", op) << op << "exc2"
+            << QString("^%1 response error: .+ \\(Mobus exception: 0x2\\)$").arg(kind) << 5000;
+        QTest::addRow("%s exception 11", op) << op << "exc11"
+            << QString("^%1 response error: .+ \\(Mobus exception: 0xb\\)$").arg(kind) << 5000;
+        QTest::addRow("%s time-out", op) << op << "silent"
+            << QString("^%1 response error: .+ \\(code: 0x5\\)$").arg(kind) << 5000;
+        QTest::addRow("%s success", op) << op << "ok" << "^OK!$" << 0;
+    }
+}
+
+void TestRegisters::replyStatus()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, behaviour);
+    QFETCH(QString, pattern);
+    QFETCH(int, timeout);
+
+    if (behaviour == "exc2")
+        device->answerException(500, 510, 2);
+    else if (behaviour == "exc11")
+        device->answerException(500, 510, 11);
+    else if (behaviour == "silent")
+        device->staySilent(500, 510);
+
+    w->edit.setText("12");
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2});
+    if (op == "read")
+        w->readRegisters(500, 2, kTextSlot);
+    else if (op == "text")
+        w->writeText(&w->edit, 500, 2);
+    else if (op == "number")
+        w->writeNumber(&w->edit, 500);
+    else if (op == "unit")
+        w->writeUnit(unit);
+    else
+        w->sendWriteUnit(unit);
+
+    QVERIFY(waitForMessage());
+    const QString shown = bar()->currentMessage();
+    QVERIFY2(QRegularExpression(pattern).match(shown).hasMatch(), qPrintable(shown));
+    QCOMPARE(messageTimeout(bar()), timeout);
+    // Nothing follows: an error is not replaced by "OK!".
+    MainWindow::delay(4000);
+    QCOMPARE(bar()->currentMessage(), shown);
+    QCOMPARE(device->requests().size(), 1);
+}
+
+// A request that the client cannot send (link down).
+void TestRegisters::notSent_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("prefix");
+
+    QTest::newRow("read") << "read" << "Read error: ";
+    QTest::newRow("writeText") << "text" << "Write error: ";
+    QTest::newRow("writeNumber") << "number" << "Write error: ";
+    QTest::newRow("writeUnit") << "unit" << "Write error: ";
+    QTest::newRow("sendWriteUnit") << "sendunit" << "Write error: ";
+}
+
+void TestRegisters::notSent()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, prefix);
+
+    w->modbusDevice->disconnectDevice();
+    QTRY_COMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    w->edit.setText("7");
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 20, Regs{7});
+    if (op == "read")
+        w->readRegister(20, kTextSlot);
+    else if (op == "text")
+        w->writeText(&w->edit, 20, 1);
+    else if (op == "number")
+        w->writeNumber(&w->edit, 20);
+    else if (op == "unit")
+        w->writeUnit(unit);
+    else
+        w->sendWriteUnit(unit);
+
+    QVERIFY(!w->modbusDevice->errorString().isEmpty());
+    QCOMPARE(bar()->currentMessage(), prefix + w->modbusDevice->errorString());
+    QCOMPARE(messageTimeout(bar()), 5000);
+    QCOMPARE(w->edit.text(), QString("7"));
+}
+
+// error, raw function code, raw data, error text, read text, write text
+void TestRegisters::errorTexts_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("functionCode");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("write");
+
+    QTest::newRow("exception 2") << int(QModbusDevice::ProtocolError) << 0x83 << QByteArray("\x02", 1)
+        << "Read response error: E (Mobus exception: 0x2)"
+        << "Write response error: E (Mobus exception: 0x2)";
+    QTest::newRow("exception 11") << int(QModbusDevice::ProtocolError) << 0x90 << QByteArray("\x0b", 1)
+        << "Read response error: E (Mobus exception: 0xb)"
+        << "Write response error: E (Mobus exception: 0xb)";
+    QTest::newRow("exception without byte") << int(QModbusDevice::ProtocolError) << 0x83 << QByteArray()
+        << "Read response error: E (Mobus exception: 0xff)"
+        << "Write response error: E (Mobus exception: 0xff)";
+    QTest::newRow("protocol error, no exception") << int(QModbusDevice::ProtocolError) << 0x03
+        << QByteArray("\x02\x00\x01", 3)
+        << "Read response error: E (Mobus exception: 0xff)"
+        << "Write response error: E (Mobus exception: 0xff)";
+    QTest::newRow("time-out") << int(QModbusDevice::TimeoutError) << 0x03 << QByteArray()
+        << "Read response error: E (code: 0x5)" << "Write response error: E (code: 0x5)";
+    QTest::newRow("unknown error") << int(QModbusDevice::UnknownError) << 0x03 << QByteArray()
+        << "Read response error: E (code: 0x8)" << "Write response error: E (code: 0x8)";
+}
+
+void TestRegisters::errorTexts()
+{
+    QFETCH(int, error);
+    QFETCH(int, functionCode);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, read);
+    QFETCH(QString, write);
+
+    QModbusReply reply(QModbusReply::Common, 1);
+    QModbusResponse raw;
+    raw.setFunctionCode(QModbusPdu::FunctionCode(functionCode));
+    raw.setData(data);
+    reply.setRawResult(raw);
+    reply.setError(QModbusDevice::Error(error), "E");
+
+    QCOMPARE(MainWindow::readErrorText(&reply), read);
+    QCOMPARE(MainWindow::writeErrorText(&reply), write);
+}
+
+// A failed reply shows its message and leaves the control as it was; a
+// slot invoked by something other than a reply touches nothing.
+void TestRegisters::readErrorKeepsControl()
+{
+    auto *reply = new QModbusReply(QModbusReply::Common, 1);
+    QModbusResponse raw;
+    raw.setFunctionCode(QModbusPdu::FunctionCode(0x83));
+    reply->setRawResult(raw);
+    connect(reply, &QModbusReply::finished, w, kTextSlot);
+    w->edit.setText("keep");
+    reply->setError(QModbusDevice::ProtocolError, "E");
+    QCOMPARE(bar()->currentMessage(), QString("Read response error: E (Mobus exception: 0xff)"));
+    QCOMPARE(messageTimeout(bar()), 5000);
+    QCOMPARE(w->edit.text(), QString("keep"));
+    QPointer<QModbusReply> guard(reply);
+    QTRY_VERIFY(guard.isNull()); // released by deferred deletion
+
+    bar()->showMessage("before");
+    w->textProbeReadReady();
+    w->numberProbeReadReady();
+    QCOMPARE(w->edit.text(), QString("keep"));
+    QCOMPARE(bar()->currentMessage(), QString("before"));
+}
+
+// A reply without values: the client library refuses such answers from the
+// wire, so the reply is made by hand.
+void TestRegisters::emptyResult_data()
+{
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("text") << false << "";
+    QTest::newRow("number") << true << "0";
+}
+
+void TestRegisters::emptyResult()
+{
+    QFETCH(bool, number);
+    QFETCH(QString, text);
+
+    auto *reply = new QModbusReply(QModbusReply::Common, 1);
+    reply->setResult(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 300, 0));
+    connect(reply, &QModbusReply::finished, w, number ? kNumberSlot : kTextSlot);
+    w->edit.setText("old");
+    reply->setFinished(true);
+    QCOMPARE(w->edit.text(), text);
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QPointer<QModbusReply> guard(reply);
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestRegisters::noClient()
+{
+    QModbusClient *client = w->modbusDevice;
+    w->modbusDevice = nullptr;
+    bar()->showMessage("before");
+    w->edit.setText("x");
+    QRadioButton radio;
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 1, Regs{1});
+
+    w->readRegisters(1, 2, kTextSlot);
+    w->readRegister(1, kTextSlot);
+    w->writeText(&w->edit, 1, 2);
+    w->writeNumber(&w->edit, 1);
+    w->writeActivationMode(&radio, 1);
+    w->sendWriteUnit(unit);
+
+    w->modbusDevice = client;
+    QCOMPARE(bar()->currentMessage(), QString("before"));
+    MainWindow::delay(2000);
+    QVERIFY(device->requests().isEmpty());
+}
+
+void TestRegisters::deviceId_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("address");
+
+    QTest::newRow("5") << "5" << 5;
+    QTest::newRow("247") << "247" << 247;
+    QTest::newRow("300 limited") << "300" << 247;
+    QTest::newRow("0 limited") << "0" << 1;
+    QTest::newRow("empty") << "" << 1;
+    QTest::newRow("not a number") << "abc" << 1;
+}
+
+void TestRegisters::deviceId()
+{
+    QFETCH(QString, text);
+    QFETCH(int, address);
+
+    device->setUnits({1, quint8(address)});
+    device->setRegister(40, 0x4F4B);
+    w->setDeviceId(text);
+    QCOMPARE(w->ui->serverEdit->value(), address);
+
+    w->readRegister(40, kTextSlot);
+    QVERIFY(waitForMessage());
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(w->edit.text(), QString("OK"));
+    QCOMPARE(int(device->lastRequest().unit), address);
+}
+
+void TestRegisters::delayWaits()
+{
+    // 0 ms returns without handling any event.
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    MainWindow::delay(0);
+    QVERIFY(!fired);
+
+    // A longer wait handles the replies that arrive meanwhile.
+    device->setRegister(60, 0x4849);
+    device->answerLate(60, 60, 50);
+    w->readRegister(60, kTextSlot);
+    QElapsedTimer clock;
+    clock.start();
+    MainWindow::delay(4000); // 200 ms at the test's time scale
+    QVERIFY(fired);
+    QVERIFY(clock.elapsed() >= Timing::scaled(4000) - 5);
+    QCOMPARE(w->edit.text(), QString("HI"));
+    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+}
+
+// high word, low word, value, local time text (TZ=UTC)
+void TestRegisters::wordsAndTimestamps_data()
+{
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("time");
+
+    QTest::newRow("epoch") << 0 << 0 << quint32(0) << "1970-01-01 00:00:00 Thu";
+    QTest::newRow("high word first") << 0x1234 << 0x5678 << quint32(0x12345678)
+                                     << "1979-09-05 22:51:36 Wed";
+    QTest::newRow("2024") << 0x6592 << 0xB5F0 << quint32(1704113648) << "2024-01-01 12:54:08 Mon";
+    QTest::newRow("largest") << 0xFFFF << 0xFFFF << quint32(0xFFFFFFFF) << "2106-02-07 06:28:15 Sun";
+}
+
+void TestRegisters::wordsAndTimestamps()
+{
+    QFETCH(int, high);
+    QFETCH(int, low);
+    QFETCH(quint32, value);
+    QFETCH(QString, time);
+
+    QCOMPARE(registersToUInt32(quint16(high), quint16(low)), value);
+    QCOMPARE(uint32ToRegisters(value), (Regs{quint16(high), quint16(low)}));
+    QCOMPARE(formatTimestamp(value), time);
+}
+
+void TestRegisters::hexDisplay_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("two registers") << Regs{0x01AB, 0x3C00} << "01 AB 3C 00";
+    QTest::newRow("none") << Regs{} << "";
+    QTest::newRow("leading zeros") << Regs{0x0A0B} << "0A 0B";
+    QTest::newRow("16 bytes") << Regs(8, 0xFFEE) << "FF EE FF EE FF EE FF EE FF EE FF EE FF EE FF EE";
+}
+
+void TestRegisters::hexDisplay()
+{
+    QFETCH(Regs, regs);
+    QFETCH(QString, text);
+    QCOMPARE(registersToHex(regs), text);
+    QCOMPARE(registersToHex(regs).size(), regs.isEmpty() ? 0 : 6 * regs.size() - 1);
+}
+
+// text, field registers, accepted, registers
+void TestRegisters::hexParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Regs>("regs");
+
+    QTest::newRow("shown form") << "01 AB 3C 00" << 2 << true << Regs{0x01AB, 0x3C00};
+    QTest::newRow("lower case, one digit") << "a b" << 2 << true << Regs{0x0A0B};
+    QTest::newRow("extra blanks") << " 01  02 " << 1 << true << Regs{0x0102};
+    QTest::newRow("fewer than field") << "12 34" << 4 << true << Regs{0x1234};
+    QTest::newRow("odd byte count") << "01 02 03" << 2 << false << Regs{};
+    QTest::newRow("more than field") << "01 02 03 04" << 1 << false << Regs{};
+    QTest::newRow("three digits") << "100 02" << 1 << false << Regs{};
+    QTest::newRow("not hex") << "0G 02" << 1 << false << Regs{};
+    QTest::newRow("0x prefix") << "0x1 02" << 1 << false << Regs{};
+    QTest::newRow("empty") << "" << 1 << false << Regs{};
+}
+
+void TestRegisters::hexParse()
+{
+    QFETCH(QString, text);
+    QFETCH(int, field);
+    QFETCH(bool, ok);
+    QFETCH(Regs, regs);
+
+    Regs out{0xDEAD};
+    QCOMPARE(hexToRegisters(text, field, &out), ok);
+    QCOMPARE(out, ok ? regs : Regs{0xDEAD});
+}
+
+QTEST_MAIN(TestRegisters)
+#include "tst_registers.moc"
