@@ -158,5 +158,6 @@ private:
     void fillPortList(const QStringList &names);
 
     // (private-helpers)
+    void prepareEndNodePages();
     void prepareRtuPages();
 };
