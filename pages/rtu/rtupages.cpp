@@ -38,8 +38,8 @@ void setTableLook(QTableView *view)
 QMenu *editDeleteMenu(QTableView *view)
 {
     auto *menu = new QMenu(view);
-    menu->addAction(new QAction(QStringLiteral("Edit"), menu));
-    menu->addAction(new QAction(QStringLiteral("Delete"), menu));
+    menu->addAction(new QAction(MainWindow::tr("Edit"), menu));
+    menu->addAction(new QAction(MainWindow::tr("Delete"), menu));
     return menu;
 }
 
@@ -57,10 +57,10 @@ void MainWindow::setupSensorTable()
     setColumnWidths(view, {100, 80, 110, 80, 80});
     view->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    // Entries: actions()[0] "Edit" -> sensEdit, [1] "Delete" -> sensDelete;
-    // the view's customContextMenuRequested(QPoint) pops it up through sensMensu.
-    // Those slots are wired here once they exist.
     sensorMenu = editDeleteMenu(view);
+    connect(sensorMenu->actions().at(0), &QAction::triggered, this, &MainWindow::sensEdit);
+    connect(sensorMenu->actions().at(1), &QAction::triggered, this, &MainWindow::sensDelete);
+    connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::sensMensu);
 
     sensorRows.clear();
     for (int i = 0; i < rowCount; ++i) {
