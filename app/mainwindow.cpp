@@ -57,6 +57,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle("Nodarix V1.3.6");
 
+    sensorEditDialog = createSensorEditDialog(this);
     // (dialogs-create)
 
     setupMenuActions();

@@ -145,6 +145,24 @@ public slots:
 
     // --- RTU pages ---
     // (rtu-slots)
+    void on_sensorAddPushButton_clicked();
+    void on_sensorUpdatePushButton_clicked();
+    void sensorUpdateReadReady();
+    void on_sensorClearPushButton_clicked();
+    void on_sensorCheckPushButton_clicked();
+    void sensorCheckReadReady();
+    void sensMensu(const QPoint &pos);
+    void sensEdit();
+    void sensDelete();
+    void on_sensorTableView_doubleClicked(const QModelIndex &index);
+public:
+    void writeSensorEntry(const SensorRow &row, int slot);
+    static sensor_edit *createSensorEditDialog(MainWindow *parent);
+    int sensorBlocksLoaded = 0;   // bit 0: entries 0-9, bit 1: 10-19 read since the last Clear
+    int sensorTargetRow = -1;     // row chosen by the context menu or a double click
+    SensorRow sensorTargetShown;  // that row as the table showed it
+    int takeSensorTarget(SensorRow *shown);
+public slots:
 
 private:
     void setupMenuActions();

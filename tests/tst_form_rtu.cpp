@@ -1056,11 +1056,12 @@ void TestFormRtu::validators_data()
                                    << false;
     QTest::newRow("address 100000") << "sensorPLCAddress" << 0 << 65535 << "100000" << "10000"
                                     << true;
-    QTest::newRow("length 10") << "sensorLength" << 1 << 10 << "10" << "10" << true;
-    QTest::newRow("length 100") << "sensorLength" << 1 << 10 << "100" << "10" << true;
-    QTest::newRow("length 11") << "sensorLength" << 1 << 10 << "11" << "11" << false;
-    QTest::newRow("length 0") << "sensorLength" << 1 << 10 << "0" << "0" << false;
-    QTest::newRow("length -1") << "sensorLength" << 1 << 10 << "-1" << "1" << true;
+    QTest::newRow("length 80") << "sensorLength" << 1 << 80 << "80" << "80" << true;
+    QTest::newRow("length 11") << "sensorLength" << 1 << 80 << "11" << "11" << true;
+    QTest::newRow("length 100") << "sensorLength" << 1 << 80 << "100" << "10" << true;
+    QTest::newRow("length 81") << "sensorLength" << 1 << 80 << "81" << "81" << false;
+    QTest::newRow("length 0") << "sensorLength" << 1 << 80 << "0" << "0" << false;
+    QTest::newRow("length -1") << "sensorLength" << 1 << 80 << "-1" << "1" << true;
 }
 
 void TestFormRtu::validators()

@@ -163,5 +163,6 @@ void MainWindow::prepareRtuPages()
 
     ui->sensorSlaveId->setValidator(new QIntValidator(0, 255, this));
     ui->sensorPLCAddress->setValidator(new QIntValidator(0, 65535, this));
-    ui->sensorLength->setValidator(new QIntValidator(1, 10, this));
+    // Coils and inputs (function codes 1, 2) take up to 80; Add checks 3 and 4 against 10.
+    ui->sensorLength->setValidator(new QIntValidator(1, 80, this));
 }

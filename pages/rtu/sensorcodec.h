@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVector>
+#include <QtGlobal>
+
+#include "sensormodel.h"
+
+// One entry of the device's sensor table: 7 holding registers at 500 + 7k.
+namespace SensorCodec {
+
+const int kFirstRegister = 500;
+const int kEntryRegisters = 7;
+const int kEntryCount = 20;
+const int kNameRegisters = 4;
+const int kMaxNameLength = 8;
+
+// Register address of entry slot.
+inline int entryAddress(int slot) { return kFirstRegister + kEntryRegisters * slot; }
+
+// Name (4 registers, zero padded, cut to 8 characters), function code in the
+// high and slave ID in the low byte, low 16 bits of the address, length.
+QVector<quint16> encodeEntry(const SensorRow &row);
+
+// Decodes the entry that starts at values[offset] into name, slaveId,
+// functionCode, address and length; other fields stay. A register beyond
+// the end of values counts as 0.
+void decodeEntry(const QVector<quint16> &values, int offset, SensorRow *row);
+
+} // namespace SensorCodec

@@ -1,0 +1,102 @@
+#include "sensoredit.h"
+#include "ui_sensoredit.h"
+
+#include "mainwindow.h"
+#include "sensorcodec.h"
+
+#include <QIntValidator>
+#include <QMessageBox>
+
+namespace {
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Error"), text);
+}
+
+} // namespace
+
+sensor_edit::sensor_edit(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::sensor_edit)
+{
+    ui->setupUi(this);
+    ui->sensorSlaveId->setValidator(new QIntValidator(0, 255, this));
+    ui->sensorPLCAddress->setValidator(new QIntValidator(0, 65535, this));
+    ui->sensorLLE->setValidator(new QIntValidator(1, 80, this));
+}
+
+sensor_edit::~sensor_edit()
+{
+    delete ui;
+}
+
+MainWindow *sensor_edit::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(parentWidget());
+}
+
+void sensor_edit::fillFromSensorRow()
+{
+    MainWindow *w = mainWindow();
+    if (!w || row < 0 || row >= w->sensorRows.size())
+        return;
+
+    const SensorRow &r = w->sensorRows.at(row);
+    ui->sensorTypeLE->setText(r.name);
+    ui->sensorSlaveId->setText(QString::number(r.slaveId));
+    ui->sensorFunctionCodeComboBox->setCurrentIndex(int(r.functionCode) - 1);
+    ui->sensorPLCAddress->setText(QString::number(r.address));
+    ui->sensorLLE->setText(QString::number(r.length));
+}
+
+void sensor_edit::on_sensorAddPushButton_clicked()
+{
+    const int slaveId = ui->sensorSlaveId->text().toInt();
+    if (slaveId < 0 || slaveId > 255) {
+        showError(QStringLiteral("Please set ID number between 0 and 255."));
+        return;
+    }
+
+    const int address = ui->sensorPLCAddress->text().toInt();
+    if (address < 1 || address > 65535) {
+        showError(QStringLiteral("Please set PLC Address between 1 and 65535."));
+        return;
+    }
+
+    const QString name = ui->sensorTypeLE->text();
+    if (name.size() > SensorCodec::kMaxNameLength) {
+        showError(QStringLiteral("Please set RTU number with maximum 8 word."));
+        return;
+    }
+    if (name.isEmpty()) {
+        showError(QStringLiteral("Please set RTU number."));
+        return;
+    }
+
+    const int length = ui->sensorLLE->text().toInt();
+    const QString code = ui->sensorFunctionCodeComboBox->currentText();
+    if (code == QLatin1String("3") || code == QLatin1String("4")) {
+        if (length < 1 || length > 10) {
+            showError(QStringLiteral("Please set Length number between 1 and 10."));
+            return;
+        }
+    } else if (length < 1 || length > 80) {
+        showError(QStringLiteral("Please set Length number between 1 and 80."));
+        return;
+    }
+
+    MainWindow *w = mainWindow();
+    if (!w || row < 0 || row >= w->sensorRows.size())
+        return;
+
+    SensorRow &r = w->sensorRows[row];
+    r.name = name;
+    r.slaveId = quint8(slaveId);
+    r.functionCode = quint8(ui->sensorFunctionCodeComboBox->currentIndex() + 1);
+    r.address = quint32(address);
+    r.length = qint16(length);
+    r.value = QStringLiteral("null");
+    w->sensorEditDone = true;
+    close();
+}

@@ -1,0 +1,407 @@
+// RTU page: the table of sensors that the device polls (entries at 500 + 7k).
+
+#include "sensorpage.h"
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "sensorcodec.h"
+#include "sensoredit.h"
+#include "timing.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QDebug>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const int kRowCount = 50;
+const int kBlockEntries = 10;
+const int kBlockRegisters = SensorCodec::kEntryRegisters * kBlockEntries;
+const int kAllBlocks = 0x3;
+const int kValueRegister = 700;
+const int kValueCount = 50;
+const int kErrorTimeout = 5000;
+
+void showBox(const QString &title, const QString &text)
+{
+    QMessageBox::information(nullptr, title, text);
+}
+
+void showError(const QString &text)
+{
+    showBox(QStringLiteral("Error"), text);
+}
+
+// Block index (0 for entries 0-9, 1 for 10-19) of a slot.
+int blockOf(int slot)
+{
+    return slot / kBlockEntries;
+}
+
+bool sameEntry(const SensorRow &a, const SensorRow &b)
+{
+    return a.name == b.name && a.slaveId == b.slaveId && a.functionCode == b.functionCode
+           && a.address == b.address && a.length == b.length;
+}
+
+void emptyRow(SensorRow *row)
+{
+    row->name.clear();
+    row->deleted = 0;
+    row->slaveId = 0;
+    row->functionCode = 0;
+    row->address = 0;
+    row->length = 0;
+}
+
+} // namespace
+
+void sensorWriteReplyHandler::operator()() const
+{
+    if (reply->error() != QModbusDevice::NoError)
+        window->ui->statusBar->showMessage(MainWindow::writeErrorText(reply), kErrorTimeout);
+    else
+        window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
+    reply->deleteLater();
+}
+
+void sendSensorWrite(MainWindow *window, const QModbusDataUnit &unit)
+{
+    QModbusReply *reply =
+        window->modbusDevice->sendWriteRequest(unit, window->ui->serverEdit->value());
+    if (!reply) {
+        window->ui->statusBar->showMessage(MainWindow::writeSendErrorText(window->modbusDevice),
+                                           kErrorTimeout);
+        return;
+    }
+    QObject::connect(reply, &QModbusReply::finished, window, sensorWriteReplyHandler{window, reply});
+    // A reply that is already done is reported like any other.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+}
+
+sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
+{
+    return new sensor_edit(parent);
+}
+
+void MainWindow::writeSensorEntry(const SensorRow &row, int slot)
+{
+    if (!modbusDevice || slot < 0 || slot >= SensorCodec::kEntryCount)
+        return;
+    sendSensorWrite(this, QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
+                                          SensorCodec::entryAddress(slot),
+                                          SensorCodec::encodeEntry(row)));
+}
+
+void MainWindow::on_sensorAddPushButton_clicked()
+{
+    ui->statusBar->clearMessage();
+
+    const QString name = ui->sensorTypeLineEdit->text();
+    if (name.size() > SensorCodec::kMaxNameLength) {
+        showError(QStringLiteral("Please set RTU number with maximum 8 word."));
+        return;
+    }
+    if (name.isEmpty()) {
+        showError(QStringLiteral("Please set RTU number."));
+        return;
+    }
+
+    const quint8 slaveId = quint8(ui->sensorSlaveId->text().toInt());
+    const int functionCode = ui->sensorFunCodeCombox->currentIndex() + 1;
+
+    const int length = ui->sensorLength->text().toInt();
+    if (functionCode == 3 || functionCode == 4) {
+        if (length < 1 || length > 10) {
+            showError(QStringLiteral("Please set Length number between 1 and 10."));
+            return;
+        }
+    } else if (length < 1 || length > 80) {
+        showError(QStringLiteral("Please set Length number between 1 and 80."));
+        return;
+    }
+
+    const int address = ui->sensorPLCAddress->text().toInt();
+    if (address < 1 || address > 65535) {
+        showError(QStringLiteral("Please set PLC Address between 1 and 65535."));
+        return;
+    }
+
+    int slot = -1;
+    for (int i = 0; i < SensorCodec::kEntryCount; ++i) {
+        if (sensorRows.at(i).name.isEmpty()) {
+            slot = i;
+            break;
+        }
+    }
+
+    // A row is only known to be free once its block was read from the
+    // device; otherwise the write could overwrite an entry it holds.
+    if (slot >= 0 && modbusDevice
+        && (!sensorConfigLoaded || !(sensorBlocksLoaded & (1 << blockOf(slot))))) {
+        showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
+        return;
+    }
+
+    if (slot >= 0) {
+        SensorRow row;
+        row.name = name;
+        row.slaveId = slaveId;
+        row.functionCode = quint8(functionCode);
+        row.address = quint32(address);
+        row.length = qint16(length);
+        row.sequence = quint32(slot);
+        row.spare = sensorRows.at(slot).spare;
+        writeSensorEntry(row, slot);
+        sensorRows[slot] = row;
+    }
+
+    sensorModel->setList(sensorRows);
+    if (slot >= 0)
+        ui->sensorTableView->setRowHidden(slot, false);
+}
+
+void MainWindow::on_sensorUpdatePushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+
+    ui->statusBar->clearMessage();
+    on_sensorClearPushButton_clicked();
+
+    delay(1000);
+    readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
+    delay(1000);
+    readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
+                  &MainWindow::sensorUpdateReadReady);
+    delay(1000);
+
+    sensorModel->setList(sensorRows);
+
+    if (sensorBlocksLoaded == kAllBlocks) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Information);
+        box.setWindowIconText(QStringLiteral("Tip"));
+        box.setText(QStringLiteral("Read sensor-Configuration done, thanks for patience"));
+        box.setStandardButtons(QMessageBox::NoButton);
+        QTimer::singleShot(Timing::scaled(3000), &box, &QMessageBox::accept);
+        box.exec();
+    } else {
+        showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
+    }
+
+    for (int i = 0; i < SensorCodec::kEntryCount; ++i) {
+        if (!sensorRows.at(i).name.isEmpty())
+            ui->sensorTableView->setRowHidden(i, false);
+    }
+}
+
+void MainWindow::sensorUpdateReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+
+    if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        reply->deleteLater();
+        return;
+    }
+
+    const QModbusDataUnit unit = reply->result();
+    const int block = (unit.startAddress() - SensorCodec::kFirstRegister) / kBlockRegisters;
+    if (block >= 0 && block < 2
+        && unit.startAddress() == SensorCodec::kFirstRegister + block * kBlockRegisters) {
+        const QVector<quint16> values = unit.values().mid(0, int(unit.valueCount()));
+        const int first = block * kBlockEntries;
+        for (int n = 0; n < kBlockEntries; ++n)
+            SensorCodec::decodeEntry(values, SensorCodec::kEntryRegisters * n, &sensorRows[first + n]);
+        sensorBlocksLoaded |= 1 << block;
+
+        // Show what was decoded, also when the reply comes after Reload ended.
+        sensorModel->setList(sensorRows);
+        for (int n = 0; n < kBlockEntries; ++n)
+            ui->sensorTableView->setRowHidden(first + n, sensorRows.at(first + n).name.isEmpty());
+    }
+
+    sensorConfigLoaded = true;
+    ui->statusBar->showMessage(tr("OK!"));
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorClearPushButton_clicked()
+{
+    for (int i = 0; i < sensorRows.size(); ++i) {
+        emptyRow(&sensorRows[i]);
+        ui->sensorTableView->setRowHidden(i, true);
+    }
+    sensorBlocksLoaded = 0;
+}
+
+void MainWindow::on_sensorCheckPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+
+    ui->statusBar->clearMessage();
+    if (!sensorConfigLoaded) {
+        showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
+        return;
+    }
+
+    readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
+    delay(100);
+    showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
+
+    sensorModel->setList(sensorRows);
+    for (int i = 0; i < sensorRows.size(); ++i) {
+        if (!sensorRows.at(i).name.isEmpty())
+            ui->sensorTableView->setRowHidden(i, false);
+    }
+}
+
+void MainWindow::sensorCheckReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+
+    if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        reply->deleteLater();
+        return;
+    }
+
+    const QModbusDataUnit unit = reply->result();
+    const QVector<quint16> values = unit.values().mid(0, int(unit.valueCount()));
+    for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
+        sensorRows[k].value = QString::number(k < values.size() ? values.at(k) : 0);
+
+    ui->statusBar->showMessage(tr("OK!"));
+    reply->deleteLater();
+}
+
+void MainWindow::sensMensu(const QPoint &pos)
+{
+    const QModelIndex index = ui->sensorTableView->indexAt(pos);
+    if (!index.isValid())
+        return;
+
+    // Remember the row as it is shown now: the menu's command acts on it.
+    sensorTargetRow = index.row();
+    sensorTargetShown = sensorModel->rows.value(index.row());
+    sensorMenu->popup(QCursor::pos());
+}
+
+int MainWindow::takeSensorTarget(SensorRow *shown)
+{
+    int row = sensorTargetRow;
+    if (row >= 0) {
+        *shown = sensorTargetShown;
+    } else {
+        row = ui->sensorTableView->currentIndex().row();
+        if (row >= 0)
+            *shown = sensorModel->rows.value(row);
+    }
+    sensorTargetRow = -1;
+    if (row < 0 || row >= sensorModel->rowCount())
+        return -1;
+
+    const int slot = sensorModel->index(row, 5).data().toInt();
+    if (slot < 0 || slot >= SensorCodec::kEntryCount || slot >= sensorRows.size())
+        return -1;
+    return slot;
+}
+
+void MainWindow::sensDelete()
+{
+    SensorRow shown;
+    const int slot = takeSensorTarget(&shown);
+    if (slot < 0)
+        return;
+    qDebug() << slot;
+
+    // Never clear an entry other than the one the operator saw.
+    if (shown.name.isEmpty() || !sameEntry(shown, sensorRows.at(slot))) {
+        showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
+        return;
+    }
+
+    SensorRow &row = sensorRows[slot];
+    emptyRow(&row);
+    row.deleted = 1;
+
+    if (modbusDevice) {
+        sendSensorWrite(this, QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
+                                              SensorCodec::entryAddress(slot),
+                                              QVector<quint16>(SensorCodec::kEntryRegisters, 0)));
+        ui->sensorTableView->setRowHidden(slot, true);
+    }
+}
+
+void MainWindow::sensEdit()
+{
+    if (!modbusDevice) {
+        sensorTargetRow = -1;
+        return;
+    }
+
+    // One edit at a time: a second request brings the open dialog forward.
+    if (sensorEditDialog->isVisible()) {
+        sensorTargetRow = -1;
+        sensorEditDialog->raise();
+        sensorEditDialog->activateWindow();
+        return;
+    }
+
+    SensorRow shown;
+    const int slot = takeSensorTarget(&shown);
+    if (slot < 0)
+        return;
+    qDebug() << slot;
+
+    if (shown.name.isEmpty() || !sameEntry(shown, sensorRows.at(slot))) {
+        showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
+        return;
+    }
+
+    sensorEditDone = false;
+    sensorEditDialog->row = slot;
+    sensorEditDialog->fillFromSensorRow();
+    sensorEditDialog->show();
+    sensorEditDialog->setWindowTitle(QStringLiteral("Sensor Setting"));
+
+    // The dialog's Edit button stores the row and closes it; closing it any
+    // other way ends the wait without a write.
+    while (!sensorEditDone && sensorEditDialog->isVisible())
+        delay(500);
+    if (!sensorEditDone)
+        return;
+
+    if (modbusDevice)
+        writeSensorEntry(sensorRows.at(slot), slot);
+    sensorModel->setList(sensorRows);
+    sensorEditDone = false;
+}
+
+void MainWindow::on_sensorTableView_doubleClicked(const QModelIndex &index)
+{
+    sensorTargetRow = -1;
+    if (index.isValid()) {
+        sensorTargetRow = index.row();
+        sensorTargetShown = sensorModel->rows.value(index.row());
+    }
+    sensEdit();
+}
