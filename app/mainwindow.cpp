@@ -115,6 +115,8 @@ void MainWindow::setupMenuActions()
     ui->actionOptions->setEnabled(true);
 
     // (connect-actions)
+    connect(ui->actionConnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
+    connect(ui->actionDisconnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
     // (options-action)
 

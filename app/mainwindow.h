@@ -139,6 +139,19 @@ public slots:
 
     // --- connection ---
     // (connection)
+    void on_connectButton_clicked();
+    void modelNameReadReady();
+public:
+    void readModelName();
+    void fillChannelCombos();
+    void configurePagesForModel();
+    // Undoes what a connection set up (pages, address row, model name,
+    // flags, frequency list); the link itself is left alone.
+    void resetConnectionState();
+    bool connectRunning = false;             // a Connect command is under way
+    QWidget *activeLogin = nullptr;          // its login dialog, while it waits
+    QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
+public slots:
 
     // --- end-node pages ---
     // (endnode-slots)

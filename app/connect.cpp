@@ -1,0 +1,293 @@
+// The Connect command: login, model-name detection and page gating, and
+// the disconnect that undoes them.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "logindialog.h"
+#include "timing.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <memory>
+
+namespace {
+
+const char *const kDisabledTabRule = "QTabBar::tab:disabled {width: 0; color: transparent;}";
+
+const int kLoginPollMs = 1500;
+const int kModelPollMs = 10;
+// Longest the model-name wait lasts when no reply comes back at all; the
+// client's own time-out and retries end a silent read well before this.
+const int kModelWaitLimitMs = 10000;
+const int kModelNameStart = 133;
+const int kModelNameRegisters = 8;
+
+QString familyOf(const QString &name)
+{
+    for (const char *code : {"KP310", "KP320", "KD", "KU"}) {
+        if (name.contains(QLatin1String(code)))
+            return QLatin1String(code);
+    }
+    return QString();
+}
+
+// Pages that a family's gating disables and that a disconnect enables again.
+QList<int> gatedPages(const QString &family)
+{
+    if (family == QLatin1String("KP310"))
+        return {3, 4, 7, 8, 9, 10};
+    if (family == QLatin1String("KP320"))
+        return {3, 4, 7};
+    if (family == QLatin1String("KD"))
+        return {3, 7, 8, 9, 10};
+    if (family == QLatin1String("KU"))
+        return {1, 2, 8, 9, 10};
+    return {};
+}
+
+QList<int> restoredPages(const QString &family)
+{
+    if (family == QLatin1String("KP310"))
+        return {3, 4, 8, 9, 10};
+    if (family == QLatin1String("KP320"))
+        return {3, 4};
+    if (family == QLatin1String("KD"))
+        return {3, 8, 9, 10};
+    if (family == QLatin1String("KU"))
+        return {1, 2, 4, 8, 9, 10};
+    return {};
+}
+
+void addItems(QComboBox *box, const QStringList &items)
+{
+    for (const QString &item : items)
+        box->addItem(item);
+}
+
+} // namespace
+
+void MainWindow::on_connectButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    if (modbusDevice->state() == QModbusDevice::ConnectedState) {
+        modelNameReply = nullptr;
+        modbusDevice->disconnectDevice();
+        ui->actionConnect->setEnabled(true);
+        ui->actionDisconnect->setEnabled(false);
+        resetConnectionState();
+        return;
+    }
+
+    // Pressed again while a Connect is still under way: bring its login
+    // dialog forward instead of starting a second login.
+    if (connectRunning) {
+        if (activeLogin && activeLogin->isVisible()) {
+            activeLogin->raise();
+            activeLogin->activateWindow();
+        }
+        return;
+    }
+
+    // The link went down by itself after an earlier login: start afresh.
+    if (loggedIn || !ui->portEdit_3->text().isEmpty())
+        resetConnectionState();
+
+    connectRunning = true;
+    std::unique_ptr<logindialog> dialog(new logindialog(this));
+    activeLogin = dialog.get();
+    dialog->show();
+    loginAborted = false;
+
+    for (;;) {
+        if (loggedIn)
+            break;
+        // A dialog that was hidden without a close event ends the wait too.
+        if (loginAborted || !dialog->isVisible()) {
+            activeLogin = nullptr;
+            dialog.reset();
+            // A login reply still in flight must not leave the link open
+            // behind a dialog that is gone (closed after the dialog, so the
+            // aborted reply reaches no handler).
+            if (!loggedIn && modbusDevice
+                && modbusDevice->state() != QModbusDevice::UnconnectedState)
+                modbusDevice->disconnectDevice();
+            connectRunning = false;
+            return;
+        }
+        delay(kLoginPollMs);
+    }
+    activeLogin = nullptr;
+
+    // The menu entries follow the link, which may have gone down already.
+    const bool linkUp = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
+    ui->actionConnect->setEnabled(!linkUp);
+    ui->actionDisconnect->setEnabled(linkUp);
+
+    readModelName();
+    fillChannelCombos();
+    // A disconnect inside the wait has already undone the connection.
+    if (loggedIn && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState)
+        configurePagesForModel();
+
+    connectRunning = false;
+}
+
+void MainWindow::readModelName()
+{
+    modelNameReply = nullptr;
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kModelNameStart,
+                               kModelNameRegisters);
+    QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(readSendErrorText(modbusDevice), 5000);
+        return;
+    }
+    modelNameReply = reply;
+    connect(reply, &QModbusReply::finished, this, &MainWindow::modelNameReadReady);
+    // A reply that is finished already still goes through the handler.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::modelNameReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    // A reply whose wait was given up, or that a disconnect overtook.
+    if (reply != modelNameReply) {
+        reply->deleteLater();
+        return;
+    }
+    modelNameReply = nullptr;
+
+    if (reply->error() == QModbusDevice::NoError) {
+        const QModbusDataUnit unit = reply->result();
+        const QVector<quint16> values = unit.values();
+        QString name;
+        for (int i = 0; i < int(unit.valueCount()); ++i) {
+            const quint16 v = i < values.size() ? values.at(i) : 0;
+            name.append(QChar(ushort(v >> 8)));
+            name.append(QChar(ushort(v & 0xFF)));
+        }
+        ui->portEdit_3->setText(name);
+        ui->statusBar->showMessage(tr("OK!"));
+    } else if (reply->error() == QModbusDevice::ProtocolError) {
+        ui->statusBar->showMessage(readErrorText(reply), 5000);
+    } else {
+        ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+        ui->portEdit_3->setText("Unknown Device");
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::fillChannelCombos()
+{
+    // Until the name is in, the read has ended without one (an exception
+    // reply, a request that could not be sent), the link is gone, or the
+    // limit has passed.
+    QElapsedTimer waited;
+    waited.start();
+    const int limit = Timing::scaled(kModelWaitLimitMs);
+    do {
+        delay(kModelPollMs);
+    } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
+             && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState);
+
+    if (modelNameReply) {
+        // No answer within the limit: give up on it as on a time-out.
+        modelNameReply = nullptr;
+        if (ui->portEdit_3->text().isEmpty() && loggedIn) {
+            ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+            ui->portEdit_3->setText("Unknown Device");
+        }
+    }
+
+    // Disconnected during the wait: the lists stay as the disconnect left them.
+    if (!loggedIn || !modbusDevice || modbusDevice->state() != QModbusDevice::ConnectedState)
+        return;
+
+    QComboBox *const lists[] = {ui->currentInputComboBox, ui->currentOutputComboBox,
+                                ui->voltageInputComboBox, ui->voltageOutputcomboBox,
+                                ui->PWMInputComboBox,     ui->PWMOutputComboBox,
+                                ui->thermocoupleComboBox};
+    for (QComboBox *box : lists)
+        box->clear();
+
+    const QString name = ui->portEdit_3->text();
+    if (name.contains(QLatin1String("KD455"))) {
+        addItems(ui->currentInputComboBox, {"1", "3"});
+        addItems(ui->currentOutputComboBox, {"4"});
+        addItems(ui->voltageInputComboBox, {"0", "2"});
+        addItems(ui->voltageOutputcomboBox, {"5"});
+        addItems(ui->PWMOutputComboBox, {"6", "7"});
+    } else if (name.contains(QLatin1String("KU"))) {
+        addItems(ui->currentInputComboBox, {"1", "3"});
+        addItems(ui->voltageInputComboBox, {"0", "2"});
+    }
+}
+
+void MainWindow::configurePagesForModel()
+{
+    const QString name = ui->portEdit_3->text();
+    const QString family = familyOf(name);
+
+    for (int page : gatedPages(family))
+        ui->tabWidget->setTabEnabled(page, false);
+    if (family == QLatin1String("KP310") || family == QLatin1String("KP320")) {
+        ui->netSIDRead->setEnabled(false);
+        ui->netSIDWrite->setEnabled(false);
+    } else if (family == QLatin1String("KD")) {
+        ui->netSIDRead->setEnabled(true);
+        ui->netSIDWrite->setEnabled(true);
+    } else if (family == QLatin1String("KU")) {
+        ui->label_8->hide();
+        ui->portEdit_2->hide();
+        ui->label_71->hide();
+    }
+
+    if (name.contains(QLatin1String("400"))) {
+        loraBand = 0;
+        addItems(ui->FrequencyComboBox, {"433", "470", "490"});
+    } else if (name.contains(QLatin1String("TH"))) {
+        loraBand = 2;
+        addItems(ui->FrequencyComboBox, {"920", "925"});
+    } else if (name.contains(QLatin1String("900"))) {
+        loraBand = 1;
+        addItems(ui->FrequencyComboBox, {"868", "915"});
+    }
+
+    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+    repaint();
+}
+
+void MainWindow::resetConnectionState()
+{
+    ui->label_8->show();
+    ui->portEdit_2->show();
+    ui->label_71->show();
+
+    for (int page : restoredPages(familyOf(ui->portEdit_3->text())))
+        ui->tabWidget->setTabEnabled(page, true);
+    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+    ui->tabWidget_2->setStyleSheet(kDisabledTabRule);
+
+    ui->portEdit_3->clear();
+    repaint();
+
+    sensorConfigLoaded = false;
+    loggedIn = false;
+    loginAborted = false;
+    ui->FrequencyComboBox->clear();
+}

@@ -1,0 +1,213 @@
+#include "logindialog.h"
+#include "ui_logindialog.h"
+
+#include "mainwindow.h"
+#include "regcodec.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QSerialPort>
+
+namespace {
+
+const int kCredentialStart = 199;
+const int kCredentialRegisters = 8;           // per text
+const int kCredentialChars = kCredentialRegisters * 2;
+
+// Sixteen characters from eight registers, high byte first; zero bytes
+// are kept.
+QString credentialText(const QVector<quint16> &values, int first)
+{
+    QString text;
+    for (int i = first; i < first + kCredentialRegisters; ++i) {
+        const quint16 v = i < values.size() ? values.at(i) : 0;
+        text.append(QChar(ushort(v >> 8)));
+        text.append(QChar(ushort(v & 0xFF)));
+    }
+    return text;
+}
+
+} // namespace
+
+logindialog::logindialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::logindialog)
+{
+    ui->setupUi(this);
+    setWindowTitle("System Setting");
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    ui->usernameLineEdit->setPlaceholderText("Username");
+    ui->passwordLineEdit->setPlaceholderText("Password");
+    ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
+    ui->label_4->hide();
+    ui->deviceIdLineEdit->hide();
+}
+
+logindialog::~logindialog()
+{
+    delete ui;
+}
+
+MainWindow *logindialog::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(parentWidget());
+}
+
+void logindialog::on_loginPushButton_clicked()
+{
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+
+    // The unit that gets the credentials is the unit every later request
+    // goes to; an address no single device answers is refused here.
+    const bool rs485 = ui->portTypeComboBox->currentIndex() == 1;
+    int server = 1;
+    if (rs485) {
+        bool ok = false;
+        const int id = ui->deviceIdLineEdit->text().trimmed().toInt(&ok, 10);
+        if (!ok || id < 1 || id > 247) {
+            QMessageBox::information(nullptr, "Error", "Device ID Should between 1 and 247!");
+            return;
+        }
+        server = id;
+    }
+
+    // Each text has eight registers; a longer one would spill into the
+    // registers after the field.
+    if (ui->usernameLineEdit->text().size() > kCredentialChars
+        || ui->passwordLineEdit->text().size() > kCredentialChars) {
+        QMessageBox::information(nullptr, "Error",
+                                 "Username and Password Should be at most 16 characters!");
+        return;
+    }
+    // A character the device cannot store in one byte would arrive as a
+    // zero byte and so end the text early.
+    if (!isLatin1Text(ui->usernameLineEdit->text()) || !isLatin1Text(ui->passwordLineEdit->text())) {
+        QMessageBox::information(nullptr, "Error",
+                                 "Username and Password Should hold Latin-1 characters only!");
+        return;
+    }
+
+    QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), kCredentialRegisters);
+    values += textToRegisters(ui->passwordLineEdit->text(), kCredentialRegisters);
+
+    if (!w->modbusDevice)
+        w->on_connectType_currentIndexChanged(0);
+    QModbusClient *client = w->modbusDevice;
+    if (!client)
+        return;
+
+    client->setConnectionParameter(QModbusDevice::SerialPortNameParameter,
+                                   w->ui->portComboBox->currentText());
+    client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
+    client->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    client->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
+    client->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    client->connectDevice();
+
+    w->ui->serverEdit->setValue(server);
+
+    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
+    QModbusReply *reply = client->sendWriteRequest(unit, server);
+
+    // The password is not kept once it is on its way.
+    values.fill(0);
+    unit.setValues(values);
+    ui->passwordLineEdit->clear();
+
+    if (!reply) {
+        client->disconnectDevice();
+        return;
+    }
+
+    // The reply is released once it has finished, also when the dialog is
+    // gone by then and no handler runs.
+    connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
+    if (!rs485) {
+        auto usbLoginWriteReplyHandler = [this, reply]() { finishLogin(reply); };
+        connect(reply, &QModbusReply::finished, this, usbLoginWriteReplyHandler);
+    } else {
+        auto rs485LoginWriteReplyHandler = [this, reply]() { finishLogin(reply); };
+        connect(reply, &QModbusReply::finished, this, rs485LoginWriteReplyHandler);
+    }
+    // A reply that is finished already is decided like any other.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+}
+
+void logindialog::finishLogin(QModbusReply *reply)
+{
+    MainWindow *w = mainWindow();
+    // A broadcast is answered by nobody, so its reply proves nothing.
+    if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
+        if (w)
+            w->loggedIn = true;
+        close();
+        return;
+    }
+
+    if (w && w->modbusDevice)
+        w->modbusDevice->disconnectDevice();
+    QMessageBox::information(nullptr, "Login", "Please Check Username and Password.");
+}
+
+void logindialog::on_quitPushButton_clicked()
+{
+    if (MainWindow *w = mainWindow())
+        w->loginAborted = true;
+    close();
+}
+
+void logindialog::reject()
+{
+    close();
+}
+
+void logindialog::closeEvent(QCloseEvent *event)
+{
+    if (MainWindow *w = mainWindow())
+        w->loginAborted = true;
+    event->accept();
+}
+
+void logindialog::on_portTypeComboBox_currentTextChanged(const QString &text)
+{
+    Q_UNUSED(text);
+    if (ui->portTypeComboBox->currentIndex() == 1) {
+        ui->label_4->show();
+        ui->deviceIdLineEdit->show();
+        ui->deviceIdLineEdit->setPlaceholderText("DeviceId");
+    } else {
+        ui->label_4->hide();
+        ui->deviceIdLineEdit->hide();
+    }
+}
+
+void logindialog::on_deviceIdLineEdit_textEdited(const QString &text)
+{
+    if (MainWindow *w = mainWindow())
+        w->setDeviceId(text);
+}
+
+void logindialog::ReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply) {
+        deviceUsername.clear();
+        return;
+    }
+    if (reply->error() != QModbusDevice::NoError) {
+        deviceUsername.clear();
+        devicePassword.clear();
+    } else {
+        const QVector<quint16> values = reply->result().values();
+        deviceUsername = credentialText(values, 0);
+        devicePassword = credentialText(values, kCredentialRegisters);
+    }
+    reply->deleteLater();
+}

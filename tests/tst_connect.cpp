@@ -1,0 +1,891 @@
+// The Connect command end to end: login dialog, model-name read, page
+// gating and disconnect, through the real RTU client and a simulated device.
+
+#include "logindialog.h"
+#include "mainwindow.h"
+#include "ptypair.h"
+#include "regcodec.h"
+#include "simdevice.h"
+#include "startup.h"
+#include "timing.h"
+#include "ui_mainwindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QStringList noPorts() { return {}; }
+
+// A control of the login dialog, by object name.
+template <typename T>
+T *field(QObject *dialog, const char *name)
+{
+    T *control = dialog ? dialog->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!control)
+        qFatal("login dialog has no control %s", name);
+    return control;
+}
+
+// The widget's own enabled flag (a disabled page disables its children too).
+bool ownEnabled(const QWidget *widget)
+{
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+QStringList items(const QComboBox *box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+// Runs its steps in order from the event loop (also inside the waits of the
+// command under test): each step's action runs on the first tick at which
+// its condition holds.
+class Script : public QObject
+{
+public:
+    using Cond = std::function<bool()>;
+    using Act = std::function<void()>;
+
+    Script()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start(5);
+    }
+    void then(Cond cond, Act act) { m_steps.append({std::move(cond), std::move(act)}); }
+    bool done() const { return m_next == m_steps.size(); }
+    int next() const { return m_next; }
+
+private:
+    void tick()
+    {
+        if (m_busy)
+            return;
+        m_busy = true;
+        while (m_next < m_steps.size() && m_steps.at(m_next).first()) {
+            const Act act = m_steps.at(m_next).second;
+            ++m_next;
+            act();
+        }
+        m_busy = false;
+    }
+
+    QTimer m_timer;
+    QList<QPair<Cond, Act>> m_steps;
+    int m_next = 0;
+    bool m_busy = false;
+};
+
+// Closes every message box that shows up and notes its title and text.
+class BoxCloser : public QObject
+{
+public:
+    QList<QPair<QString, QString>> seen;
+
+    BoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto widgets = QApplication::topLevelWidgets();
+            for (QWidget *widget : widgets) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                seen.append({box->windowTitle(), box->text()});
+                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                    ok->click();
+                else
+                    box->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Runs a function when the watched object gets an event of one type.
+class EventHook : public QObject
+{
+public:
+    EventHook(QEvent::Type type, std::function<void()> fn)
+        : m_type(type)
+        , m_fn(std::move(fn))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type && m_fn) {
+            auto fn = m_fn;
+            m_fn = nullptr;
+            fn();
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_fn;
+};
+
+QVector<quint16> nameRegisters(const QString &name)
+{
+    return textToRegisters(name, 8).mid(0, 8);
+}
+
+const char *const kUnknownNotice = "Unknown Device: Please input the correct type of IOT Devices.";
+const char *const kIdRule = "Device ID Should between 1 and 247!";
+
+} // namespace
+
+class TestConnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loginForm();
+    void modeSwitch();
+    void loginWrite_data();
+    void loginWrite();
+    void modelGating_data();
+    void modelGating();
+    void refusedThenGoodLogin();
+    void loginEnded_data();
+    void loginEnded();
+    void loginRefusedLocally_data();
+    void loginRefusedLocally();
+    void deviceId_data();
+    void deviceId();
+    void linkDropped_data();
+    void linkDropped();
+    void connectTwice();
+    void disconnectDuringModelRead();
+
+private:
+    logindialog *dialog() const { return w->findChild<logindialog *>(); }
+    bool dialogShown() const { return dialog() && dialog()->isVisible(); }
+    void typeLogin(const QString &user, const QString &password);
+    void startPty();
+    // Presses Connect and logs in with user / password; returns when the
+    // command has returned.
+    void connectAndLogin(const QString &user = "admin", const QString &password = "secret");
+    QList<int> disabledPages() const;
+    QList<SimDevice::Request> requestsAt(quint16 address) const;
+
+    PtyPair *pty = nullptr;
+    SimDevice *dev = nullptr;
+    MainWindow *w = nullptr;
+    BoxCloser *boxes = nullptr;
+};
+
+void TestConnect::initTestCase()
+{
+    Timing::setScale(0.05);
+    MainWindow::setPortLister(&noPorts);
+}
+
+void TestConnect::startPty()
+{
+    pty = new PtyPair;
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    dev = new SimDevice;
+    QVERIFY2(dev->open(pty->pathB()), qPrintable(dev->errorString()));
+    w->ui->portComboBox->addItem(pty->pathA());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+}
+
+void TestConnect::init()
+{
+    w = createMainWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->modbusDevice);
+    // Short client time-outs keep silent-device cases quick.
+    w->modbusDevice->setTimeout(200);
+    w->modbusDevice->setNumberOfRetries(0);
+    startPty();
+    boxes = new BoxCloser;
+}
+
+void TestConnect::cleanup()
+{
+    delete boxes;
+    boxes = nullptr;
+    delete w;
+    w = nullptr;
+    delete dev;
+    dev = nullptr;
+    delete pty;
+    pty = nullptr;
+}
+
+void TestConnect::typeLogin(const QString &user, const QString &password)
+{
+    logindialog *d = dialog();
+    field<QLineEdit>(d, "usernameLineEdit")->setText(user);
+    field<QLineEdit>(d, "passwordLineEdit")->setText(password);
+}
+
+void TestConnect::connectAndLogin(const QString &user, const QString &password)
+{
+    Script script;
+    script.then([this] { return dialogShown(); }, [=] {
+        typeLogin(user, password);
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY2(script.done(), "the login dialog never showed");
+}
+
+QList<int> TestConnect::disabledPages() const
+{
+    QList<int> pages;
+    for (int i = 0; i < w->ui->tabWidget->count(); ++i) {
+        if (!w->ui->tabWidget->isTabEnabled(i))
+            pages << i;
+    }
+    return pages;
+}
+
+QList<SimDevice::Request> TestConnect::requestsAt(quint16 address) const
+{
+    QList<SimDevice::Request> found;
+    const auto all = dev->requests();
+    for (const SimDevice::Request &r : all) {
+        if (r.address == address)
+            found << r;
+    }
+    return found;
+}
+
+void TestConnect::loginForm()
+{
+    logindialog d(w);
+    QCOMPARE(d.windowTitle(), QString("System Setting"));
+    QCOMPARE(d.size(), QSize(365, 300));
+    QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(field<QLineEdit>(&d, "usernameLineEdit")->placeholderText(), QString("Username"));
+    QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->placeholderText(), QString("Password"));
+    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->count(), 2);
+    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->itemText(0), QString("USB"));
+    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->itemText(1), QString("485"));
+    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->currentIndex(), 0);
+    QCOMPARE(field<QPushButton>(&d, "loginPushButton")->text(), QString("Login"));
+    QCOMPARE(field<QPushButton>(&d, "quitPushButton")->text(), QString("Quit"));
+    QCOMPARE(field<QLabel>(&d, "label")->text(), QString("KU560 Only Support USB  Mode "));
+    QVERIFY(field<QLabel>(&d, "label_4")->isHidden());
+    QVERIFY(field<QLineEdit>(&d, "deviceIdLineEdit")->isHidden());
+}
+
+void TestConnect::modeSwitch()
+{
+    logindialog d(w);
+    d.show();
+    field<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(1);
+    QVERIFY(field<QLabel>(&d, "label_4")->isVisible());
+    QVERIFY(field<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
+    QCOMPARE(field<QLineEdit>(&d, "deviceIdLineEdit")->placeholderText(), QString("DeviceId"));
+
+    // Only the operator's edits move the main window's server address.
+    QTest::keyClicks(field<QLineEdit>(&d, "deviceIdLineEdit"), "12");
+    QCOMPARE(w->ui->serverEdit->value(), 12);
+    field<QLineEdit>(&d, "deviceIdLineEdit")->setText("40");
+    QCOMPARE(w->ui->serverEdit->value(), 12);
+
+    field<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(0);
+    QVERIFY(!field<QLabel>(&d, "label_4")->isVisible());
+    QVERIFY(!field<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
+    QCOMPARE(w->ui->serverEdit->value(), 12);
+}
+
+// user, password, values written from register 199
+void TestConnect::loginWrite_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QVector<quint16>>("values");
+
+    QVector<quint16> abc(16, 0);
+    abc[0] = 0x4142;
+    abc[1] = 0x4300;
+    QTest::newRow("ABC, no password") << "ABC" << "" << abc;
+
+    QVector<quint16> full(16, 0);
+    for (int i = 0; i < 8; ++i)
+        full[i] = quint16(('a' + 2 * i) << 8 | ('a' + 2 * i + 1));
+    full[8] = 0x7077;
+    QTest::newRow("16-character user") << "abcdefghijklmnop" << "pw" << full;
+
+    QVector<quint16> latin(16, 0);
+    latin[0] = 0x61E9;
+    latin[8] = 0x7800;
+    QTest::newRow("Latin-1 character") << QString::fromUtf8("a\xC3\xA9") << "x" << latin;
+}
+
+void TestConnect::loginWrite()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QVector<quint16>, values);
+
+    bool clearedAfterSend = false;
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        typeLogin(user, password);
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+        clearedAfterSend = field<QLineEdit>(dialog(), "passwordLineEdit")->text().isEmpty();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    const auto writes = requestsAt(199);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(int(writes.first().unit), 1);
+    QCOMPARE(int(writes.first().functionCode), 0x10);
+    QCOMPARE(writes.first().values, values);
+    QVERIFY(clearedAfterSend);
+    QVERIFY(w->loggedIn);
+    QVERIFY(w->loginAborted);
+    QVERIFY(!dialog());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+    QVERIFY(!w->ui->actionConnect->isEnabled());
+    QVERIFY(w->ui->actionDisconnect->isEnabled());
+    QVERIFY(boxes->seen.isEmpty());
+}
+
+enum ModelReply { Name, Silent, Exception };
+Q_DECLARE_METATYPE(ModelReply)
+
+// How the device answers the model-name read, the name it holds, then the
+// state after gating and after the disconnect. Channel lists in the order
+// current in | current out | voltage in | voltage out | PWM in | PWM out |
+// thermocouple. loraBand starts at -1 so that "unchanged" shows.
+void TestConnect::modelGating_data()
+{
+    QTest::addColumn<ModelReply>("reply");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QList<int>>("disabled");
+    QTest::addColumn<int>("netSid");     // 1 enabled, 0 disabled, -1 as at start
+    QTest::addColumn<bool>("addressRow");
+    QTest::addColumn<QString>("channels");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QStringList>("frequencies");
+    QTest::addColumn<QList<int>>("disabledAfter");
+
+    const QString nul16(16, QChar(0));
+    QString kd = "KD455-900";
+    QTest::newRow("KD455 900") << Name << kd << kd + QString(7, QChar(0)) << "OK!"
+                               << QList<int>{3, 6, 7, 8, 9, 10} << 1 << true
+                               << "1 3|4|0 2|5||6 7|" << 1 << QStringList{"868", "915"}
+                               << QList<int>{6, 7};
+    QString ku = "KU560-400";
+    QTest::newRow("KU 400") << Name << ku << ku + QString(7, QChar(0)) << "OK!"
+                            << QList<int>{1, 2, 6, 8, 9, 10} << -1 << false
+                            << "1 3||0 2||||" << 0 << QStringList{"433", "470", "490"}
+                            << QList<int>{6};
+    QString kp320 = "KP320-TH-LORA";
+    QTest::newRow("KP320 TH") << Name << kp320 << kp320 + QString(3, QChar(0)) << "OK!"
+                              << QList<int>{3, 4, 6, 7} << 0 << true << "||||||" << 2
+                              << QStringList{"920", "925"} << QList<int>{6, 7};
+    QString kp310 = "KP310KD-ABCDEFGH";
+    QTest::newRow("KP310 and KD") << Name << kp310 << kp310 << "OK!"
+                                  << QList<int>{3, 4, 6, 7, 8, 9, 10} << 0 << true
+                                  << "||||||" << -1 << QStringList{} << QList<int>{6, 7};
+    QTest::newRow("eight zero registers") << Name << QString() << nul16 << "OK!" << QList<int>{6}
+                                          << -1 << true << "||||||" << -1 << QStringList{}
+                                          << QList<int>{6};
+    QTest::newRow("time-out") << Silent << "KD455-900" << "Unknown Device" << kUnknownNotice
+                              << QList<int>{6} << -1 << true << "||||||" << -1 << QStringList{}
+                              << QList<int>{6};
+    QTest::newRow("exception") << Exception << "KD455-900" << "" << "(Mobus exception: 0x2)"
+                               << QList<int>{6} << -1 << true << "||||||" << -1
+                               << QStringList{} << QList<int>{6};
+}
+
+void TestConnect::modelGating()
+{
+    QFETCH(ModelReply, reply);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, status);
+    QFETCH(QList<int>, disabled);
+    QFETCH(int, netSid);
+    QFETCH(bool, addressRow);
+    QFETCH(QString, channels);
+    QFETCH(int, band);
+    QFETCH(QStringList, frequencies);
+    QFETCH(QList<int>, disabledAfter);
+
+    dev->setRegisters(133, nameRegisters(name));
+    if (reply == Silent)
+        dev->staySilent(133, 140);
+    else if (reply == Exception)
+        dev->answerException(133, 140, 2);
+    w->loraBand = -1;
+    if (netSid == 1) {
+        // So that the gating's enabling shows.
+        w->ui->netSIDRead->setEnabled(false);
+        w->ui->netSIDWrite->setEnabled(false);
+    }
+    const bool sidEnabled = netSid < 0 ? ownEnabled(w->ui->netSIDRead) : netSid == 1;
+
+    QElapsedTimer clock;
+    clock.start();
+    connectAndLogin();
+    QVERIFY2(clock.elapsed() < 3000, "the command did not end in time");
+
+    const auto reads = requestsAt(133);
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(int(reads.first().functionCode), 3);
+    QCOMPARE(int(reads.first().count), 8);
+    QCOMPARE(int(reads.first().unit), 1);
+
+    QCOMPARE(w->ui->portEdit_3->text(), shown);
+    QVERIFY2(w->statusBar()->currentMessage().contains(status),
+             qPrintable(w->statusBar()->currentMessage()));
+    QCOMPARE(disabledPages(), disabled);
+    QCOMPARE(ownEnabled(w->ui->netSIDRead), sidEnabled);
+    QCOMPARE(ownEnabled(w->ui->netSIDWrite), sidEnabled);
+    QCOMPARE(!w->ui->label_8->isHidden(), addressRow);
+    QCOMPARE(!w->ui->portEdit_2->isHidden(), addressRow);
+    QCOMPARE(!w->ui->label_71->isHidden(), addressRow);
+
+    QComboBox *const lists[] = {w->ui->currentInputComboBox, w->ui->currentOutputComboBox,
+                                w->ui->voltageInputComboBox, w->ui->voltageOutputcomboBox,
+                                w->ui->PWMInputComboBox,     w->ui->PWMOutputComboBox,
+                                w->ui->thermocoupleComboBox};
+    QStringList shownLists;
+    for (QComboBox *box : lists)
+        shownLists << items(box).join(' ');
+    QCOMPARE(shownLists.join('|'), channels);
+    QCOMPARE(w->loraBand, band);
+    QCOMPARE(items(w->ui->FrequencyComboBox), frequencies);
+    QCOMPARE(w->ui->tabWidget->styleSheet(),
+             QString("QTabBar::tab:disabled {width: 0; color: transparent;}"));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+
+    // Disconnect: pages of the family back, lists and band as they were.
+    w->ui->connectButton->click();
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QCOMPARE(disabledPages(), disabledAfter);
+    QVERIFY(!w->ui->label_8->isHidden());
+    QVERIFY(!w->ui->portEdit_2->isHidden());
+    QVERIFY(!w->ui->label_71->isHidden());
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+    QVERIFY(!w->loggedIn);
+    QVERIFY(!w->loginAborted);
+    QVERIFY(!w->sensorConfigLoaded);
+    QCOMPARE(ownEnabled(w->ui->netSIDRead), sidEnabled);
+    shownLists.clear();
+    for (QComboBox *box : lists)
+        shownLists << items(box).join(' ');
+    QCOMPARE(shownLists.join('|'), channels);
+    QCOMPARE(w->loraBand, band);
+    QCOMPARE(w->ui->tabWidget_2->styleSheet(),
+             QString("QTabBar::tab:disabled {width: 0; color: transparent;}"));
+    QVERIFY(!w->ui->tabWidget_2->isVisible());
+    QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
+    QVERIFY(w->ui->actionConnect->isEnabled());
+    QVERIFY(!w->ui->actionDisconnect->isEnabled());
+
+    // A late answer to a given-up read changes nothing afterwards.
+    QTest::qWait(300);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY(boxes->seen.isEmpty());
+}
+
+void TestConnect::refusedThenGoodLogin()
+{
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+    dev->answerException(199, 214, 1);
+
+    bool openAfterRefusal = true;
+    bool dialogAfterRefusal = false;
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        typeLogin("admin", "wrong");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    script.then([this] { return boxes->seen.size() == 1; }, [&] {
+        openAfterRefusal = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
+        dialogAfterRefusal = dialogShown();
+        QVERIFY(!w->loggedIn);
+        QVERIFY(!w->loginAborted);
+        dev->clearRules();
+        typeLogin("admin", "secret");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QVERIFY(!openAfterRefusal);
+    QVERIFY(dialogAfterRefusal);
+    QCOMPARE(boxes->seen.size(), 1);
+    QCOMPARE(boxes->seen.first().first, QString("Login"));
+    QCOMPARE(boxes->seen.first().second, QString("Please Check Username and Password."));
+    QCOMPARE(requestsAt(199).size(), 2);
+    QCOMPARE(requestsAt(199).last().values.mid(8), nameRegisters("secret"));
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+}
+
+enum Ending { Quit, Escape, CloseButton, QuitWhilePending };
+Q_DECLARE_METATYPE(Ending)
+
+void TestConnect::loginEnded_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Quit") << Quit;
+    QTest::newRow("Escape") << Escape;
+    QTest::newRow("close button") << CloseButton;
+    QTest::newRow("Quit with the login reply pending") << QuitWhilePending;
+}
+
+// Every way of leaving the dialog without a login ends the command: dialog
+// gone, link down, nothing read, the menu entries as before.
+void TestConnect::loginEnded()
+{
+    QFETCH(Ending, ending);
+    if (ending == QuitWhilePending)
+        dev->answerLate(199, 214, 150);
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [this, ending] {
+        logindialog *d = dialog();
+        switch (ending) {
+        case Quit:
+            field<QPushButton>(d, "quitPushButton")->click();
+            break;
+        case Escape:
+            QTest::keyClick(d, Qt::Key_Escape);
+            break;
+        case CloseButton:
+            d->close();
+            break;
+        case QuitWhilePending:
+            typeLogin("admin", "secret");
+            field<QPushButton>(d, "loginPushButton")->click();
+            field<QPushButton>(d, "quitPushButton")->click();
+            break;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+    QVERIFY2(clock.elapsed() < 2000, "the login wait did not end");
+
+    QVERIFY(!dialog());
+    QVERIFY(w->loginAborted);
+    QVERIFY(!w->loggedIn);
+    QVERIFY(w->ui->actionConnect->isEnabled());
+    QVERIFY(!w->ui->actionDisconnect->isEnabled());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
+    QTest::qWait(300);  // past the late answer
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(requestsAt(133).isEmpty());
+    QVERIFY(boxes->seen.isEmpty());
+
+    // And the next Connect logs in as usual.
+    dev->setRegisters(133, nameRegisters("KP320-TH"));
+    connectAndLogin();
+    QVERIFY(w->loggedIn);
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"920", "925"}));
+}
+
+// Texts the dialog refuses before anything reaches the link.
+void TestConnect::loginRefusedLocally_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("deviceId");   // empty: USB mode
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("serverAfter");
+
+    const QString longText = "Username and Password Should be at most 16 characters!";
+    QTest::newRow("17-character user") << "abcdefghijklmnopq" << "pw" << "" << longText << 1;
+    QTest::newRow("17-character password") << "admin" << "abcdefghijklmnopq" << "" << longText << 1;
+    QTest::newRow("character above U+00FF")
+        << "admin" << QString::fromUtf8("pass\xE2\x82\xAC") << ""
+        << "Username and Password Should hold Latin-1 characters only!" << 1;
+    QTest::newRow("ID 0 (broadcast)") << "admin" << "pw" << "0" << kIdRule << 1;
+    QTest::newRow("ID 248") << "admin" << "pw" << "248" << kIdRule << 247;
+    QTest::newRow("ID 300") << "admin" << "pw" << "300" << kIdRule << 247;
+    QTest::newRow("ID not a number") << "admin" << "pw" << "abc" << kIdRule << 1;
+    QTest::newRow("ID -5") << "admin" << "pw" << "-5" << kIdRule << 1;
+}
+
+void TestConnect::loginRefusedLocally()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, deviceId);
+    QFETCH(QString, text);
+    QFETCH(int, serverAfter);
+    dev->setUnits({0, 1, 44, 247, 248});
+
+    bool open = true;
+    bool shown = false;
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        logindialog *d = dialog();
+        if (!deviceId.isEmpty()) {
+            field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(1);
+            QTest::keyClicks(field<QLineEdit>(d, "deviceIdLineEdit"), deviceId);
+        }
+        typeLogin(user, password);
+        field<QPushButton>(d, "loginPushButton")->click();
+    });
+    script.then([this] { return !boxes->seen.isEmpty(); }, [&] {
+        open = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
+        shown = dialogShown();
+        field<QPushButton>(dialog(), "quitPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QCOMPARE(boxes->seen.size(), 1);
+    QCOMPARE(boxes->seen.first().first, QString("Error"));
+    QCOMPARE(boxes->seen.first().second, text);
+    QVERIFY(dev->requests().isEmpty());
+    QVERIFY(!open);
+    QVERIFY(shown);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->serverEdit->value(), serverAfter);
+}
+
+// The unit that gets the credentials also gets the model-name read and
+// every later request.
+void TestConnect::deviceId_data()
+{
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<bool>("backToUsb");
+    QTest::addColumn<int>("unit");
+
+    QTest::newRow("485, ID 5") << "5" << false << 5;
+    QTest::newRow("485, ID 247") << "247" << false << 247;
+    QTest::newRow("485, ID 1") << "1" << false << 1;
+    QTest::newRow("ID 5 typed, then USB") << "5" << true << 1;
+}
+
+void TestConnect::deviceId()
+{
+    QFETCH(QString, deviceId);
+    QFETCH(bool, backToUsb);
+    QFETCH(int, unit);
+    dev->setUnits({quint8(unit)});
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        logindialog *d = dialog();
+        field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(1);
+        QTest::keyClicks(field<QLineEdit>(d, "deviceIdLineEdit"), deviceId);
+        if (backToUsb)
+            field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(0);
+        typeLogin("admin", "secret");
+        field<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->ui->serverEdit->value(), unit);
+    const auto all = dev->requests();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(int(all.at(0).address), 199);
+    QCOMPARE(int(all.at(0).unit), unit);
+    QCOMPARE(int(all.at(1).address), 133);
+    QCOMPARE(int(all.at(1).unit), unit);
+    QCOMPARE(w->ui->portEdit_3->text().left(9), QString("KD455-900"));
+}
+
+enum DropAt { ClosedAfterLogin, ClosedAfterGating, DeviceGone };
+Q_DECLARE_METATYPE(DropAt)
+
+void TestConnect::linkDropped_data()
+{
+    QTest::addColumn<DropAt>("dropAt");
+    QTest::newRow("client closes between login and model read") << ClosedAfterLogin;
+    QTest::newRow("client closes after gating") << ClosedAfterGating;
+    QTest::newRow("device gone after gating") << DeviceGone;
+}
+
+// A link that goes down by itself leaves no state in which Connect skips
+// the login or fills the frequency list twice.
+void TestConnect::linkDropped()
+{
+    QFETCH(DropAt, dropAt);
+    dev->setRegisters(133, nameRegisters("KU560-400"));
+
+    if (dropAt == ClosedAfterLogin) {
+        // The client closes its link the moment the dialog closes after the
+        // login, so the model-name read cannot be sent.
+        EventHook hook(QEvent::Hide, [this] { w->modbusDevice->disconnectDevice(); });
+        Script script;
+        script.then([this] { return dialogShown(); }, [&] {
+            dialog()->installEventFilter(&hook);
+            typeLogin("admin", "secret");
+            field<QPushButton>(dialog(), "loginPushButton")->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        w->ui->connectButton->click();
+        QVERIFY(script.done());
+        QVERIFY2(clock.elapsed() < 2000, "the model-name wait did not end");
+        QVERIFY2(w->statusBar()->currentMessage().startsWith("Read error: "),
+                 qPrintable(w->statusBar()->currentMessage()));
+        QVERIFY(requestsAt(133).isEmpty());
+        QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    } else {
+        connectAndLogin();
+        QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
+        QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
+        if (dropAt == ClosedAfterGating) {
+            w->modbusDevice->disconnectDevice();
+            QVERIFY(w->loggedIn);
+            QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
+        } else {
+            // The far end vanishes; the client still holds its port, so
+            // the command offers Disconnect first.
+            delete dev;
+            dev = nullptr;
+            delete pty;
+            pty = nullptr;
+            QTest::qWait(100);
+            QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+            w->ui->connectButton->click();
+            QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+        }
+    }
+    QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
+    QVERIFY(w->ui->actionConnect->isEnabled());
+    QVERIFY(!w->ui->actionDisconnect->isEnabled());
+
+    // A new port; Connect must ask for the login again.
+    if (dev) {
+        delete dev;
+        dev = nullptr;
+        delete pty;
+        pty = nullptr;
+    }
+    startPty();
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+    connectAndLogin();
+    QCOMPARE(requestsAt(199).size(), 1);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->portEdit_3->text().left(9), QString("KD455-900"));
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(w->loraBand, 1);
+    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QVERIFY(!w->ui->label_8->isHidden());
+}
+
+// Connect pressed again while its login waits, then the whole round twice,
+// by button and by the menu entries.
+void TestConnect::connectTwice()
+{
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+
+    int dialogsDuringWait = 0;
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        w->ui->connectButton->click();
+        w->ui->actionConnect->trigger();
+        dialogsDuringWait = w->findChildren<logindialog *>().size();
+        typeLogin("admin", "secret");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(dialogsDuringWait, 1);
+    QVERIFY(!dialog());
+    QCOMPARE(requestsAt(199).size(), 1);
+    QCOMPARE(requestsAt(133).size(), 1);
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+
+    w->ui->actionDisconnect->trigger();
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+
+    Script again;
+    again.then([this] { return dialogShown(); }, [this] {
+        typeLogin("admin", "secret");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->actionConnect->trigger();
+    QVERIFY(again.done());
+    QVERIFY(w->loggedIn);
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QCOMPARE(requestsAt(133).size(), 2);
+    QVERIFY(boxes->seen.isEmpty());
+}
+
+// Disconnect pressed while the model name is still on its way: the command
+// ends without gating, and the late answer changes nothing.
+void TestConnect::disconnectDuringModelRead()
+{
+    dev->setRegisters(133, nameRegisters("KP320-TH"));
+    dev->answerLate(133, 140, 150);
+
+    QString buttonText;
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        typeLogin("admin", "secret");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    script.then([this] { return !requestsAt(133).isEmpty(); }, [&] {
+        buttonText = w->ui->connectButton->text();
+        w->ui->connectButton->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(buttonText, QString("Disconnect"));
+
+    QTest::qWait(400);  // past the late answer
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QCOMPARE(disabledPages(), QList<int>{6});
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+    QVERIFY(ownEnabled(w->ui->netSIDRead));
+    QVERIFY(w->ui->actionConnect->isEnabled());
+    QVERIFY(!w->ui->actionDisconnect->isEnabled());
+    QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
+}
+
+QTEST_MAIN(TestConnect)
+#include "tst_connect.moc"
