@@ -135,6 +135,11 @@ public:
     static QString writeErrorText(const QModbusReply *reply);
     static QString readSendErrorText(const QModbusDevice *client);
     static QString writeSendErrorText(const QModbusDevice *client);
+    // Values of a read reply that must answer `expected` registers. An error
+    // reply, or one with fewer registers, is reported in the status bar and
+    // gives false; the caller then leaves its controls alone. The reply is
+    // not released.
+    bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
 public slots:
 
     // --- connection ---
@@ -155,6 +160,12 @@ public slots:
 
     // --- end-node pages ---
     // (endnode-slots)
+    void on_serialBtnRead_clicked();
+    void serialReadReady();
+    void on_serialBtn_clicked();
+    void on_loraGetButton_clicked();
+    void loraReadReady();
+    void on_loraSetButton_clicked();
 
     // --- RTU pages ---
     // (rtu-slots)

@@ -93,6 +93,26 @@ QString MainWindow::writeSendErrorText(const QModbusDevice *client)
     return tr("Write error: ") + client->errorString();
 }
 
+bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values)
+{
+    if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        return false;
+    }
+    const QVector<quint16> got = resultValues(reply);
+    if (got.size() < expected) {
+        // A short answer would fill the missing fields with zeros as if the
+        // device had sent them.
+        ui->statusBar->showMessage(
+            tr("Read response error: the device answered %1 of %2 registers.")
+                .arg(got.size()).arg(expected),
+            kErrorTimeout);
+        return false;
+    }
+    *values = got;
+    return true;
+}
+
 void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
 {
     if (!modbusDevice)
