@@ -113,7 +113,7 @@ void MainWindow::on_connectButton_clicked()
         if (loggedIn)
             break;
         // A dialog that was hidden without a close event ends the wait too.
-        if (loginAborted || !dialog->isVisible()) {
+        if (loginAborted || dialog->isHidden()) {
             activeLogin = nullptr;
             dialog.reset();
             // A login reply still in flight must not leave the link open
