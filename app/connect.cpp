@@ -266,6 +266,10 @@ void MainWindow::configurePagesForModel()
     } else if (name.contains(QLatin1String("900"))) {
         loraBand = 1;
         addItems(ui->FrequencyComboBox, {"868", "915"});
+    } else {
+        // A model without a band code: the band of the device before it says
+        // nothing about this one.
+        loraBand = kNoLoraBand;
     }
 
     ui->tabWidget->setStyleSheet(kDisabledTabRule);

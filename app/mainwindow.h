@@ -93,6 +93,8 @@ public:
     QList<EventRow> eventRows;
     dlmsModel *obisModel = nullptr;
     int loraBand = 0;
+    // loraBand of a model whose name carries no band code.
+    static constexpr int kNoLoraBand = -1;
 
 public slots:
     // --- window ---

@@ -383,7 +383,8 @@ Q_DECLARE_METATYPE(ModelReply)
 // How the device answers the model-name read, the name it holds, then the
 // state after gating and after the disconnect. Channel lists in the order
 // current in | current out | voltage in | voltage out | PWM in | PWM out |
-// thermocouple. loraBand starts at -1 so that "unchanged" shows.
+// thermocouple. loraBand starts at the band of an earlier device (1); a
+// model without a band code must not keep it.
 void TestConnect::modelGating_data()
 {
     QTest::addColumn<ModelReply>("reply");
@@ -447,7 +448,7 @@ void TestConnect::modelGating()
         dev->staySilent(133, 140);
     else if (reply == Exception)
         dev->answerException(133, 140, 2);
-    w->loraBand = -1;
+    w->loraBand = 1;
     if (netSid == 1) {
         // So that the gating's enabling shows.
         w->ui->netSIDRead->setEnabled(false);

@@ -41,6 +41,8 @@ private slots:
     void failedReads_data();
     void failedReads();
     void writeReplyStatus();
+    void bandFromGating_data();
+    void bandFromGating();
 
 private:
     QString message() const { return w->ui->statusBar->currentMessage(); }
@@ -377,6 +379,48 @@ void TestSerialLora::writeReplyStatus()
     QCOMPARE(message(), QString("Write response error: Modbus Exception Response. (Mobus exception: 0x4)"));
     QTest::qWait(100);
     QVERIFY(message() != "OK!");
+}
+
+// The band and the frequency list come from the model gating; a model
+// without a band code leaves only the overall range check.
+void TestSerialLora::bandFromGating_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("frequency");   // typed over the first item; empty keeps it
+    QTest::addColumn<Regs>("written");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("TH first item, power 18") << "KP320-TH" << "" << Regs{} << "Please Set LoRa Tx(RF) Power range: 14dBm ~ 17dBm.";
+    QTest::newRow("400 first item") << "KD455-400" << "" << Regs{4330, 18, 2, 0, 1, 0, 0x3434} << QString();
+    QTest::newRow("900 rejects 433") << "KD455-900" << "433" << Regs{} << "Please Set LoRa Frequency range: 850MHz ~ 930MHz.";
+    QTest::newRow("no band code after a 900") << "KD455" << "433" << Regs{4330, 18, 2, 0, 1, 0, 0x3434} << QString();
+}
+
+void TestSerialLora::bandFromGating()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, frequency);
+    QFETCH(Regs, written);
+    QFETCH(QString, box);
+
+    w->loraBand = 1;
+    w->ui->portEdit_3->setText(model);
+    w->configurePagesForModel();
+    if (!frequency.isEmpty())
+        w->ui->FrequencyComboBox->setCurrentText(frequency);
+    w->ui->RFPowerComboBox->setCurrentText("18");
+
+    BoxCatcher boxes;
+    w->ui->loraSetButton->click();
+    if (!box.isEmpty()) {
+        QTRY_COMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, box);
+        expectNothingSent();
+        return;
+    }
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(device->lastRequest().values, written);
 }
 
 QTEST_MAIN(TestSerialLora)
