@@ -51,6 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
     initResources();
     mbusDataModel = new QStandardItemModel(this);
     // (ymodem-create)
+    ymodemTransfer = createEventLogTransfer();
     ui = new Ui::MainWindow;
     serialPort = new QSerialPort(this);
 
@@ -129,6 +130,7 @@ void MainWindow::setupMenuActions()
     connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
 
     // (ymodem-connect)
+    connectEventLogTransfer();
 }
 
 void MainWindow::on_connectType_currentIndexChanged(int index)

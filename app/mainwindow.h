@@ -171,6 +171,20 @@ public slots:
 
     // --- RTU pages ---
     // (rtu-slots)
+    void on_eventLogEnableRadioButton_clicked();
+    void on_ELogChkPushButton_clicked();
+    void on_ELogClearPushButton_clicked();
+    void parseEventLog(QString file);
+    void eventLogTransferFailed(QString reason);
+public:
+    bool saveToTxt();
+    void fillEventRows(const QByteArray &data);
+    static QList<EventRow> parseEventRecords(const QByteArray &data);
+    static ymodem *createEventLogTransfer();
+    void connectEventLogTransfer();
+    bool eventLogDownloadRunning() const;
+    bool reopenModbusLink();
+public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();
     void sensorUpdateReadReady();

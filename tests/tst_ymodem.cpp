@@ -1,6 +1,7 @@
 #include "ymodem.h"
 
 #include "ptypair.h"
+#include "ymodemsender.h"
 #include "timing.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,44 +27,19 @@ const char ACK = 0x06;
 const char NAK = 0x15;
 const char CAN = 0x18;
 
-// Table-driven CRC-16/XMODEM, written independently of the code under test.
-quint16 referenceCrc(const QByteArray &data)
-{
-    static quint16 table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (int i = 0; i < 256; ++i) {
-            quint16 c = quint16(i << 8);
-            for (int b = 0; b < 8; ++b)
-                c = (c & 0x8000) ? quint16((c << 1) ^ 0x1021) : quint16(c << 1);
-            table[i] = c;
-        }
-        ready = true;
-    }
-    quint16 crc = 0;
-    for (const char ch : data)
-        crc = quint16((crc << 8) ^ table[((crc >> 8) ^ quint8(ch)) & 0xFF]);
-    return crc;
-}
+using YmodemFrames::dataFrames;
+using DeviceSender = YmodemSender;
 
-QByteArray makeFrame(char start, int number, QByteArray data, char fill = 0x1A)
+quint16 referenceCrc(const QByteArray &data) { return YmodemFrames::crc16(data); }
+
+QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
 {
-    const int size = start == SOH ? 128 : 1024;
-    data = data.left(size);
-    data.append(size - data.size(), fill);
-    QByteArray f;
-    f.append(start).append(char(number & 0xFF)).append(char(0xFF - (number & 0xFF)));
-    f.append(data);
-    const quint16 crc = referenceCrc(data);
-    f.append(char(crc >> 8)).append(char(crc & 0xFF));
-    return f;
+    return YmodemFrames::frame(start, number, data, fill);
 }
 
 QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
 {
-    QByteArray data = name;
-    data.append('\0').append(sizeText);
-    return makeFrame(SOH, 0, data, '\0');
+    return YmodemFrames::header(name, sizeText);
 }
 
 QByteArray pattern(int length, int seed = 7)
@@ -71,15 +48,6 @@ QByteArray pattern(int length, int seed = 7)
     for (int i = 0; i < length; ++i)
         b[i] = char((i * seed + 3) & 0xFF);
     return b;
-}
-
-QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber)
-{
-    QList<QByteArray> frames;
-    const char start = blockSize == 128 ? SOH : STX;
-    for (int off = 0, n = firstNumber; off < payload.size(); off += blockSize, ++n)
-        frames << makeFrame(start, n, payload.mid(off, blockSize));
-    return frames;
 }
 
 QByteArray bytes(std::initializer_list<char> list)
@@ -111,10 +79,10 @@ public:
         incoming.append(data);
         emit readyRead();
     }
-    void feedInPieces(const QByteArray &data, int piece)
+    void feedInChunks(const QByteArray &data, int chunk)
     {
-        for (int off = 0; off < data.size(); off += piece)
-            feed(data.mid(off, piece));
+        for (int off = 0; off < data.size(); off += chunk)
+            feed(data.mid(off, chunk));
     }
     QByteArray takeSent()
     {
@@ -189,156 +157,6 @@ struct Fixture
     }
 };
 
-// The device's side of a download, in its own dialect: header on "C", a
-// first data block on the "C" after ACK, then the file's blocks on each ACK,
-// EOT, EOT again on NAK, and the end-of-batch block after the final ACK "C".
-class DeviceSender : public QObject
-{
-public:
-    struct Options
-    {
-        QByteArray name = "EventLog";
-        QByteArray sizeText;        // empty: the payload's size
-        QByteArray payload;
-        int blockSize = 1024;
-        int firstNumber = 2;        // number of the first file block
-        bool doubleFirst = false;   // first data block sent twice, back to back
-        int corruptBlock = -1;      // this file block's first sending is damaged
-        int stopAfter = -1;         // falls silent after this many file blocks
-    };
-
-    DeviceSender(const QString &path, const Options &options)
-        : opt(options)
-    {
-        port.setPortName(path);
-        port.setBaudRate(9600);
-        port.setDataBits(QSerialPort::Data8);
-        port.setParity(QSerialPort::NoParity);
-        port.setStopBits(QSerialPort::OneStop);
-        port.setFlowControl(QSerialPort::NoFlowControl);
-        if (opt.sizeText.isEmpty())
-            opt.sizeText = QByteArray::number(opt.payload.size());
-        blocks = dataFrames(opt.payload, opt.blockSize, opt.firstNumber);
-        QObject::connect(&port, &QSerialPort::readyRead, this, [this]() { onReadyRead(); });
-    }
-
-    bool open() { return port.open(QIODevice::ReadWrite); }
-
-    QByteArray received;
-    bool cancelled = false;
-    bool gotFinalAck = false;
-    int naks = 0;
-    int blocksSent = 0;
-
-private:
-    enum State { Idle, HeaderSent, FirstSent, Data, EotSent, Eot2Sent, Done, Silent };
-
-    void write(const QByteArray &b)
-    {
-        port.write(b);
-        port.flush();
-    }
-
-    void sendBlock(int i)
-    {
-        QByteArray f = blocks.at(i);
-        if (i == opt.corruptBlock && !corrupted) {
-            f[10] = char(f.at(10) ^ 0x55);
-            corrupted = true;
-        }
-        ++blocksSent;
-        write(f);
-    }
-
-    void onReadyRead()
-    {
-        const QByteArray in = port.readAll();
-        received.append(in);
-        for (const char b : in) {
-            if (b == CAN) {
-                if (++cans >= 2)
-                    cancelled = true;
-                state = Silent;
-                continue;
-            }
-            if (b == NAK)
-                ++naks;
-            switch (state) {
-            case Idle:
-                if (b == 'C') {
-                    write(headerFrame(opt.name, opt.sizeText));
-                    state = HeaderSent;
-                }
-                break;
-            case HeaderSent:
-                if (b == 'C') {
-                    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, '\x55'));
-                    write(opt.doubleFirst ? first + first : first);
-                    state = FirstSent;
-                }
-                break;
-            case FirstSent:
-                if (b == ACK) {
-                    current = 0;
-                    state = Data;
-                    sendBlock(current);
-                }
-                break;
-            case Data:
-                if (b == ACK) {
-                    ++current;
-                    if (opt.stopAfter >= 0 && current >= opt.stopAfter) {
-                        state = Silent;
-                    } else if (current < blocks.size()) {
-                        sendBlock(current);
-                    } else {
-                        write(QByteArray(1, EOT));
-                        state = EotSent;
-                    }
-                } else if (b == NAK) {
-                    sendBlock(current);
-                }
-                break;
-            case EotSent:
-                if (b == NAK) {
-                    write(QByteArray(1, EOT));
-                    state = Eot2Sent;
-                }
-                break;
-            case Eot2Sent:
-                if (b == ACK) {
-                    gotFinalAck = true;
-                } else if (b == 'C' && gotFinalAck) {
-                    write(makeFrame(SOH, 0, QByteArray(), '\0'));
-                    state = Done;
-                }
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-    Options opt;
-    QSerialPort port;
-    QList<QByteArray> blocks;
-    State state = Idle;
-    int current = 0;
-    int cans = 0;
-    bool corrupted = false;
-};
-
-bool openHost(QSerialPort &host, const QString &path)
-{
-    host.setPortName(path);
-    host.setBaudRate(9600);
-    host.setDataBits(QSerialPort::Data8);
-    host.setParity(QSerialPort::NoParity);
-    host.setStopBits(QSerialPort::OneStop);
-    host.setFlowControl(QSerialPort::NoFlowControl);
-    return host.open(QIODevice::ReadWrite);
-}
-
 // The event-log page's polling, without the page.
 void pollForHeader(ymodem &rx, QSerialPort &host)
 {
@@ -350,7 +168,7 @@ void pollForHeader(ymodem &rx, QSerialPort &host)
 
 } // namespace
 
-Q_DECLARE_METATYPE(DeviceSender::Options)
+Q_DECLARE_METATYPE(YmodemSender::Options)
 
 class TestYmodem : public QObject
 {
@@ -400,6 +218,7 @@ private slots:
 
 void TestYmodem::initTestCase()
 {
+    QStandardPaths::setTestModeEnabled(true);
     Timing::setScale(0.01);
 }
 
@@ -580,31 +399,31 @@ void TestYmodem::receiveFile_data()
 {
     QTest::addColumn<int>("blockSize");
     QTest::addColumn<int>("payloadSize");
-    QTest::addColumn<int>("piece");       // 0: each frame in one arrival
+    QTest::addColumn<int>("chunk");       // 0: each frame in one arrival
     QTest::addColumn<bool>("doubleFirst");
 
     QTest::newRow("one 1K block") << 1024 << 76 << 0 << false;
     QTest::newRow("announced 1500, two 1K blocks") << 1024 << 1500 << 0 << false;
     QTest::newRow("exact multiple of 1K") << 1024 << 2048 << 0 << false;
     QTest::newRow("128-byte blocks") << 128 << 300 << 0 << false;
-    QTest::newRow("arrivals in pieces of 60") << 1024 << 2100 << 60 << false;
+    QTest::newRow("arrivals in chunks of 60") << 1024 << 2100 << 60 << false;
     QTest::newRow("byte by byte") << 1024 << 1100 << 1 << false;
     QTest::newRow("first block twice, together") << 1024 << 500 << 0 << true;
-    QTest::newRow("first block twice, in pieces") << 1024 << 500 << 60 << true;
+    QTest::newRow("first block twice, in chunks") << 1024 << 500 << 60 << true;
 }
 
 void TestYmodem::receiveFile()
 {
     QFETCH(int, blockSize);
     QFETCH(int, payloadSize);
-    QFETCH(int, piece);
+    QFETCH(int, chunk);
     QFETCH(bool, doubleFirst);
 
     Fixture f;
     const QByteArray payload = pattern(payloadSize);
     auto deliver = [&](const QByteArray &data) {
-        if (piece > 0)
-            f.line.feedInPieces(data, piece);
+        if (chunk > 0)
+            f.line.feedInChunks(data, chunk);
         else
             f.line.feed(data);
     };
@@ -1021,7 +840,7 @@ void TestYmodem::endToEnd()
     PtyPair pty;
     QVERIFY2(pty.isReady(), qPrintable(pty.log()));
     QSerialPort host;
-    QVERIFY2(openHost(host, pty.pathA()), qPrintable(host.errorString()));
+    QVERIFY2(openSerial9600(host, pty.pathA()), qPrintable(host.errorString()));
     DeviceSender device(pty.pathB(), options);
     QVERIFY(device.open());
 
@@ -1055,7 +874,7 @@ void TestYmodem::endToEndSenderStops()
     PtyPair pty;
     QVERIFY2(pty.isReady(), qPrintable(pty.log()));
     QSerialPort host;
-    QVERIFY(openHost(host, pty.pathA()));
+    QVERIFY(openSerial9600(host, pty.pathA()));
     DeviceSender::Options o;
     o.payload = pattern(5000);
     o.stopAfter = 2;
@@ -1088,7 +907,7 @@ void TestYmodem::endToEndBrokenPort()
     auto pty = std::make_unique<PtyPair>();
     QVERIFY2(pty->isReady(), qPrintable(pty->log()));
     QSerialPort host;
-    QVERIFY(openHost(host, pty->pathA()));
+    QVERIFY(openSerial9600(host, pty->pathA()));
     DeviceSender::Options o;
     o.payload = pattern(5000);
     o.stopAfter = 1;

@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QProgressDialog>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -211,14 +213,13 @@ ymodem::~ymodem() = default;
 void ymodem::setPort(QIODevice *newPort)
 {
     if (port && port != newPort)
-        disconnect(port, nullptr, this, nullptr);
+        disconnect(port.data(), nullptr, this, nullptr);
     port = newPort;
     if (!port)
         return;
-    connect(port, &QIODevice::readyRead, this, &ymodem::downloadToSlave, Qt::UniqueConnection);
+    connect(port.data(), &QIODevice::readyRead, this, &ymodem::downloadToSlave, Qt::UniqueConnection);
     if (auto *serial = qobject_cast<QSerialPort *>(port)) {
-        connect(serial, &QSerialPort::errorOccurred, this,
-                [this](QSerialPort::SerialPortError error) { onPortError(int(error)); },
+        connect(serial, &QSerialPort::errorOccurred, this, &ymodem::onPortError,
                 Qt::UniqueConnection);
     }
 }
@@ -265,6 +266,12 @@ void ymodem::abort(const QString &reason)
 
 QString ymodem::receiveDirectory()
 {
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!appData.isEmpty()) {
+        const QString path = appData + QStringLiteral("/eventlog");
+        if (QDir().mkpath(path))
+            return path;
+    }
     if (!dir || !dir->isValid())
         dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/nodarix-eventlog-XXXXXX")));
     return dir->isValid() ? dir->path() : QString();
@@ -440,9 +447,13 @@ bool ymodem::beginFile(const QByteArray &frame)
         giveUp(tr("There is no place to store the event log."), true);
         return false;
     }
-    fileName = QDir(dirPath).filePath(
+    const QString base = QDir(dirPath).filePath(
         safeFileName(header.name)
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
+    // A file kept from an earlier download of the same second stays.
+    fileName = base;
+    for (int n = 1; QFileInfo::exists(fileName); ++n)
+        fileName = base + QLatin1Char('-') + QString::number(n);
     fileComplete = false;
     bytesStored = 0;
     lastBlock.clear();
@@ -567,12 +578,12 @@ void ymodem::onTimeout()
         purging = false;
         rxBuffer.clear();
     } else if (receiveState == 0) {
-        rxBuffer.clear(); // a stale piece of a header; the polls go on
+        rxBuffer.clear(); // a stale part of a header; the polls go on
         return;
     } else if (receiveState == 1 && !rxBuffer.isEmpty()
                && rxBuffer.size() > frameSize(rxBuffer.at(0))
                && isValidFrame(rxBuffer.left(frameSize(rxBuffer.at(0))))) {
-        // The first data block came with a piece of something else.
+        // The first data block came with the start of something else.
         rxBuffer.truncate(frameSize(rxBuffer.at(0)));
         inStep = true;
         processBuffer();
@@ -593,7 +604,7 @@ void ymodem::onTimeout()
     armTimer();
 }
 
-void ymodem::onPortError(int error)
+void ymodem::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError
         || error == QSerialPort::NotOpenError)

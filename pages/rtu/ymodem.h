@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
+#include <QSerialPort>
 #include <QString>
 
 #include <memory>
@@ -105,13 +107,14 @@ public:
     // the port closed, the partial file removed, rcvFailed emitted.
     void abort(const QString &reason);
 
-    // Directory the received files go to (created on first use).
+    // Directory of ours that received files go to (created on first use):
+    // the application data location, else a private temporary directory.
     QString receiveDirectory();
 
     PacketBuilder builder;
     QByteArray rxBuffer;
     bool headerReceived = false;
-    QIODevice *port = nullptr;
+    QPointer<QIODevice> port;
     QProgressDialog *progressDialog = nullptr;
     QString fileName;
     int sendState = 0;
@@ -139,7 +142,7 @@ private:
     void setProgress(int value);
     void armTimer();
     void onTimeout();
-    void onPortError(int error);
+    void onPortError(QSerialPort::SerialPortError error);
     void clearTransfer();
 
     QTimer *timer = nullptr;

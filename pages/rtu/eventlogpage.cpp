@@ -1,0 +1,293 @@
+// The "Event Log" page: enable switch, download over YMODEM, table and
+// text export.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "channelpair.h"
+#include "ymodem.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QProgressDialog>
+#include <QSerialPort>
+#include <QtEndian>
+
+namespace {
+
+const int kEnableRegister = 3000;
+const int kFileHeaderSize = 16;
+const int kRecordSize = 20;
+const int kMaxEvents = 1000;
+const int kPollCount = 20;
+const int kPollIntervalMs = 3000;
+
+const char *const kBoxTitle = "Event Log";
+
+quint16 le16(const char *p)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p));
+}
+
+quint32 le32(const char *p)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p));
+}
+
+} // namespace
+
+ymodem *MainWindow::createEventLogTransfer()
+{
+    return new ymodem;
+}
+
+void MainWindow::connectEventLogTransfer()
+{
+    connect(ymodemTransfer, SIGNAL(finRcv(QString)), this, SLOT(parseEventLog(QString)));
+    connect(ymodemTransfer, &ymodem::rcvFailed, this, &MainWindow::eventLogTransferFailed);
+}
+
+// The raw port is held only while a download runs.
+bool MainWindow::eventLogDownloadRunning() const
+{
+    return serialPort && serialPort->isOpen();
+}
+
+void MainWindow::on_eventLogEnableRadioButton_clicked()
+{
+    if (eventLogDownloadRunning())
+        return; // the link comes back when the download ends
+
+    const bool enabled = ui->eventLogEnableRadioButton->isChecked();
+    ui->ELogChkPushButton->setEnabled(enabled);
+    if (!modbusDevice)
+        return;
+
+    if (modbusDevice->state() == QModbusDevice::UnconnectedState) {
+        modbusDevice->connectDevice();
+        if (ymodemTransfer)
+            ymodemTransfer->headerReceived = false;
+    }
+    sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kEnableRegister,
+                                  QVector<quint16>{quint16(enabled ? 1 : 0)}));
+}
+
+void MainWindow::on_ELogChkPushButton_clicked()
+{
+    if (!ui->eventLogEnableRadioButton->isChecked())
+        return;
+    if (eventLogDownloadRunning())
+        return;
+
+    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
+        modbusDevice->disconnectDevice();
+
+    if (!serialPort)
+        serialPort = new QSerialPort;
+    serialPort->setPortName(ui->portComboBox->currentText());
+    serialPort->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    const bool opened = serialPort->open(QIODevice::ReadWrite);
+
+    ui->statusBar->clearMessage();
+    ui->ELogChkPushButton->setEnabled(false);
+
+    if (!opened) {
+        eventLogTransferFailed(QStringLiteral("The serial port %1 could not be opened: %2")
+                                   .arg(serialPort->portName(), serialPort->errorString()));
+        return;
+    }
+
+    ymodemTransfer->reset();
+    ymodemTransfer->setPort(serialPort);
+
+    if (!ymodemTransfer->progressDialog) {
+        auto *dialog = new QProgressDialog;
+        connect(dialog, &QProgressDialog::canceled, this, [this]() {
+            if (ymodemTransfer)
+                ymodemTransfer->abort(QStringLiteral("The event log download was cancelled."));
+        });
+        ymodemTransfer->progressDialog = dialog;
+    }
+    QProgressDialog *dialog = ymodemTransfer->progressDialog;
+    dialog->setLabelText(tr("Processing... Please wait..."));
+    dialog->setRange(0, 100);
+    dialog->setModal(true);
+    dialog->setCancelButtonText(tr("Cancel"));
+    dialog->setValue(0);
+
+    if (ymodemTransfer->headerReceived)
+        return;
+    for (int poll = 0; poll < kPollCount; ++poll) {
+        if (!serialPort->isOpen())
+            return; // given up or cancelled; already reported
+        ymodemTransfer->sendPoll();
+        delay(kPollIntervalMs);
+        if (ymodemTransfer->headerReceived)
+            return;
+    }
+    ymodemTransfer->abort(QStringLiteral("The device did not answer the event log request."));
+}
+
+void MainWindow::eventLogTransferFailed(QString reason)
+{
+    if (ymodemTransfer) {
+        ymodemTransfer->reset();
+        if (ymodemTransfer->progressDialog)
+            ymodemTransfer->progressDialog->reset();
+    }
+    QString text = reason;
+    if (!reopenModbusLink() && modbusDevice) {
+        text += QStringLiteral("\nThe Modbus link could not be reopened: %1")
+                    .arg(modbusDevice->errorString());
+    }
+    QMessageBox::warning(this, QString::fromLatin1(kBoxTitle), text);
+}
+
+// Gives the port back to the Modbus link; a second attempt when the first
+// one fails. True when the link is up.
+bool MainWindow::reopenModbusLink()
+{
+    if (serialPort && serialPort->isOpen())
+        serialPort->close();
+    if (!modbusDevice)
+        return false;
+    if (modbusDevice->state() == QModbusDevice::UnconnectedState) {
+        modbusDevice->connectDevice();
+        if (modbusDevice->state() == QModbusDevice::UnconnectedState)
+            modbusDevice->connectDevice();
+    }
+    return modbusDevice->state() != QModbusDevice::UnconnectedState;
+}
+
+QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
+{
+    QList<EventRow> rows;
+    rows.reserve(kMaxEvents);
+    for (int k = 0; k < kMaxEvents; ++k) {
+        EventRow row;
+        row.index = quint16(k);
+        const int offset = kFileHeaderSize + kRecordSize * k;
+        if (offset < data.size() && data.at(offset) != '\0') {
+            QByteArray record = data.mid(offset, kRecordSize);
+            record.append(kRecordSize - record.size(), '\0');
+            const char *p = record.constData();
+
+            int last = 6;
+            while (p[last] == '\0')
+                --last;
+            for (int i = 0; i <= last; ++i)
+                row.tag.append(p[i] == '\0' ? QChar(QLatin1Char(' ')) : QChar(uchar(p[i])));
+
+            row.valueIn = le16(p + 8);
+            row.type = le16(p + 10);
+            row.valueOut = le16(p + 12);
+            row.timestamp = le32(p + 14);
+            row.result = qint16(le16(p + 18));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void MainWindow::fillEventRows(const QByteArray &data)
+{
+    eventRows = parseEventRecords(data);
+    for (int i = eventRows.size() - 1; i >= 0; --i) {
+        if (eventRows.at(i).tag.isEmpty())
+            eventRows.removeAt(i);
+    }
+    eventModel->setList(eventRows);
+    eventModel->receivedRows = eventRows;
+    for (int row = 0; row < eventRows.size(); ++row)
+        ui->EventLogView->setRowHidden(row, false);
+}
+
+void MainWindow::parseEventLog(QString file)
+{
+    if (modbusDevice && modbusDevice->state() == QModbusDevice::UnconnectedState) {
+        reopenModbusLink();
+        if (ymodemTransfer)
+            ymodemTransfer->headerReceived = false;
+    } else if (serialPort && serialPort->isOpen()) {
+        serialPort->close();
+    }
+
+    QFile received(file);
+    QByteArray data;
+    if (received.open(QIODevice::ReadOnly))
+        data = received.readAll();
+    received.close();
+    // Only what the header announced; the rest is the last block's fill.
+    if (ymodemTransfer && file == ymodemTransfer->fileName && ymodemTransfer->builder.fileSize >= 0)
+        data.truncate(ymodemTransfer->builder.fileSize);
+
+    fillEventRows(data);
+    const bool saved = saveToTxt();
+
+    ui->eventLogEnableRadioButton->setChecked(false);
+    on_eventLogEnableRadioButton_clicked();
+
+    if (saved) {
+        QFile::remove(file);
+    } else {
+        QMessageBox::warning(this, QString::fromLatin1(kBoxTitle),
+                             QStringLiteral("The event log could not be saved as a text file. "
+                                            "The received file is kept at %1.")
+                                 .arg(QFileInfo(file).absoluteFilePath()));
+    }
+}
+
+// Appends one line per named event to EventLog<yyyyMMddhhmmss>.txt in the
+// working directory.
+bool MainWindow::saveToTxt()
+{
+    const QString name = QStringLiteral("EventLog")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+                         + QStringLiteral(".txt");
+    QByteArray text;
+    for (const EventRow &row : qAsConst(eventRows)) {
+        if (row.tag.isEmpty())
+            continue;
+        text += row.tag.toLatin1();
+        text += ',' + QByteArray::number(row.valueIn) + ',';
+        text += ChannelPair::typeText(row.type).toLatin1();
+        text += ',' + QByteArray::number(row.valueOut) + ',';
+        text += QDateTime::fromSecsSinceEpoch(qint64(row.timestamp))
+                    .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                    .toLatin1();
+        text += ',' + ChannelPair::resultText(row.result).toLatin1();
+        text += "\r\n";
+    }
+
+    QFile out(name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool written = out.write(text) == text.size() && out.flush();
+    out.close();
+    return written && out.error() == QFileDevice::NoError;
+}
+
+void MainWindow::on_ELogClearPushButton_clicked()
+{
+    int rows = eventModel ? eventModel->rowCount() : 0;
+    for (EventRow &row : eventRows) {
+        row.tag.clear();
+        row.valueIn = 0;
+        row.type = 0;
+        row.valueOut = 0;
+        row.timestamp = 0;
+        row.result = 0;
+        rows = qMax(rows, int(row.index) + 1);
+    }
+    rows = qMax(rows, eventRows.size());
+    for (int row = 0; row < rows; ++row)
+        ui->EventLogView->setRowHidden(row, true);
+}

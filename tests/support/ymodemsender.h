@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <functional>
+
+// Frames of a YMODEM transfer, built independently of the program's code.
+namespace YmodemFrames {
+
+quint16 crc16(const QByteArray &data);
+
+// start SOH (128 data bytes) or STX (1024); data is cut or filled to size.
+QByteArray frame(char start, int number, QByteArray data, char fill = 0x1A);
+QByteArray header(const QByteArray &name, const QByteArray &sizeText);
+QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber);
+
+} // namespace YmodemFrames
+
+// The device's side of an event-log download, in its own dialect: the
+// header on "C", a first data block (not part of the file) on the "C" that
+// follows the ACK, the file's blocks one per ACK (a NAK repeats the block),
+// EOT, EOT again on NAK, and the end-of-batch block after the final ACK "C".
+class YmodemSender : public QObject
+{
+public:
+    struct Options
+    {
+        QByteArray name = "EventLog";
+        QByteArray sizeText;        // empty: the payload's size
+        QByteArray payload;
+        int blockSize = 1024;
+        int firstNumber = 2;        // number of the first file block
+        bool doubleFirst = false;   // the first data block twice, back to back
+        int corruptBlock = -1;      // this file block's first sending is damaged
+        int stopAfter = -1;         // falls silent after this many file blocks
+    };
+
+    YmodemSender(const QString &portPath, const Options &options);
+
+    bool open();
+    void close();
+    QString errorString() const { return port.errorString(); }
+
+    // Called right after the header has been written.
+    std::function<void()> onHeaderSent;
+
+    QByteArray received;      // everything the other side sent
+    bool cancelled = false;   // CAN CAN arrived
+    bool gotFinalAck = false; // the ACK after the second EOT arrived
+    int naks = 0;
+    int polls = 0;            // "C" before the header
+
+private:
+    enum State { Idle, HeaderSent, FirstSent, Data, EotSent, Eot2Sent, Done, Silent };
+
+    void write(const QByteArray &bytes);
+    void sendBlock(int i);
+    void onReadyRead();
+
+    Options opt;
+    QSerialPort port;
+    QList<QByteArray> blocks;
+    State state = Idle;
+    int current = 0;
+    int cans = 0;
+    bool corrupted = false;
+};
+
+// Opens a serial port at 9600 8N1 for reading and writing.
+bool openSerial9600(QSerialPort &port, const QString &path);

@@ -1,0 +1,524 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "boxcatcher.h"
+#include "ptypair.h"
+#include "regcodec.h"
+#include "simdevice.h"
+#include "timing.h"
+#include "ymodem.h"
+#include "ymodemsender.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+QString g_portName;
+QStringList ymodemPort() { return {g_portName}; }
+
+struct Event
+{
+    QByteArray tag;      // up to 8 bytes, zero-filled
+    quint16 valueIn = 0;
+    quint16 type = 0;
+    quint16 valueOut = 0;
+    quint32 timestamp = 0;
+    quint16 result = 0;
+};
+
+QByteArray record(const Event &e)
+{
+    QByteArray r = e.tag.left(8);
+    r.append(8 - r.size(), '\0');
+    uchar buf[12];
+    qToLittleEndian<quint16>(e.valueIn, buf);
+    qToLittleEndian<quint16>(e.type, buf + 2);
+    qToLittleEndian<quint16>(e.valueOut, buf + 4);
+    qToLittleEndian<quint32>(e.timestamp, buf + 6);
+    qToLittleEndian<quint16>(e.result, buf + 10);
+    r.append(reinterpret_cast<const char *>(buf), 12);
+    return r;
+}
+
+QByteArray logFile(const QList<Event> &events)
+{
+    QByteArray f("ELOG-HEADER-0123", 16);
+    for (const Event &e : events)
+        f += record(e);
+    return f;
+}
+
+// A few events with the corner cases of the record format.
+QList<Event> sampleEvents()
+{
+    QList<Event> events;
+    events << Event{"T1", 230, 1, 5, 1700000000u, 1};
+    events << Event{QByteArray("AB\0D\0\0\0Z", 8), 65535, 7, 0, 0, 257};
+    Event empty{QByteArray("\0XYZ", 4), 9, 2, 9, 9, 1}; // first byte 0: no event
+    events << empty;
+    events << Event{"ABCDEFGH", 1, 3, 2, 4294967295u, 0xFFFF};
+    events << Event{"Z", 0, 0, 65535, 86399, 1};
+    return events;
+}
+
+const QByteArray kSampleExport = "T1,230,V-A,5,2023-11-14 22:13:20,Success\r\n"
+                                 "AB D,65535,,0,1970-01-01 00:00:00,Fail\r\n"
+                                 "ABCDEFG,1,A-A,2,2106-02-07 06:28:15,Fail\r\n"
+                                 "Z,0,V-V,65535,1970-01-01 23:59:59,Success\r\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Event>)
+
+class TestEventLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void enableWritesRegister_data();
+    void enableWritesRegister();
+    void checkNeedsEnable();
+    void downloadGoodLog_data();
+    void downloadGoodLog();
+    void downloadFailures_data();
+    void downloadFailures();
+    void clearHidesRows();
+    void parseFile_data();
+    void parseFile();
+    void exportFailureKeepsReceivedFile();
+    void parseAndShowFullLog();
+
+private:
+    Ui::MainWindow *ui() const { return w->ui; }
+    QStringList exportFiles() const
+    {
+        return QDir(work.path()).entryList({QStringLiteral("EventLog*.txt")}, QDir::Files);
+    }
+    QStringList receivedFiles() const
+    {
+        return QDir(w->ymodemTransfer->receiveDirectory()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+    QByteArray exportText() const
+    {
+        const QStringList files = exportFiles();
+        if (files.size() != 1)
+            return QByteArray("<" + QByteArray::number(files.size()) + " export files>");
+        QFile f(QDir(work.path()).filePath(files.first()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Clicks Enable and waits until the write of register 3000 = 1 has
+    // been answered.
+    bool enable()
+    {
+        device->clearLog();
+        ui()->statusBar->clearMessage();
+        ui()->eventLogEnableRadioButton->setChecked(false); // the switch toggles
+        ui()->eventLogEnableRadioButton->click();
+        return QTest::qWaitFor([this]() { return !ui()->statusBar->currentMessage().isEmpty(); }, 3000)
+               && ui()->statusBar->currentMessage() == QLatin1String("OK!")
+               && device->requests().size() == 1
+               && device->lastRequest().address == 3000
+               && device->lastRequest().values == QVector<quint16>{1};
+    }
+    // The operator presses the progress dialog's Cancel button.
+    void pressCancel()
+    {
+        QProgressDialog *dialog = w->ymodemTransfer->progressDialog;
+        QVERIFY(dialog);
+        auto *button = dialog->findChild<QPushButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Cancel"));
+        button->click();
+    }
+    QString writeFile(const QByteArray &data)
+    {
+        const QString path = inbox.filePath(QStringLiteral("log%1.bin").arg(++fileCount));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(data);
+        return path;
+    }
+
+    QTemporaryDir work;
+    QTemporaryDir inbox;
+    QString oldCwd;
+    PtyPair *modbusPty = nullptr;
+    SimDevice *device = nullptr;
+    std::unique_ptr<PtyPair> linePty;
+    MainWindow *w = nullptr;
+    BoxCatcher *boxes = nullptr;
+    int fileCount = 0;
+};
+
+void TestEventLog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("TZ", "UTC");
+    tzset();
+    QLocale::setDefault(QLocale::c());
+    Timing::setScale(0.05);
+    QVERIFY(work.isValid() && inbox.isValid());
+    oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+
+    MainWindow::setPortLister(&ymodemPort);
+    modbusPty = new PtyPair;
+    QVERIFY2(modbusPty->isReady(), qPrintable(modbusPty->log()));
+    device = new SimDevice;
+    QVERIFY2(device->open(modbusPty->pathA()), qPrintable(device->errorString()));
+
+    ymodem probe; // left-overs of earlier runs
+    QDir received(probe.receiveDirectory());
+    for (const QString &name : received.entryList(QDir::Files))
+        received.remove(name);
+}
+
+void TestEventLog::cleanupTestCase()
+{
+    delete device;
+    delete modbusPty;
+    MainWindow::setPortLister(nullptr);
+    QDir::setCurrent(oldCwd);
+}
+
+void TestEventLog::init()
+{
+    linePty.reset(new PtyPair);
+    QVERIFY2(linePty->isReady(), qPrintable(linePty->log()));
+    g_portName = linePty->pathA();
+    device->clearLog();
+    device->setRegister(3000, 0);
+
+    w = new MainWindow;
+    QCOMPARE(ui()->portComboBox->currentText(), g_portName);
+    w->modbusDevice->setTimeout(300);
+    w->modbusDevice->setNumberOfRetries(0);
+    QVERIFY(openClient(w->modbusDevice, modbusPty->pathB()));
+    boxes = new BoxCatcher;
+}
+
+void TestEventLog::cleanup()
+{
+    QTest::qWait(150); // let a last Modbus reply arrive before the window goes
+    delete boxes;
+    boxes = nullptr;
+    delete w;
+    w = nullptr;
+    linePty.reset();
+    for (const QString &name : exportFiles())
+        QFile::remove(QDir(work.path()).filePath(name));
+}
+
+void TestEventLog::enableWritesRegister_data()
+{
+    QTest::addColumn<bool>("linkUp");
+    QTest::newRow("link up") << true;
+    QTest::newRow("link down: reconnected first") << false;
+}
+
+void TestEventLog::enableWritesRegister()
+{
+    QFETCH(bool, linkUp);
+    if (!linkUp)
+        w->modbusDevice->disconnectDevice();
+    w->ymodemTransfer->headerReceived = true;
+
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QVERIFY(enable());
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ymodemTransfer->headerReceived, linkUp); // cleared only on reconnect
+    QCOMPARE(device->lastRequest().address, quint16(3000));
+    QCOMPARE(device->lastRequest().values, QVector<quint16>{1});
+}
+
+void TestEventLog::checkNeedsEnable()
+{
+    w->on_ELogChkPushButton_clicked();
+    QVERIFY(!w->serialPort->isOpen());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(!w->ymodemTransfer->progressDialog);
+    QVERIFY(device->requests().isEmpty());
+}
+
+void TestEventLog::downloadGoodLog_data()
+{
+    QTest::addColumn<bool>("doubleFirst");
+    QTest::addColumn<int>("corruptBlock");
+    QTest::newRow("plain") << false << -1;
+    QTest::newRow("first block twice") << true << -1;
+    QTest::newRow("damaged block resent") << false << 0;
+}
+
+void TestEventLog::downloadGoodLog()
+{
+    QFETCH(bool, doubleFirst);
+    QFETCH(int, corruptBlock);
+
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents()); // one 1K block, mostly fill
+    o.doubleFirst = doubleFirst;
+    o.corruptBlock = corruptBlock;
+    YmodemSender sender(linePty->pathB(), o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    QModbusDevice::State stateDuringTransfer = QModbusDevice::ConnectedState;
+    sender.onHeaderSent = [&]() { stateDuringTransfer = w->modbusDevice->state(); };
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(enable());
+    device->clearLog();
+    const QDateTime started = QDateTime::currentDateTime();
+    ui()->ELogChkPushButton->click();
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+
+    QCOMPARE(stateDuringTransfer, QModbusDevice::UnconnectedState);
+    QVERIFY(!w->serialPort->isOpen());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(boxes->count(), 0);
+
+    // Rows, in received order, from the announced bytes only.
+    QStringList tags;
+    for (const EventRow &row : qAsConst(w->eventRows))
+        tags << row.tag;
+    QCOMPARE(tags, QStringList({"T1", "AB D", "ABCDEFG", "Z"}));
+    QCOMPARE(w->eventRows.at(1).index, quint16(1));
+    QCOMPARE(w->eventRows.at(2).index, quint16(3));
+    QCOMPARE(w->eventModel->rowCount(), 4);
+    QCOMPARE(w->eventModel->receivedRows.size(), 4);
+    const QAbstractItemModel *m = w->eventModel;
+    QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("V-A"));
+    QCOMPARE(m->index(1, 2).data(), QVariant());
+    QCOMPARE(m->index(1, 4).data().toString(), QStringLiteral("Fail"));
+    QCOMPARE(m->index(3, 4).data().toString(), QStringLiteral("Success"));
+    QCOMPARE(m->index(0, 5).data().toString(), formatTimestamp(1700000000u));
+    for (int row = 0; row < 4; ++row)
+        QVERIFY(!ui()->EventLogView->isRowHidden(row));
+
+    // The export, named after the local time of the download.
+    const QStringList files = exportFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^EventLog\\d{14}\\.txt$")).match(files.first()).hasMatch());
+    const QDateTime stamp = QDateTime::fromString(files.first().mid(8, 14), QStringLiteral("yyyyMMddhhmmss"));
+    QVERIFY(qAbs(started.secsTo(stamp)) <= 5);
+    QCOMPARE(exportText(), kSampleExport);
+
+    // Afterwards: log switched off, Enable unchecked, Check off, file gone.
+    QTRY_VERIFY(!device->requests().isEmpty());
+    QCOMPARE(device->lastRequest().address, quint16(3000));
+    QCOMPARE(device->lastRequest().values, QVector<quint16>{0});
+    QVERIFY(!ui()->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QVERIFY(receivedFiles().isEmpty());
+    QTRY_VERIFY(sender.gotFinalAck);
+    if (corruptBlock >= 0)
+        QCOMPARE(sender.naks, 2);
+}
+
+void TestEventLog::downloadFailures_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("canCan"); // the device is told to stop
+
+    QTest::newRow("sender stops mid-file") << "stops" << "did not send the event log correctly" << true;
+    QTest::newRow("no answer to the polls") << "silent" << "did not answer" << false;
+    QTest::newRow("port cannot be opened") << "noport" << "could not be opened" << false;
+    QTest::newRow("cancel during the transfer") << "cancel" << "cancelled" << true;
+    QTest::newRow("cancel during the polls") << "cancelpolls" << "cancelled" << false;
+    QTest::newRow("port breaks") << "broken" << "serial port failed" << false;
+}
+
+void TestEventLog::downloadFailures()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    QFETCH(bool, canCan);
+
+    YmodemSender::Options o;
+    o.payload = logFile(QList<Event>() << sampleEvents() << sampleEvents() << sampleEvents()
+                                       << sampleEvents() << sampleEvents() << sampleEvents()
+                                       << sampleEvents() << sampleEvents() << sampleEvents()
+                                       << sampleEvents() << sampleEvents() << sampleEvents());
+    o.stopAfter = 1;
+    std::unique_ptr<YmodemSender> sender;
+    if (mode != QLatin1String("silent") && mode != QLatin1String("cancelpolls")) {
+        sender.reset(new YmodemSender(linePty->pathB(), o));
+        QVERIFY(sender->open());
+    }
+    if (mode == QLatin1String("noport"))
+        ui()->portComboBox->setItemText(ui()->portComboBox->currentIndex(),
+                                        QStringLiteral("/nonexistent/tty-event-log"));
+    if (mode == QLatin1String("cancelpolls")) {
+        QTimer::singleShot(400, this, [this]() {
+            pressCancel();
+        });
+    }
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(enable());
+    ui()->ELogChkPushButton->click();
+
+    if (mode == QLatin1String("cancel") || mode == QLatin1String("broken")) {
+        QTRY_VERIFY(w->ymodemTransfer->receiveState == 2 && w->ymodemTransfer->bytesStored == 1024);
+        if (mode == QLatin1String("cancel"))
+            pressCancel();
+        else
+            linePty.reset(); // the cable is pulled
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 30000);
+    QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QVERIFY2(boxes->last().text.contains(message), qPrintable(boxes->last().text));
+    QVERIFY2(!boxes->last().text.contains(QStringLiteral("Modbus link")), qPrintable(boxes->last().text));
+
+    // Nothing half-open: raw port closed, link back, receiver idle.
+    QVERIFY(!w->serialPort->isOpen());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ymodemTransfer->receiveState, 0);
+    QVERIFY(!w->ymodemTransfer->headerReceived);
+    QVERIFY(!w->ymodemTransfer->progressDialog || !w->ymodemTransfer->progressDialog->isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(exportFiles().isEmpty());
+    QVERIFY2(receivedFiles().isEmpty(), qPrintable(receivedFiles().join(',') + w->ymodemTransfer->receiveDirectory()));
+    if (sender)
+        QTRY_COMPARE(sender->cancelled, canCan);
+
+    // The link works again.
+    device->clearLog();
+    QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QVERIFY(enable());
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(boxes->count(), 1);
+}
+
+void TestEventLog::clearHidesRows()
+{
+    QList<Event> events;
+    for (int i = 0; i < 6; ++i)
+        events << Event{"R" + QByteArray::number(5 - i), quint16(i), 0, 0, quint32(100 - i), 1};
+    events[2].tag = QByteArray("\0", 1); // a gap in the record list
+    w->parseEventLog(writeFile(logFile(events)));
+    QCOMPARE(w->eventModel->rowCount(), 5);
+
+    ui()->eventLogEnableRadioButton->setChecked(true);
+    ui()->ELogChkPushButton->setEnabled(true);
+    w->on_ELogClearPushButton_clicked();
+    for (int row = 0; row < w->eventModel->rowCount(); ++row)
+        QVERIFY2(ui()->EventLogView->isRowHidden(row), qPrintable(QString::number(row)));
+    for (const EventRow &row : qAsConst(w->eventRows)) {
+        QVERIFY(row.tag.isEmpty());
+        QCOMPARE(row.timestamp, quint32(0));
+    }
+    QVERIFY(ui()->ELogChkPushButton->isEnabled()); // unchanged
+
+    ui()->EventLogView->sortByColumn(0, Qt::AscendingOrder);
+    ui()->EventLogView->sortByColumn(4, Qt::AscendingOrder);
+    for (int row = 0; row < w->eventModel->rowCount(); ++row)
+        QVERIFY(ui()->EventLogView->isRowHidden(row));
+}
+
+void TestEventLog::parseFile_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("events");
+    QTest::addColumn<QByteArray>("lines"); // export text; null: not compared
+
+    QTest::newRow("sample") << logFile(sampleEvents()) << 4 << kSampleExport;
+    QTest::newRow("header only") << QByteArray(16, 'H') << 0 << QByteArray("");
+    QTest::newRow("empty file") << QByteArray() << 0 << QByteArray("");
+    QTest::newRow("ends inside a record")
+        << QByteArray(16, 'H') + QByteArray("Q\0\0\0\0\0\0\0\x05", 9) << 1
+        << QByteArray("Q,5,V-V,0,1970-01-01 00:00:00,Fail\r\n");
+
+    QList<Event> many;
+    for (int i = 0; i < 1200; ++i)
+        many << Event{"E" + QByteArray::number(i), quint16(i), 2, 0, 0, 1};
+    QTest::newRow("1200 records: 1000 read") << logFile(many) << 1000 << QByteArray();
+}
+
+void TestEventLog::parseFile()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, events);
+    QFETCH(QByteArray, lines);
+
+    const QString path = writeFile(data);
+    w->parseEventLog(path);
+    QCOMPARE(w->eventRows.size(), events);
+    QCOMPARE(w->eventModel->rowCount(), events);
+    if (!lines.isNull())
+        QCOMPARE(exportText(), lines);
+    else
+        QCOMPARE(exportText().count("\r\n"), events);
+    if (events == 1000)
+        QCOMPARE(w->eventRows.last().tag, QStringLiteral("E999"));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(boxes->count(), 0);
+}
+
+void TestEventLog::exportFailureKeepsReceivedFile()
+{
+    // Directories under the export's names make the export fail.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 10; ++s)
+        QDir(work.path()).mkdir(QStringLiteral("EventLog") + now.addSecs(s).toString("yyyyMMddhhmmss")
+                                + QStringLiteral(".txt"));
+
+    const QString path = writeFile(logFile(sampleEvents()));
+    w->parseEventLog(path);
+    QCOMPARE(w->eventRows.size(), 4);
+    QVERIFY(QFile::exists(path));
+    QTRY_COMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QVERIFY2(boxes->last().text.contains(path), qPrintable(boxes->last().text));
+
+    for (const QString &name : exportFiles())
+        QDir(work.path()).rmdir(name);
+}
+
+void TestEventLog::parseAndShowFullLog()
+{
+    QList<Event> events;
+    for (int i = 0; i < 1000; ++i)
+        events << Event{"TAG" + QByteArray::number(i % 97), quint16(i), quint16(i % 4),
+                        quint16(1000 - i), 1700000000u + quint32(i), quint16(i % 2)};
+    const QByteArray data = logFile(events);
+    QBENCHMARK {
+        w->fillEventRows(data);
+    }
+    QCOMPARE(w->eventRows.size(), 1000);
+    QCOMPARE(w->eventModel->rowCount(), 1000);
+    QVERIFY(!ui()->EventLogView->isRowHidden(999));
+}
+
+QTEST_MAIN(TestEventLog)
+#include "tst_eventlog.moc"
