@@ -131,6 +131,38 @@ void checkSetList(const std::function<Row(int)> &makeRow, const std::function<in
     QCOMPARE(m.rowCount(), 0);
 }
 
+// updateList (list by value) behaves as setList: a copy, a reset also for
+// the model's own list.
+template <typename Model, typename Row>
+void checkUpdateList(const std::function<Row(int)> &makeRow, const std::function<int(const Row &)> &key)
+{
+    Model m;
+    QSignalSpy aboutToReset(&m, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+
+    QList<Row> list;
+    for (int i = 0; i < 3; ++i)
+        list << makeRow(i);
+    m.updateList(list);
+    QCOMPARE(aboutToReset.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(m.rowCount(), 3);
+
+    list[1] = makeRow(9);
+    list.removeFirst();
+    QCOMPARE(m.rows.size(), 3);
+    QCOMPARE(key(m.rows.at(1)), 1);
+
+    m.updateList(m.rows);
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(m.rowCount(), 3);
+    QCOMPARE(key(m.rows.at(2)), 2);
+
+    m.updateList(QList<Row>());
+    QCOMPARE(reset.count(), 3);
+    QCOMPARE(m.rowCount(), 0);
+}
+
 } // namespace
 
 class TestModels : public QObject
@@ -150,6 +182,8 @@ private slots:
     void setData();
     void setListResets_data();
     void setListResets();
+    void updateListResets_data();
+    void updateListResets();
 
     void netCells();
     void netResetRows();
@@ -428,6 +462,29 @@ void TestModels::setListResets()
     } else if (model == "dlms") {
         checkSetList<dlmsModel, ObisRow>([](int i) { ObisRow r; r.id = i; return r; },
                                          [](const ObisRow &r) { return r.id; });
+    }
+}
+
+void TestModels::updateListResets_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const char *m : {"sensor", "rulechain", "monitor"})
+        QTest::newRow(m) << m;
+}
+
+void TestModels::updateListResets()
+{
+    QFETCH(QString, model);
+
+    if (model == "sensor") {
+        checkUpdateList<sensor, SensorRow>([](int i) { SensorRow r; r.sequence = quint32(i); return r; },
+                                           [](const SensorRow &r) { return int(r.sequence); });
+    } else if (model == "rulechain") {
+        checkUpdateList<RuleChain, RuleChainRow>([](int i) { RuleChainRow r; r.index = quint16(i); return r; },
+                                                 [](const RuleChainRow &r) { return int(r.index); });
+    } else if (model == "monitor") {
+        checkUpdateList<ruleMonitor, MonitorRow>([](int i) { MonitorRow r; r.index = quint16(i); return r; },
+                                                 [](const MonitorRow &r) { return int(r.index); });
     }
 }
 

@@ -5,18 +5,6 @@ const uint kAlignLeftCentred = uint(Qt::AlignLeft | Qt::AlignVCenter);
 const int kNodeCount = 250;
 }
 
-NetModel::NetModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-NetModel::~NetModel() = default;
-
-int NetModel::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int NetModel::columnCount(const QModelIndex &) const
 {
     return 2;
@@ -24,7 +12,7 @@ int NetModel::columnCount(const QModelIndex &) const
 
 QVariant NetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     const NetRow &row = rows.at(index.row());
@@ -48,7 +36,7 @@ QVariant NetModel::data(const QModelIndex &index, int role) const
 
 bool NetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= rows.size() || index.column() != 0)
+    if (!hasRow(index) || index.column() != 0)
         return false;
     if (role != Qt::EditRole && role != Qt::CheckStateRole)
         return false;
@@ -79,14 +67,6 @@ Qt::ItemFlags NetModel::flags(const QModelIndex &index) const
     if (index.column() == 0)
         f |= Qt::ItemIsUserCheckable;
     return f;
-}
-
-void NetModel::setList(const QList<NetRow> &list)
-{
-    beginResetModel();
-    if (!rows.isSharedWith(list))
-        rows = list;
-    endResetModel();
 }
 
 void NetModel::resetRows()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
+#include "../rowlistmodel.h"
 
 struct NetRow
 {
@@ -10,21 +9,16 @@ struct NetRow
 };
 
 // Group Net destination table: check box column and node ID column.
-class NetModel : public QAbstractTableModel
+class NetModel : public RowListModel<NetRow>
 {
 public:
-    explicit NetModel(QObject *parent = nullptr);
-    ~NetModel() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void setList(const QList<NetRow> &list);
     void resetRows();
-
-    QList<NetRow> rows;
 };

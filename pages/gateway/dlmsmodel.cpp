@@ -5,18 +5,6 @@ const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);
 const int kColumnCount = 5;
 }
 
-dlmsModel::dlmsModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-dlmsModel::~dlmsModel() = default;
-
-int dlmsModel::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int dlmsModel::columnCount(const QModelIndex &) const
 {
     return kColumnCount;
@@ -24,7 +12,7 @@ int dlmsModel::columnCount(const QModelIndex &) const
 
 QVariant dlmsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     if (role == Qt::TextAlignmentRole)
@@ -73,12 +61,4 @@ Qt::ItemFlags dlmsModel::flags(const QModelIndex &index) const
     if (index.column() == 1)
         f |= Qt::ItemIsEditable;
     return f;
-}
-
-void dlmsModel::setList(const QList<ObisRow> &list)
-{
-    beginResetModel();
-    if (!rows.isSharedWith(list))
-        rows = list;
-    endResetModel();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+#include "../rowlistmodel.h"
 
 struct ObisRow
 {
@@ -14,20 +12,14 @@ struct ObisRow
 };
 
 // OBIS code list of the DLMS-Data page.
-class dlmsModel : public QAbstractTableModel
+class dlmsModel : public RowListModel<ObisRow>
 {
 public:
-    explicit dlmsModel(QObject *parent = nullptr);
-    ~dlmsModel() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    void setList(const QList<ObisRow> &list);
-
-    QList<ObisRow> rows;
 };

@@ -27,18 +27,6 @@ bool lessByTimeStamp(const EventRow &a, const EventRow &b)
 
 } // namespace
 
-eventLogModel::eventLogModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-eventLogModel::~eventLogModel() = default;
-
-int eventLogModel::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int eventLogModel::columnCount(const QModelIndex &) const
 {
     return kColumnCount;
@@ -46,7 +34,7 @@ int eventLogModel::columnCount(const QModelIndex &) const
 
 QVariant eventLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     if (role == Qt::TextAlignmentRole)
@@ -92,13 +80,6 @@ QVariant eventLogModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-Qt::ItemFlags eventLogModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return QAbstractTableModel::flags(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
 // Always ascending; the "Result" column puts the received order back.
 void eventLogModel::sort(int column, Qt::SortOrder)
 {
@@ -120,11 +101,4 @@ void eventLogModel::sort(int column, Qt::SortOrder)
         break;
     }
     setList(sorted);
-}
-
-void eventLogModel::setList(const QList<EventRow> &list)
-{
-    beginResetModel();
-    rows = list;
-    endResetModel();
 }

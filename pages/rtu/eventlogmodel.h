@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+#include "../rowlistmodel.h"
 
 struct EventRow
 {
@@ -16,22 +14,17 @@ struct EventRow
 };
 
 // Event log table; sortable, keeps the events in received order too.
-class eventLogModel : public QAbstractTableModel
+class eventLogModel : public RowListModel<EventRow>
 {
 public:
-    explicit eventLogModel(QObject *parent = nullptr);
-    ~eventLogModel() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    void setList(const QList<EventRow> &list);
-
-    QList<EventRow> rows;
+    // The events in received order; the owner keeps it up to date.
     QList<EventRow> receivedRows;
 };

@@ -7,18 +7,6 @@ const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);
 const int kColumnCount = 7;
 }
 
-RuleChain::RuleChain(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-RuleChain::~RuleChain() = default;
-
-int RuleChain::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int RuleChain::columnCount(const QModelIndex &) const
 {
     return kColumnCount;
@@ -26,7 +14,7 @@ int RuleChain::columnCount(const QModelIndex &) const
 
 QVariant RuleChain::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     if (role == Qt::TextAlignmentRole)
@@ -52,13 +40,7 @@ QVariant RuleChain::data(const QModelIndex &index, int role) const
 
 bool RuleChain::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= rows.size() || index.column() != 0
-        || role != Qt::EditRole)
-        return false;
-
-    rows[index.row()].tag = value.toString();
-    emit dataChanged(index, index);
-    return true;
+    return setRowText(index, value, role, &RuleChainRow::tag);
 }
 
 QVariant RuleChain::headerData(int section, Qt::Orientation orientation, int role) const
@@ -77,24 +59,4 @@ QVariant RuleChain::headerData(int section, Qt::Orientation orientation, int rol
     case 5: return QStringLiteral("OUT_CH");
     default: return QVariant();
     }
-}
-
-Qt::ItemFlags RuleChain::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return QAbstractTableModel::flags(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-void RuleChain::setList(const QList<RuleChainRow> &list)
-{
-    beginResetModel();
-    if (!rows.isSharedWith(list))
-        rows = list;
-    endResetModel();
-}
-
-void RuleChain::updateList(QList<RuleChainRow> list)
-{
-    setList(list);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+#include "../rowlistmodel.h"
 
 struct RuleChainRow
 {
@@ -16,21 +14,15 @@ struct RuleChainRow
 };
 
 // Rule chain table.
-class RuleChain : public QAbstractTableModel
+class RuleChain : public RowListModel<RuleChainRow>
 {
 public:
-    explicit RuleChain(QObject *parent = nullptr);
-    ~RuleChain() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void setList(const QList<RuleChainRow> &list);
-    void updateList(QList<RuleChainRow> list);
-
-    QList<RuleChainRow> rows;
+    using RowListModel::updateList;
 };

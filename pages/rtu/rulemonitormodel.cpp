@@ -7,18 +7,6 @@ const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);
 const int kColumnCount = 5;
 }
 
-ruleMonitor::ruleMonitor(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-ruleMonitor::~ruleMonitor() = default;
-
-int ruleMonitor::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int ruleMonitor::columnCount(const QModelIndex &) const
 {
     return kColumnCount;
@@ -26,7 +14,7 @@ int ruleMonitor::columnCount(const QModelIndex &) const
 
 QVariant ruleMonitor::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     if (role == Qt::TextAlignmentRole)
@@ -50,13 +38,7 @@ QVariant ruleMonitor::data(const QModelIndex &index, int role) const
 
 bool ruleMonitor::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= rows.size() || index.column() != 0
-        || role != Qt::EditRole)
-        return false;
-
-    rows[index.row()].tag = value.toString();
-    emit dataChanged(index, index);
-    return true;
+    return setRowText(index, value, role, &MonitorRow::tag);
 }
 
 QVariant ruleMonitor::headerData(int section, Qt::Orientation orientation, int role) const
@@ -74,24 +56,4 @@ QVariant ruleMonitor::headerData(int section, Qt::Orientation orientation, int r
     case 4: return QStringLiteral("TimeStamp");
     default: return QVariant();
     }
-}
-
-Qt::ItemFlags ruleMonitor::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return QAbstractTableModel::flags(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-void ruleMonitor::setList(const QList<MonitorRow> &list)
-{
-    beginResetModel();
-    if (!rows.isSharedWith(list))
-        rows = list;
-    endResetModel();
-}
-
-void ruleMonitor::updateList(QList<MonitorRow> list)
-{
-    setList(list);
 }

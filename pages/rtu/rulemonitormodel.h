@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+#include "../rowlistmodel.h"
 
 struct MonitorRow
 {
@@ -15,21 +13,15 @@ struct MonitorRow
 };
 
 // Chain monitor table.
-class ruleMonitor : public QAbstractTableModel
+class ruleMonitor : public RowListModel<MonitorRow>
 {
 public:
-    explicit ruleMonitor(QObject *parent = nullptr);
-    ~ruleMonitor() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void setList(const QList<MonitorRow> &list);
-    void updateList(QList<MonitorRow> list);
-
-    QList<MonitorRow> rows;
+    using RowListModel::updateList;
 };

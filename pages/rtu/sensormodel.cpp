@@ -5,18 +5,6 @@ const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);
 const int kColumnCount = 6;
 }
 
-sensor::sensor(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-sensor::~sensor() = default;
-
-int sensor::rowCount(const QModelIndex &) const
-{
-    return rows.size();
-}
-
 int sensor::columnCount(const QModelIndex &) const
 {
     return kColumnCount;
@@ -24,7 +12,7 @@ int sensor::columnCount(const QModelIndex &) const
 
 QVariant sensor::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows.size())
+    if (!hasRow(index))
         return QVariant();
 
     if (role == Qt::TextAlignmentRole)
@@ -46,13 +34,7 @@ QVariant sensor::data(const QModelIndex &index, int role) const
 
 bool sensor::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= rows.size() || index.column() != 0
-        || role != Qt::EditRole)
-        return false;
-
-    rows[index.row()].name = value.toString();
-    emit dataChanged(index, index);
-    return true;
+    return setRowText(index, value, role, &SensorRow::name);
 }
 
 QVariant sensor::headerData(int section, Qt::Orientation orientation, int role) const
@@ -71,19 +53,4 @@ QVariant sensor::headerData(int section, Qt::Orientation orientation, int role) 
     case 5: return QStringLiteral("Seqeuence Debug");
     default: return QVariant();
     }
-}
-
-Qt::ItemFlags sensor::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return QAbstractTableModel::flags(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-}
-
-void sensor::setList(const QList<SensorRow> &list)
-{
-    beginResetModel();
-    if (!rows.isSharedWith(list))
-        rows = list;
-    endResetModel();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+#include "../rowlistmodel.h"
 
 struct SensorRow
 {
@@ -18,20 +16,15 @@ struct SensorRow
 };
 
 // RTU sensor table.
-class sensor : public QAbstractTableModel
+class sensor : public RowListModel<SensorRow>
 {
 public:
-    explicit sensor(QObject *parent = nullptr);
-    ~sensor() override;
+    using RowListModel::RowListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    void setList(const QList<SensorRow> &list);
-
-    QList<SensorRow> rows;
+    using RowListModel::updateList;
 };
