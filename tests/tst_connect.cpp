@@ -1,6 +1,7 @@
 // The Connect command end to end: login dialog, model-name read, page
 // gating and disconnect, through the real RTU client and a simulated device.
 
+#include "boxcatcher.h"
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "ptypair.h"
@@ -10,13 +11,10 @@
 #include "timing.h"
 #include "ui_mainwindow.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QPushButton>
 #include <QSpinBox>
@@ -91,34 +89,6 @@ private:
     QList<QPair<Cond, Act>> m_steps;
     int m_next = 0;
     bool m_busy = false;
-};
-
-// Closes every message box that shows up and notes its title and text.
-class BoxCloser : public QObject
-{
-public:
-    QList<QPair<QString, QString>> seen;
-
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const auto widgets = QApplication::topLevelWidgets();
-            for (QWidget *widget : widgets) {
-                auto *box = qobject_cast<QMessageBox *>(widget);
-                if (!box || !box->isVisible())
-                    continue;
-                seen.append({box->windowTitle(), box->text()});
-                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                    ok->click();
-                else
-                    box->reject();
-            }
-        });
-        m_timer.start(5);
-    }
-
-private:
-    QTimer m_timer;
 };
 
 // Runs a function when the watched object gets an event of one type.
@@ -198,7 +168,7 @@ private:
     PtyPair *pty = nullptr;
     SimDevice *dev = nullptr;
     MainWindow *w = nullptr;
-    BoxCloser *boxes = nullptr;
+    BoxCatcher *boxes = nullptr;
 };
 
 void TestConnect::initTestCase()
@@ -227,7 +197,7 @@ void TestConnect::init()
     w->modbusDevice->setTimeout(200);
     w->modbusDevice->setNumberOfRetries(0);
     startPty();
-    boxes = new BoxCloser;
+    boxes = new BoxCatcher;
 }
 
 void TestConnect::cleanup()
@@ -374,7 +344,7 @@ void TestConnect::loginWrite()
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
     QVERIFY(!w->ui->actionConnect->isEnabled());
     QVERIFY(w->ui->actionDisconnect->isEnabled());
-    QVERIFY(boxes->seen.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 enum ModelReply { Name, Silent, Exception };
@@ -519,7 +489,7 @@ void TestConnect::modelGating()
     // A late answer to a given-up read changes nothing afterwards.
     QTest::qWait(300);
     QCOMPARE(w->ui->portEdit_3->text(), QString());
-    QVERIFY(boxes->seen.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestConnect::refusedThenGoodLogin()
@@ -534,7 +504,7 @@ void TestConnect::refusedThenGoodLogin()
         typeLogin("admin", "wrong");
         field<QPushButton>(dialog(), "loginPushButton")->click();
     });
-    script.then([this] { return boxes->seen.size() == 1; }, [&] {
+    script.then([this] { return boxes->count() == 1; }, [&] {
         openAfterRefusal = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
         dialogAfterRefusal = dialogShown();
         QVERIFY(!w->loggedIn);
@@ -548,9 +518,9 @@ void TestConnect::refusedThenGoodLogin()
 
     QVERIFY(!openAfterRefusal);
     QVERIFY(dialogAfterRefusal);
-    QCOMPARE(boxes->seen.size(), 1);
-    QCOMPARE(boxes->seen.first().first, QString("Login"));
-    QCOMPARE(boxes->seen.first().second, QString("Please Check Username and Password."));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().first().title, QString("Login"));
+    QCOMPARE(boxes->boxes().first().text, QString("Please Check Username and Password."));
     QCOMPARE(requestsAt(199).size(), 2);
     QCOMPARE(requestsAt(199).last().values.mid(8), nameRegisters("secret"));
     QVERIFY(w->loggedIn);
@@ -615,7 +585,7 @@ void TestConnect::loginEnded()
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(requestsAt(133).isEmpty());
-    QVERIFY(boxes->seen.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 
     // And the next Connect logs in as usual.
     dev->setRegisters(133, nameRegisters("KP320-TH"));
@@ -667,7 +637,7 @@ void TestConnect::loginRefusedLocally()
         typeLogin(user, password);
         field<QPushButton>(d, "loginPushButton")->click();
     });
-    script.then([this] { return !boxes->seen.isEmpty(); }, [&] {
+    script.then([this] { return !boxes->boxes().isEmpty(); }, [&] {
         open = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
         shown = dialogShown();
         field<QPushButton>(dialog(), "quitPushButton")->click();
@@ -675,9 +645,9 @@ void TestConnect::loginRefusedLocally()
     w->ui->connectButton->click();
     QVERIFY(script.done());
 
-    QCOMPARE(boxes->seen.size(), 1);
-    QCOMPARE(boxes->seen.first().first, QString("Error"));
-    QCOMPARE(boxes->seen.first().second, text);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().first().title, QString("Error"));
+    QCOMPARE(boxes->boxes().first().text, text);
     QVERIFY(dev->requests().isEmpty());
     QVERIFY(!open);
     QVERIFY(shown);
@@ -852,7 +822,7 @@ void TestConnect::connectTwice()
     QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
     QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
     QCOMPARE(requestsAt(133).size(), 2);
-    QVERIFY(boxes->seen.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 // Disconnect pressed while the model name is still on its way: the command

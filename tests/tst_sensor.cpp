@@ -4,16 +4,14 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "boxcatcher.h"
 #include "ptypair.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
 #include "simdevice.h"
 #include "timing.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -66,63 +64,6 @@ Regs entry(const QByteArray &latin1Name, int slaveId, int functionCode, int addr
     return regs;
 }
 
-// Watches for message boxes, records them and closes those with buttons.
-// Boxes without buttons must close by themselves; one still open after
-// two seconds is closed and marked as forced.
-class BoxWatch : public QObject
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QString iconText;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool hadButtons = false;
-        bool forced = false;
-    };
-
-    BoxWatch()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &BoxWatch::poll);
-        m_timer.start(5);
-    }
-
-    QList<Box> boxes;
-
-    void poll()
-    {
-        const auto widgets = QApplication::topLevelWidgets();
-        for (QWidget *widget : widgets) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (!box || !box->isVisible())
-                continue;
-            if (!box->property("watched").toBool()) {
-                box->setProperty("watched", true);
-                Box seen;
-                seen.title = box->windowTitle();
-                seen.text = box->text();
-                seen.iconText = box->windowIconText();
-                seen.icon = box->icon();
-                seen.hadButtons = !box->buttons().isEmpty();
-                boxes.append(seen);
-                m_openSince.insert(box, QElapsedTimer());
-                m_openSince[box].start();
-            }
-            if (!box->buttons().isEmpty()) {
-                box->buttons().first()->click();
-            } else if (m_openSince.value(box).elapsed() > 2000) {
-                boxes.last().forced = true;
-                box->reject();
-            }
-        }
-    }
-
-private:
-    QTimer m_timer;
-    QHash<QMessageBox *, QElapsedTimer> m_openSince;
-};
-
 } // namespace
 
 class TestSensor : public QObject
@@ -167,7 +108,7 @@ private:
 
     std::unique_ptr<PtyPair> pty;
     std::unique_ptr<SimDevice> dev;
-    std::unique_ptr<BoxWatch> boxes;
+    std::unique_ptr<BoxCatcher> boxes;
     MainWindow *w = nullptr;
 };
 
@@ -189,7 +130,10 @@ void TestSensor::init()
     w->ui->tabWidget->setCurrentIndex(7);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(openClient(w->modbusDevice, pty->pathB()));
-    boxes = std::make_unique<BoxWatch>();
+    boxes = std::make_unique<BoxCatcher>();
+    // Boxes without buttons must close by themselves; one still open after
+    // two seconds is closed and marked as forced.
+    boxes->setButtonlessGrace(2000);
 }
 
 void TestSensor::cleanup()
@@ -204,9 +148,9 @@ void TestSensor::cleanup()
 // Reload and let its tip box close by itself.
 void TestSensor::reloadDevice()
 {
-    const int before = boxes->boxes.size();
+    const int before = boxes->count();
     w->ui->sensorUpdatePushButton->click();
-    QCOMPARE(boxes->boxes.size(), before + 1);
+    QCOMPARE(boxes->count(), before + 1);
 }
 
 QList<SimDevice::Request> TestSensor::writes() const
@@ -397,7 +341,7 @@ void TestSensor::addChecks()
 
     reloadDevice();
     dev->clearLog();
-    boxes->boxes.clear();
+    boxes->clear();
 
     w->ui->sensorTypeLineEdit->setText(name);
     w->ui->sensorSlaveId->setText(slaveId);
@@ -407,10 +351,10 @@ void TestSensor::addChecks()
     w->ui->sensorAddPushButton->click();
 
     if (!message.isEmpty()) {
-        QCOMPARE(boxes->boxes.size(), 1);
-        QCOMPARE(boxes->boxes.at(0).title, QString("Error"));
-        QCOMPARE(boxes->boxes.at(0).text, message);
-        QVERIFY(boxes->boxes.at(0).hadButtons);
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->boxes().at(0).title, QString("Error"));
+        QCOMPARE(boxes->boxes().at(0).text, message);
+        QVERIFY(boxes->boxes().at(0).hadButtons);
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
         QVERIFY(w->sensorRows.at(0).name.isEmpty());
@@ -418,7 +362,7 @@ void TestSensor::addChecks()
         return;
     }
 
-    QVERIFY(boxes->boxes.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), kFirst);
     QCOMPARE(writes().at(0).values, registers);
@@ -493,7 +437,7 @@ void TestSensor::addSlot()
         break;
     }
     dev->clearLog();
-    boxes->boxes.clear();
+    boxes->clear();
 
     w->ui->sensorTypeLineEdit->setText("NEW");
     w->ui->sensorSlaveId->setText("3");
@@ -503,11 +447,11 @@ void TestSensor::addSlot()
     w->ui->sensorAddPushButton->click();
 
     if (title.isEmpty()) {
-        QVERIFY(boxes->boxes.isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
     } else {
-        QCOMPARE(boxes->boxes.size(), 1);
-        QCOMPARE(boxes->boxes.at(0).title, title);
-        QCOMPARE(boxes->boxes.at(0).text, text);
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->boxes().at(0).title, title);
+        QCOMPARE(boxes->boxes().at(0).text, text);
     }
 
     if (slot < 0) {
@@ -572,7 +516,7 @@ void TestSensor::reload()
     QCOMPARE(int(requests.at(1).address), 570);
     QCOMPARE(int(requests.at(1).count), 70);
 
-    const BoxWatch::Box box = boxes->boxes.last();
+    const BoxCatcher::Box box = boxes->last();
     if (!firstFails && !secondFails) {
         QCOMPARE(box.text, QString("Read sensor-Configuration done, thanks for patience"));
         QCOMPARE(box.iconText, QString("Tip"));
@@ -629,7 +573,7 @@ void TestSensor::reloadLateReply()
     dev->answerLate(570, 639, 700);
 
     reloadDevice();
-    QCOMPARE(boxes->boxes.last().text, QString("Read sensor-Configuration failed, please reload."));
+    QCOMPARE(boxes->last().text, QString("Read sensor-Configuration failed, please reload."));
     QVERIFY(!rowShown(12));
 
     QTRY_COMPARE(w->sensorRows.at(12).name, QString("LATE"));
@@ -695,9 +639,9 @@ void TestSensor::dialogChecks()
     editButton(dialog)->click();
 
     if (!message.isEmpty()) {
-        QCOMPARE(boxes->boxes.size(), 1);
-        QCOMPARE(boxes->boxes.at(0).title, QString("Error"));
-        QCOMPARE(boxes->boxes.at(0).text, message);
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->boxes().at(0).title, QString("Error"));
+        QCOMPARE(boxes->boxes().at(0).text, message);
         QVERIFY(dialog->isVisible());
         QVERIFY(!w->sensorEditDone);
         QCOMPARE(w->sensorRows.at(5).name, QString("OLD"));
@@ -706,7 +650,7 @@ void TestSensor::dialogChecks()
         return;
     }
 
-    QVERIFY(boxes->boxes.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
     QVERIFY(!dialog->isVisible());
     QVERIFY(w->sensorEditDone);
     const SensorRow &row = w->sensorRows.at(5);
@@ -748,7 +692,7 @@ void TestSensor::edit()
         dev->setRegisters(quint16(kFirst + 7 * k), entry("S" + QByteArray::number(k), k, 3, 10 + k, 2));
     reloadDevice();
     dev->clearLog();
-    boxes->boxes.clear();
+    boxes->clear();
 
     sensor_edit *dialog = w->sensorEditDialog;
     QString title, filledName, filledSlave, filledAddress, filledLength;
@@ -827,8 +771,8 @@ void TestSensor::edit()
     } else {
         if (end == CheckFailsThenClosed) {
             QVERIFY(visibleAfterFailedCheck);
-            QCOMPARE(boxes->boxes.size(), 1);
-            QCOMPARE(boxes->boxes.at(0).text, QString("Please set PLC Address between 1 and 65535."));
+            QCOMPARE(boxes->count(), 1);
+            QCOMPARE(boxes->boxes().at(0).text, QString("Please set PLC Address between 1 and 65535."));
         }
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
@@ -901,7 +845,7 @@ void TestSensor::deleteEntry()
         dev->setRegisters(quint16(kFirst + 7 * k), entry("D" + QByteArray::number(k), 1, 3, 1, 1));
     reloadDevice();
     dev->clearLog();
-    boxes->boxes.clear();
+    boxes->clear();
 
     QAction *deleteAction = w->sensorMenu->actions().at(1);
     QCOMPARE(deleteAction->text(), QString("Delete"));
@@ -919,7 +863,7 @@ void TestSensor::deleteEntry()
         dev->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
         reloadDevice();
         dev->clearLog();
-        boxes->boxes.clear();
+        boxes->clear();
     }
     const Regs before = dev->registerValues(kFirst + 7 * slot, 7);
 
@@ -929,7 +873,7 @@ void TestSensor::deleteEntry()
         deleteAction->trigger();
 
     if (written) {
-        QVERIFY(boxes->boxes.isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
         QTRY_COMPARE(writes().size(), 1);
         QCOMPARE(int(writes().at(0).address), kFirst + 7 * slot);
         QCOMPARE(writes().at(0).values, Regs(7, 0));
@@ -940,9 +884,9 @@ void TestSensor::deleteEntry()
         QVERIFY(!rowShown(slot));
     } else {
         if (which != NoCurrentRow) {
-            QCOMPARE(boxes->boxes.size(), 1);
-            QCOMPARE(boxes->boxes.at(0).title, QString("Error"));
-            QCOMPARE(boxes->boxes.at(0).text,
+            QCOMPARE(boxes->count(), 1);
+            QCOMPARE(boxes->boxes().at(0).title, QString("Error"));
+            QCOMPARE(boxes->boxes().at(0).text,
                      QString("The sensor entry has changed, please check it and try again."));
         }
         QTest::qWait(200);
@@ -959,9 +903,9 @@ void TestSensor::deleteEntry()
 void TestSensor::checkValue()
 {
     w->ui->sensorCheckPushButton->click();
-    QCOMPARE(boxes->boxes.size(), 1);
-    QCOMPARE(boxes->boxes.at(0).title, QString("Information"));
-    QCOMPARE(boxes->boxes.at(0).text, QString("Please Update Sensor Configure Firstly"));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().at(0).title, QString("Information"));
+    QCOMPARE(boxes->boxes().at(0).text, QString("Please Update Sensor Configure Firstly"));
     QVERIFY(dev->requests().isEmpty());
 
     dev->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
@@ -972,15 +916,15 @@ void TestSensor::checkValue()
     values[1] = 0xFFFF;
     dev->setRegisters(700, values);
     dev->clearLog();
-    boxes->boxes.clear();
+    boxes->clear();
 
     w->ui->sensorCheckPushButton->click();
     QCOMPARE(dev->requests().size(), 1);
     QCOMPARE(int(dev->requests().at(0).address), 700);
     QCOMPARE(int(dev->requests().at(0).count), 50);
-    QCOMPARE(boxes->boxes.size(), 1);
-    QCOMPARE(boxes->boxes.at(0).title, QString("Read Value"));
-    QCOMPARE(boxes->boxes.at(0).text, QString("Read sensor-data done, thanks for patience."));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().at(0).title, QString("Read Value"));
+    QCOMPARE(boxes->boxes().at(0).text, QString("Read sensor-data done, thanks for patience."));
     QTRY_COMPARE(w->sensorRows.at(49).value, QString::number(49 * 1000 + 7));
     QCOMPARE(w->sensorRows.at(0).value, QString("7"));
     QCOMPARE(w->sensorRows.at(1).value, QString("65535"));

@@ -2,7 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+
+#include <algorithm>
 
 BoxCatcher::BoxCatcher(QObject *parent)
     : QObject(parent)
@@ -12,17 +13,53 @@ BoxCatcher::BoxCatcher(QObject *parent)
     m_timer.start();
 }
 
+void BoxCatcher::clear()
+{
+    m_boxes.clear();
+    for (Open &open : m_open)
+        open.index = -1;
+}
+
+BoxCatcher::Open BoxCatcher::record(QMessageBox *box)
+{
+    Box seen;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.iconText = box->windowIconText();
+    seen.icon = box->icon();
+    seen.hadButtons = !box->buttons().isEmpty();
+    m_boxes.append(seen);
+
+    Open open{box, m_boxes.size() - 1, QElapsedTimer()};
+    open.since.start();
+    return open;
+}
+
 void BoxCatcher::sweep()
 {
+    QList<Open> stillOpen;
     const auto widgets = QApplication::topLevelWidgets();
     for (QWidget *widget : widgets) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box || !box->isVisible())
             continue;
-        m_boxes.append({box->windowTitle(), box->text()});
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+
+        // A box left open over several sweeps is recorded once.
+        const auto known = std::find_if(m_open.cbegin(), m_open.cend(),
+                                        [box](const Open &open) { return open.box == box; });
+        const Open open = (known != m_open.cend()) ? *known : record(box);
+
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
             ok->click();
-        else
+        } else if (!box->buttons().isEmpty()) {
             box->done(0);
+        } else if (open.since.elapsed() >= m_grace) {
+            if (open.index >= 0)
+                m_boxes[open.index].forced = true;
+            box->done(0);
+        } else {
+            stillOpen.append(open);
+        }
     }
+    m_open = stillOpen;
 }

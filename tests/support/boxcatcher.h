@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
-// Closes every message box that opens while it lives (with its default or
-// OK button) and remembers each box's title and text, so tests can run
-// commands that show modal boxes and assert on them afterwards.
+// Closes every message box that opens while it lives (with its OK button,
+// or without a choice when it has none) and remembers each box, so tests
+// can run commands that show modal boxes and assert on them afterwards.
+// A box without buttons that ought to close by itself can be given time to
+// do so (setButtonlessGrace).
 class BoxCatcher : public QObject
 {
     Q_OBJECT
@@ -17,18 +22,36 @@ public:
     {
         QString title;
         QString text;
+        QString iconText;                              // the window icon text
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool hadButtons = false;
+        bool forced = false;   // had no buttons and was closed by the catcher
     };
 
     explicit BoxCatcher(QObject *parent = nullptr);
 
+    // How long a box without buttons is left open before it is closed and
+    // marked forced; 0 (the default) closes it at once.
+    void setButtonlessGrace(int ms) { m_grace = ms; }
+
     QList<Box> boxes() const { return m_boxes; }
     Box last() const { return m_boxes.isEmpty() ? Box() : m_boxes.last(); }
     int count() const { return m_boxes.size(); }
-    void clear() { m_boxes.clear(); }
+    void clear();
 
 private:
+    struct Open
+    {
+        QPointer<QMessageBox> box;
+        int index;            // in m_boxes, -1 once cleared
+        QElapsedTimer since;
+    };
+
+    Open record(QMessageBox *box);
     void sweep();
 
     QTimer m_timer;
     QList<Box> m_boxes;
+    QList<Open> m_open;       // boxes seen open at the last sweep
+    int m_grace = 0;
 };
