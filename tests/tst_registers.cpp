@@ -133,9 +133,7 @@ void TestRegisters::init()
     device->setUnits({1});
     w = new ProbeWindow;
     QVERIFY(w->modbusDevice);
-    w->modbusDevice->setTimeout(300);
-    w->modbusDevice->setNumberOfRetries(0);
-    QVERIFY(openClient(w->modbusDevice, pty->pathB()));
+    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
 }
 
 void TestRegisters::cleanup()

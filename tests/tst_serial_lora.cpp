@@ -92,9 +92,7 @@ void TestSerialLora::init()
     device->clearLog();
     device->setRegisters(0, Regs(30, 0));
     w = new MainWindow;
-    w->modbusDevice->setTimeout(300);
-    w->modbusDevice->setNumberOfRetries(0);
-    QVERIFY(openClient(w->modbusDevice, pty->pathB()));
+    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
 }
 
 void TestSerialLora::cleanup()

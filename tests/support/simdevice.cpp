@@ -285,3 +285,12 @@ bool openClient(QModbusClient *client, const QString &portName, int waitMs)
     }
     return client->state() == QModbusDevice::ConnectedState;
 }
+
+bool openQuickClient(QModbusClient *client, const QString &portName, int timeoutMs)
+{
+    if (!client)
+        return false;
+    client->setTimeout(timeoutMs);
+    client->setNumberOfRetries(0);
+    return openClient(client, portName);
+}

@@ -94,3 +94,7 @@ private:
 // Points the client at portName with 9600 8N1, connects it and waits (real
 // time, up to waitMs) until it is connected.
 bool openClient(QModbusClient *client, const QString &portName, int waitMs = 3000);
+
+// openClient with a short response time-out and no retries, so that a
+// request the device leaves unanswered fails quickly.
+bool openQuickClient(QModbusClient *client, const QString &portName, int timeoutMs = 300);
