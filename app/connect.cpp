@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "logindialog.h"
+#include "registers.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -155,9 +156,7 @@ void MainWindow::readModelName()
     }
     modelNameReply = reply;
     connect(reply, &QModbusReply::finished, this, &MainWindow::modelNameReadReady);
-    // A reply that is finished already still goes through the handler.
-    if (reply->isFinished())
-        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+    deliverIfFinished(reply);
 }
 
 void MainWindow::modelNameReadReady()

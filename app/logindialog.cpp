@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "regcodec.h"
+#include "registers.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -135,9 +136,7 @@ void logindialog::on_loginPushButton_clicked()
         auto rs485LoginWriteReplyHandler = [this, reply]() { finishLogin(reply); };
         connect(reply, &QModbusReply::finished, this, rs485LoginWriteReplyHandler);
     }
-    // A reply that is finished already is decided like any other.
-    if (reply->isFinished())
-        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+    deliverIfFinished(reply);
 }
 
 void logindialog::finishLogin(QModbusReply *reply)

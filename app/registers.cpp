@@ -1,6 +1,8 @@
 // Register read and write helpers of the main window and the status-bar
 // texts that every request reports with.
 
+#include "registers.h"
+
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -36,15 +38,6 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
     return codeFormat.arg(reply->errorString(), QString::number(int(reply->error()), 16));
 }
 
-// A reply that finished before we could connect to it still has to reach its
-// handler (an error must not go unreported): emit its finished signal again
-// from the event loop, so it is handled like every other reply.
-void deliverIfFinished(QModbusReply *reply)
-{
-    if (reply->isFinished())
-        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
-}
-
 void watchWriteReply(MainWindow *window, QModbusReply *reply,
                      void (MainWindow::*handler)(QModbusReply *))
 {
@@ -62,14 +55,32 @@ void showWriteReply(Ui::MainWindow *ui, QModbusReply *reply)
     reply->deleteLater();
 }
 
-// Values of a read result, at most its value count.
+} // namespace
+
 QVector<quint16> resultValues(const QModbusReply *reply)
 {
     const QModbusDataUnit unit = reply->result();
     return unit.values().mid(0, int(unit.valueCount()));
 }
 
-} // namespace
+void deliverIfFinished(QModbusReply *reply)
+{
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+}
+
+QModbusReply *succeededReadReply(QObject *sender, QStatusBar *statusBar)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender);
+    if (!reply)
+        return nullptr;
+    if (reply->error() != QModbusDevice::NoError) {
+        statusBar->showMessage(MainWindow::readErrorText(reply), kErrorTimeout);
+        reply->deleteLater();
+        return nullptr;
+    }
+    return reply;
+}
 
 QString MainWindow::readErrorText(const QModbusReply *reply)
 {
@@ -136,14 +147,9 @@ void MainWindow::readRegister(int address, ReplySlot slot)
 
 void MainWindow::textReadReady(QLineEdit *edit)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
+    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
     if (!reply)
         return;
-    if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
-        reply->deleteLater();
-        return;
-    }
     if (edit)
         edit->setText(registersToText(resultValues(reply)));
     ui->statusBar->showMessage(tr("OK!"));
@@ -152,14 +158,9 @@ void MainWindow::textReadReady(QLineEdit *edit)
 
 void MainWindow::numberReadReady(QLineEdit *edit)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
+    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
     if (!reply)
         return;
-    if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
-        reply->deleteLater();
-        return;
-    }
     const QVector<quint16> values = resultValues(reply);
     const qint16 value = values.isEmpty() ? 0 : registerToSigned(values.first());
     // (status-names): the NB-IoT and MQTT status fields show names instead.

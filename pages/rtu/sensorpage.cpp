@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "registers.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
 #include "timing.h"
@@ -69,11 +70,7 @@ void emptyRow(SensorRow *row)
 
 void sensorWriteReplyHandler::operator()() const
 {
-    if (reply->error() != QModbusDevice::NoError)
-        window->ui->statusBar->showMessage(MainWindow::writeErrorText(reply), kErrorTimeout);
-    else
-        window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
-    reply->deleteLater();
+    window->writeReplyHandler(reply);
 }
 
 void sendSensorWrite(MainWindow *window, const QModbusDataUnit &unit)
@@ -86,9 +83,7 @@ void sendSensorWrite(MainWindow *window, const QModbusDataUnit &unit)
         return;
     }
     QObject::connect(reply, &QModbusReply::finished, window, sensorWriteReplyHandler{window, reply});
-    // A reply that is already done is reported like any other.
-    if (reply->isFinished())
-        QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
+    deliverIfFinished(reply);
 }
 
 sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
@@ -210,21 +205,15 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
 
 void MainWindow::sensorUpdateReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
+    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
     if (!reply)
         return;
-
-    if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
-        reply->deleteLater();
-        return;
-    }
 
     const QModbusDataUnit unit = reply->result();
     const int block = (unit.startAddress() - SensorCodec::kFirstRegister) / kBlockRegisters;
     if (block >= 0 && block < 2
         && unit.startAddress() == SensorCodec::kFirstRegister + block * kBlockRegisters) {
-        const QVector<quint16> values = unit.values().mid(0, int(unit.valueCount()));
+        const QVector<quint16> values = resultValues(reply);
         const int first = block * kBlockEntries;
         for (int n = 0; n < kBlockEntries; ++n)
             SensorCodec::decodeEntry(values, SensorCodec::kEntryRegisters * n, &sensorRows[first + n]);
@@ -274,18 +263,11 @@ void MainWindow::on_sensorCheckPushButton_clicked()
 
 void MainWindow::sensorCheckReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
+    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
     if (!reply)
         return;
 
-    if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
-        reply->deleteLater();
-        return;
-    }
-
-    const QModbusDataUnit unit = reply->result();
-    const QVector<quint16> values = unit.values().mid(0, int(unit.valueCount()));
+    const QVector<quint16> values = resultValues(reply);
     for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
         sensorRows[k].value = QString::number(k < values.size() ? values.at(k) : 0);
 
