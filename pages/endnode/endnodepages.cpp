@@ -5,10 +5,6 @@
 #include <QHeaderView>
 #include <QMenu>
 
-namespace {
-const int kNetNodeCount = 250;
-}
-
 // Controls of the end-node pages that this build does not offer.
 void MainWindow::prepareEndNodePages()
 {
@@ -32,15 +28,8 @@ void MainWindow::setupNetBitMapTable()
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    QList<NetRow> initial;
-    initial.reserve(kNetNodeCount);
-    for (int id = 1; id <= kNetNodeCount; ++id) {
-        NetRow row;
-        row.id = id;
-        row.isDestination = false;
-        initial.append(row);
-    }
-    netModel->setList(initial);
+    // IDs 1 to 250, none a destination.
+    netModel->resetRows();
 
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     netMenu = new QMenu(view);
