@@ -33,4 +33,31 @@ void decodeEntry(const QVector<quint16> &values, int offset, SensorRow *row)
     row->length = registerToSigned(at(6));
 }
 
+QString nameProblem(const QString &name)
+{
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("Please set RTU number with maximum 8 word.");
+    if (name.isEmpty())
+        return QStringLiteral("Please set RTU number.");
+    return QString();
+}
+
+QString lengthProblem(bool readsRegisters, int length)
+{
+    if (readsRegisters) {
+        if (length < 1 || length > 10)
+            return QStringLiteral("Please set Length number between 1 and 10.");
+    } else if (length < 1 || length > 80) {
+        return QStringLiteral("Please set Length number between 1 and 80.");
+    }
+    return QString();
+}
+
+QString addressProblem(int address)
+{
+    if (address < 1 || address > 65535)
+        return QStringLiteral("Please set PLC Address between 1 and 65535.");
+    return QString();
+}
+
 } // namespace SensorCodec

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
 
@@ -25,5 +26,12 @@ QVector<quint16> encodeEntry(const SensorRow &row);
 // functionCode, address and length; other fields stay. A register beyond
 // the end of values counts as 0.
 void decodeEntry(const QVector<quint16> &values, int offset, SensorRow *row);
+
+// The rules for the fields of an entry that the operator types, each giving
+// the message to show when the field breaks it and an empty text when not.
+QString nameProblem(const QString &name);
+// Function codes 3 and 4 read 1 to 10 registers, the others 1 to 80 bits.
+QString lengthProblem(bool readsRegisters, int length);
+QString addressProblem(int address);
 
 } // namespace SensorCodec

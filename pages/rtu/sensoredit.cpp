@@ -59,30 +59,24 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     }
 
     const int address = ui->sensorPLCAddress->text().toInt();
-    if (address < 1 || address > 65535) {
-        showError(QStringLiteral("Please set PLC Address between 1 and 65535."));
+    QString problem = SensorCodec::addressProblem(address);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 
     const QString name = ui->sensorTypeLE->text();
-    if (name.size() > SensorCodec::kMaxNameLength) {
-        showError(QStringLiteral("Please set RTU number with maximum 8 word."));
-        return;
-    }
-    if (name.isEmpty()) {
-        showError(QStringLiteral("Please set RTU number."));
+    problem = SensorCodec::nameProblem(name);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 
     const int length = ui->sensorLLE->text().toInt();
     const QString code = ui->sensorFunctionCodeComboBox->currentText();
-    if (code == QLatin1String("3") || code == QLatin1String("4")) {
-        if (length < 1 || length > 10) {
-            showError(QStringLiteral("Please set Length number between 1 and 10."));
-            return;
-        }
-    } else if (length < 1 || length > 80) {
-        showError(QStringLiteral("Please set Length number between 1 and 80."));
+    problem = SensorCodec::lengthProblem(code == QLatin1String("3") || code == QLatin1String("4"), length);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 

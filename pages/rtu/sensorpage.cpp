@@ -105,12 +105,9 @@ void MainWindow::on_sensorAddPushButton_clicked()
     ui->statusBar->clearMessage();
 
     const QString name = ui->sensorTypeLineEdit->text();
-    if (name.size() > SensorCodec::kMaxNameLength) {
-        showError(QStringLiteral("Please set RTU number with maximum 8 word."));
-        return;
-    }
-    if (name.isEmpty()) {
-        showError(QStringLiteral("Please set RTU number."));
+    QString problem = SensorCodec::nameProblem(name);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 
@@ -118,19 +115,16 @@ void MainWindow::on_sensorAddPushButton_clicked()
     const int functionCode = ui->sensorFunCodeCombox->currentIndex() + 1;
 
     const int length = ui->sensorLength->text().toInt();
-    if (functionCode == 3 || functionCode == 4) {
-        if (length < 1 || length > 10) {
-            showError(QStringLiteral("Please set Length number between 1 and 10."));
-            return;
-        }
-    } else if (length < 1 || length > 80) {
-        showError(QStringLiteral("Please set Length number between 1 and 80."));
+    problem = SensorCodec::lengthProblem(functionCode == 3 || functionCode == 4, length);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 
     const int address = ui->sensorPLCAddress->text().toInt();
-    if (address < 1 || address > 65535) {
-        showError(QStringLiteral("Please set PLC Address between 1 and 65535."));
+    problem = SensorCodec::addressProblem(address);
+    if (!problem.isEmpty()) {
+        showError(problem);
         return;
     }
 
