@@ -56,6 +56,15 @@ bool sameEntry(const SensorRow &a, const SensorRow &b)
            && a.address == b.address && a.length == b.length;
 }
 
+// Shows each of the first count rows of the view whose row holds a name.
+void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
+{
+    for (int i = 0; i < count && i < rows.size(); ++i) {
+        if (!rows.at(i).name.isEmpty())
+            view->setRowHidden(i, false);
+    }
+}
+
 void emptyRow(SensorRow *row)
 {
     row->name.clear();
@@ -191,10 +200,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
     }
 
-    for (int i = 0; i < SensorCodec::kEntryCount; ++i) {
-        if (!sensorRows.at(i).name.isEmpty())
-            ui->sensorTableView->setRowHidden(i, false);
-    }
+    showNamedRows(ui->sensorTableView, sensorRows, SensorCodec::kEntryCount);
 }
 
 void MainWindow::sensorUpdateReadReady()
@@ -249,10 +255,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
 
     sensorModel->setList(sensorRows);
-    for (int i = 0; i < sensorRows.size(); ++i) {
-        if (!sensorRows.at(i).name.isEmpty())
-            ui->sensorTableView->setRowHidden(i, false);
-    }
+    showNamedRows(ui->sensorTableView, sensorRows, sensorRows.size());
 }
 
 void MainWindow::sensorCheckReadReady()
