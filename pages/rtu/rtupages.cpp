@@ -35,6 +35,19 @@ void setTableLook(QTableView *view)
     view->setFrameShape(QFrame::Box);
 }
 
+// count empty rows, numbered 0 to count - 1 in the given field.
+template <class Row, class Number>
+QList<Row> numberedRows(int count, Number Row::*number)
+{
+    QList<Row> rows;
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.*number = Number(i);
+        rows.append(row);
+    }
+    return rows;
+}
+
 QMenu *editDeleteMenu(QTableView *view)
 {
     auto *menu = new QMenu(view);
@@ -62,12 +75,7 @@ void MainWindow::setupSensorTable()
     connect(sensorMenu->actions().at(1), &QAction::triggered, this, &MainWindow::sensDelete);
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::sensMensu);
 
-    sensorRows.clear();
-    for (int i = 0; i < rowCount; ++i) {
-        SensorRow row;
-        row.sequence = quint32(i);
-        sensorRows.append(row);
-    }
+    sensorRows = numberedRows(rowCount, &SensorRow::sequence);
     sensorModel->setList(sensorRows);
     hideRows(view, rowCount);
     view->setColumnHidden(5, true);
@@ -90,12 +98,7 @@ void MainWindow::setupRuleChainTable()
     // ruleChainMenuPaint. Those slots are wired here once they exist.
     ruleChainMenu = editDeleteMenu(view);
 
-    ruleChainRows.clear();
-    for (int i = 0; i < rowCount; ++i) {
-        RuleChainRow row;
-        row.index = quint16(i);
-        ruleChainRows.append(row);
-    }
+    ruleChainRows = numberedRows(rowCount, &RuleChainRow::index);
     ruleChainModel->setList(ruleChainRows);
     hideRows(view, rowCount);
 }
@@ -111,12 +114,7 @@ void MainWindow::setupMonitorTable()
     setColumnWidths(view, {170, 170, 170, 170, 230});
     view->setContextMenuPolicy(Qt::CustomContextMenu); // no menu: right-click does nothing
 
-    monitorRows.clear();
-    for (int i = 0; i < rowCount; ++i) {
-        MonitorRow row;
-        row.index = quint16(i);
-        monitorRows.append(row);
-    }
+    monitorRows = numberedRows(rowCount, &MonitorRow::index);
     monitorModel->setList(monitorRows);
     hideRows(view, rowCount);
 }
@@ -133,12 +131,7 @@ void MainWindow::setupEventLogTable()
     view->setSortingEnabled(true);
     view->setContextMenuPolicy(Qt::CustomContextMenu); // no menu: right-click does nothing
 
-    eventRows.clear();
-    for (int i = 0; i < rowCount; ++i) {
-        EventRow row;
-        row.index = quint16(i);
-        eventRows.append(row);
-    }
+    eventRows = numberedRows(rowCount, &EventRow::index);
     eventModel->setList(eventRows);
     hideRows(view, rowCount);
 }
