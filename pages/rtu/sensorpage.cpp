@@ -56,6 +56,16 @@ bool sameEntry(const SensorRow &a, const SensorRow &b)
            && a.address == b.address && a.length == b.length;
 }
 
+// Edit and Delete act only on an entry that is still the one the table
+// showed the operator; otherwise they say so.
+bool stillAsShown(const SensorRow &shown, const SensorRow &current)
+{
+    if (!shown.name.isEmpty() && sameEntry(shown, current))
+        return true;
+    showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
+    return false;
+}
+
 // Shows each of the first count rows of the view whose row holds a name.
 void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
 {
@@ -313,10 +323,8 @@ void MainWindow::sensDelete()
     qDebug() << slot;
 
     // Never clear an entry other than the one the operator saw.
-    if (shown.name.isEmpty() || !sameEntry(shown, sensorRows.at(slot))) {
-        showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
+    if (!stillAsShown(shown, sensorRows.at(slot)))
         return;
-    }
 
     SensorRow &row = sensorRows[slot];
     emptyRow(&row);
@@ -351,10 +359,8 @@ void MainWindow::sensEdit()
         return;
     qDebug() << slot;
 
-    if (shown.name.isEmpty() || !sameEntry(shown, sensorRows.at(slot))) {
-        showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
+    if (!stillAsShown(shown, sensorRows.at(slot)))
         return;
-    }
 
     sensorEditDone = false;
     sensorEditDialog->row = slot;
