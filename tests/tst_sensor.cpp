@@ -94,6 +94,8 @@ private slots:
     void edit_data();
     void edit();
     void secondEditWhileOpen();
+    void editChangedEntry_data();
+    void editChangedEntry();
 
     void deleteEntry_data();
     void deleteEntry();
@@ -817,6 +819,60 @@ void TestSensor::secondEditWhileOpen()
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), kFirst);
     QCOMPARE(dev->registerValues(kFirst, 14), entry("A", 1, 3, 1, 9) + entry("B", 2, 3, 2, 1));
+}
+
+// Edit, like Delete, refuses a row whose entry changed after the menu
+// opened on it: no dialog, nothing written.
+void TestSensor::editChangedEntry_data()
+{
+    QTest::addColumn<bool>("replaced");   // false: cleared
+
+    QTest::newRow("row cleared under the menu") << false;
+    QTest::newRow("row reloaded with another entry under the menu") << true;
+}
+
+void TestSensor::editChangedEntry()
+{
+    QFETCH(bool, replaced);
+
+    const int slot = 1;
+    dev->setRegisters(kFirst, entry("E0", 1, 3, 1, 1) + entry("E1", 2, 3, 2, 1));
+    reloadDevice();
+
+    w->sensMensu(rowPos(slot));
+    QVERIFY(w->sensorMenu->isVisible());
+    w->sensorMenu->hide();
+    if (replaced) {
+        dev->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
+        reloadDevice();
+    } else {
+        w->ui->sensorClearPushButton->click();
+    }
+    dev->clearLog();
+    boxes->clear();
+    const Regs before = dev->registerValues(kFirst + 7 * slot, 7);
+
+    bool dialogShown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (w->sensorEditDialog->isVisible()) {
+            dialogShown = true;
+            w->sensorEditDialog->close();
+        }
+    });
+    watch.start(5);
+    w->sensorMenu->actions().at(0)->trigger();
+    QTest::qWait(200);
+    watch.stop();
+
+    QVERIFY(!dialogShown);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().at(0).title, QString("Error"));
+    QCOMPARE(boxes->boxes().at(0).text,
+             QString("The sensor entry has changed, please check it and try again."));
+    QVERIFY(writes().isEmpty());
+    QCOMPARE(dev->registerValues(kFirst + 7 * slot, 7), before);
+    QCOMPARE(dev->registerValues(kFirst, 7), entry("E0", 1, 3, 1, 1));
 }
 
 // ---------------------------------------------------------------- Delete
