@@ -21,8 +21,6 @@
 
 namespace {
 
-const char *const kDisabledTabRule = "QTabBar::tab:disabled {width: 0; color: transparent;}";
-
 const int kLoginPollMs = 1500;
 const int kModelPollMs = 10;
 // Longest the model-name wait lasts when no reply comes back at all; the
@@ -271,7 +269,7 @@ void MainWindow::configurePagesForModel()
         loraBand = kNoLoraBand;
     }
 
-    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+    ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
     repaint();
 }
 
@@ -283,8 +281,8 @@ void MainWindow::resetConnectionState()
 
     for (int page : restoredPages(familyOf(ui->portEdit_3->text())))
         ui->tabWidget->setTabEnabled(page, true);
-    ui->tabWidget->setStyleSheet(kDisabledTabRule);
-    ui->tabWidget_2->setStyleSheet(kDisabledTabRule);
+    ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
+    ui->tabWidget_2->setStyleSheet(MainWindow::kDisabledTabRule);
 
     ui->portEdit_3->clear();
     repaint();

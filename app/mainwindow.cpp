@@ -24,8 +24,6 @@ QStringList systemPortNames()
 
 MainWindow::PortLister g_portLister = &systemPortNames;
 
-const char *const kDisabledTabRule = "QTabBar::tab:disabled {width: 0; color: transparent;}";
-
 } // namespace
 
 // The resources live in a static library: register them before the form
@@ -248,12 +246,12 @@ void MainWindow::defaultTheme()
 {
     applyStyleSheet(":stylesheet.qss");
     ui->tabWidget->setTabEnabled(6, false);
-    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+    ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
 }
 
 void MainWindow::darkTheme()
 {
     applyStyleSheet(":stylesheetblack.qss");
     ui->tabWidget->setTabEnabled(6, true);
-    ui->tabWidget->setStyleSheet(kDisabledTabRule);
+    ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
 }

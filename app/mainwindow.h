@@ -95,6 +95,9 @@ public:
     int loraBand = 0;
     // loraBand of a model whose name carries no band code.
     static constexpr int kNoLoraBand = -1;
+    // The tab widget's own rule: a disabled page takes no room in the tab bar.
+    static constexpr const char *kDisabledTabRule =
+        "QTabBar::tab:disabled {width: 0; color: transparent;}";
 
 public slots:
     // --- window ---
