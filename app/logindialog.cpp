@@ -129,13 +129,8 @@ void logindialog::on_loginPushButton_clicked()
     // The reply is released once it has finished, also when the dialog is
     // gone by then and no handler runs.
     connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
-    if (!rs485) {
-        auto usbLoginWriteReplyHandler = [this, reply]() { finishLogin(reply); };
-        connect(reply, &QModbusReply::finished, this, usbLoginWriteReplyHandler);
-    } else {
-        auto rs485LoginWriteReplyHandler = [this, reply]() { finishLogin(reply); };
-        connect(reply, &QModbusReply::finished, this, rs485LoginWriteReplyHandler);
-    }
+    // "USB" and "485" logins are decided the same way.
+    connect(reply, &QModbusReply::finished, this, [this, reply]() { finishLogin(reply); });
     deliverIfFinished(reply);
 }
 

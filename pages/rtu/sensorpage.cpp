@@ -1,7 +1,5 @@
 // RTU page: the table of sensors that the device polls (entries at 500 + 7k).
 
-#include "sensorpage.h"
-
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -32,7 +30,6 @@ const int kBlockRegisters = SensorCodec::kEntryRegisters * kBlockEntries;
 const int kAllBlocks = 0x3;
 const int kValueRegister = 700;
 const int kValueCount = 50;
-const int kErrorTimeout = 5000;
 
 void showBox(const QString &title, const QString &text)
 {
@@ -87,24 +84,6 @@ void emptyRow(SensorRow *row)
 
 } // namespace
 
-void sensorWriteReplyHandler::operator()() const
-{
-    window->writeReplyHandler(reply);
-}
-
-void sendSensorWrite(MainWindow *window, const QModbusDataUnit &unit)
-{
-    QModbusReply *reply =
-        window->modbusDevice->sendWriteRequest(unit, window->ui->serverEdit->value());
-    if (!reply) {
-        window->ui->statusBar->showMessage(MainWindow::writeSendErrorText(window->modbusDevice),
-                                           kErrorTimeout);
-        return;
-    }
-    QObject::connect(reply, &QModbusReply::finished, window, sensorWriteReplyHandler{window, reply});
-    deliverIfFinished(reply);
-}
-
 sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
 {
     return new sensor_edit(parent);
@@ -114,9 +93,8 @@ void MainWindow::writeSensorEntry(const SensorRow &row, int slot)
 {
     if (!modbusDevice || slot < 0 || slot >= SensorCodec::kEntryCount)
         return;
-    sendSensorWrite(this, QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
-                                          SensorCodec::entryAddress(slot),
-                                          SensorCodec::encodeEntry(row)));
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, SensorCodec::entryAddress(slot),
+                              SensorCodec::encodeEntry(row)));
 }
 
 void MainWindow::on_sensorAddPushButton_clicked()
@@ -331,9 +309,8 @@ void MainWindow::sensDelete()
     row.deleted = 1;
 
     if (modbusDevice) {
-        sendSensorWrite(this, QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
-                                              SensorCodec::entryAddress(slot),
-                                              QVector<quint16>(SensorCodec::kEntryRegisters, 0)));
+        writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, SensorCodec::entryAddress(slot),
+                                  QVector<quint16>(SensorCodec::kEntryRegisters, 0)));
         ui->sensorTableView->setRowHidden(slot, true);
     }
 }
