@@ -58,6 +58,13 @@ QByteArray bytes(std::initializer_list<char> list)
     return b;
 }
 
+// frame with the byte at index at XORed with mask.
+QByteArray flipped(QByteArray frame, int at, char mask)
+{
+    frame[at] = char(frame.at(at) ^ mask);
+    return frame;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -201,6 +208,7 @@ private slots:
     void eotWithTrailingByte();
     void stalledTransferGivesUp_data();
     void stalledTransferGivesUp();
+    void tooManyBadBlocksGiveUp_data();
     void tooManyBadBlocksGiveUp();
     void senderCancel();
     void abortDuringPolls();
@@ -485,18 +493,22 @@ void TestYmodem::unknownSizeKeepsAllBlocks()
 
 void TestYmodem::badBlockIsNakedAndResent_data()
 {
-    QTest::addColumn<int>("damage"); // byte index flipped; -1: complement wrong
-    QTest::addColumn<int>("state");  // state in which the bad block comes
-    QTest::newRow("data byte, file block") << 700 << 2;
-    QTest::newRow("crc byte, file block") << 1027 << 2;
-    QTest::newRow("complement, file block") << -1 << 2;
-    QTest::newRow("data byte, first block") << 30 << 1;
+    QTest::addColumn<int>("state");      // state in which the bad block comes
+    QTest::addColumn<QByteArray>("bad"); // what comes in place of the good block
+
+    const QByteArray block = makeFrame(STX, 2, pattern(1024));
+    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
+    QTest::newRow("data byte, file block") << 2 << flipped(block, 700, 0x21);
+    QTest::newRow("crc byte, file block") << 2 << flipped(block, 1027, 0x21);
+    QTest::newRow("complement, file block") << 2 << flipped(block, 2, 0x10);
+    QTest::newRow("data byte, first block") << 1 << flipped(first, 30, 0x21);
+    QTest::newRow("EOT before the announced size") << 2 << bytes({EOT});
 }
 
 void TestYmodem::badBlockIsNakedAndResent()
 {
-    QFETCH(int, damage);
     QFETCH(int, state);
+    QFETCH(QByteArray, bad);
 
     Fixture f;
     const QByteArray payload = pattern(1024);
@@ -505,13 +517,7 @@ void TestYmodem::badBlockIsNakedAndResent()
     if (state == 2)
         f.line.feed(first);
     f.line.takeSent();
-
     const QByteArray good = state == 2 ? makeFrame(STX, 2, payload) : first;
-    QByteArray bad = good;
-    if (damage < 0)
-        bad[2] = char(bad.at(2) ^ 0x10);
-    else
-        bad[damage] = char(bad.at(damage) ^ 0x21);
 
     f.line.feed(bad);
     QCOMPARE(f.line.sent, QByteArray()); // nothing until the line is quiet
@@ -635,12 +641,19 @@ void TestYmodem::stalledTransferGivesUp()
     QVERIFY(!f.failed.at(0).at(0).toString().isEmpty());
 }
 
+void TestYmodem::tooManyBadBlocksGiveUp_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::newRow("damaged block") << flipped(makeFrame(STX, 2, pattern(1024)), 100, 1);
+    QTest::newRow("EOT short of the announced size") << bytes({EOT});
+}
+
 void TestYmodem::tooManyBadBlocksGiveUp()
 {
+    QFETCH(QByteArray, bad);
     Fixture f;
     f.start("1024");
-    QByteArray bad = makeFrame(STX, 2, pattern(1024));
-    bad[100] = char(bad.at(100) ^ 1);
+    const QString partial = f.rx.fileName;
     int naks = 0;
     for (int i = 0; i <= ymodem::MaxRetries && f.failed.isEmpty(); ++i) {
         f.line.feed(bad);
@@ -654,6 +667,8 @@ void TestYmodem::tooManyBadBlocksGiveUp()
     QTRY_COMPARE(f.failed.count(), 1);
     QCOMPARE(naks, ymodem::MaxRetries);
     QVERIFY(!f.line.isOpen());
+    QCOMPARE(f.finished.count(), 0);
+    QVERIFY(!QFile::exists(partial));
 }
 
 void TestYmodem::senderCancel()

@@ -324,6 +324,12 @@ void ymodem::processBuffer()
             continue;
         }
         if (first == EOT) {
+            if (receiveState == 2 && builder.fileSize >= 0 && bytesStored < builder.fileSize) {
+                // Short of the announced size: a stray byte or a sender that
+                // stopped early. Asked for again like a damaged block.
+                rejectFrame();
+                return;
+            }
             rxBuffer.remove(0, 1);
             if (receiveState == 2 || receiveState == 3) {
                 // Whatever came with it was sent before our answer.
