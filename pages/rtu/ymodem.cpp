@@ -236,10 +236,9 @@ void ymodem::sendPoll()
 void ymodem::reset()
 {
     timer->stop();
-    if (!fileComplete && !fileName.isEmpty())
-        QFile::remove(fileName);
+    if (receiveState != 0)
+        QFile::remove(fileName); // the part of a transfer that did not finish
     fileName.clear();
-    fileComplete = false;
     headerReceived = false;
     receiveState = 0;
     builder.fileSize = -1;
@@ -396,9 +395,6 @@ bool ymodem::handleFrame(const QByteArray &frame)
         }
         // The device's first data block is not part of the file; a second
         // copy that came with it goes the same way.
-        if (rxBuffer.size() >= frame.size() && rxBuffer.at(0) == frame.at(0)
-            && isValidFrame(rxBuffer.left(frame.size())))
-            rxBuffer.remove(0, frame.size());
         rxBuffer.clear();
         errorCount = 0;
         builder.buildAck();
@@ -460,7 +456,6 @@ bool ymodem::beginFile(const QByteArray &frame)
     fileName = base;
     for (int n = 1; QFileInfo::exists(fileName); ++n)
         fileName = base + QLatin1Char('-') + QString::number(n);
-    fileComplete = false;
     bytesStored = 0;
     lastBlock.clear();
 
@@ -501,7 +496,6 @@ void ymodem::finish()
     flushPort();
     receiveState = 0;
     port->close();
-    fileComplete = true;
     clearTransfer();
     Timing::sleep(FinalPauseMs);
     setProgress(100);
@@ -510,7 +504,6 @@ void ymodem::finish()
 
 void ymodem::giveUp(const QString &reason, bool sendCancel)
 {
-    timer->stop();
     if (port && port->isOpen()) {
         if (sendCancel) {
             builder.buildCancel();
@@ -519,12 +512,7 @@ void ymodem::giveUp(const QString &reason, bool sendCancel)
         }
         port->close();
     }
-    if (!fileComplete && !fileName.isEmpty())
-        QFile::remove(fileName);
-    fileName.clear();
-    fileComplete = false;
-    receiveState = 0;
-    clearTransfer();
+    reset();
     // Delivered after the current step has unwound.
     QMetaObject::invokeMethod(this, [this, reason]() { emit rcvFailed(reason); },
                               Qt::QueuedConnection);

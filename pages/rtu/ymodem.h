@@ -100,11 +100,12 @@ public:
     void setPort(QIODevice *port);
     void sendPoll();
 
-    // Forgets any interrupted transfer (and its partial file).
+    // Forgets any interrupted transfer (and its partial file); a received
+    // file stays.
     void reset();
 
     // Gives up the current download: CAN CAN when a transfer is under way,
-    // the port closed, the partial file removed, rcvFailed emitted.
+    // the port closed, the receiver reset, rcvFailed emitted.
     void abort(const QString &reason);
 
     // Directory of ours that received files go to (created on first use):
@@ -153,5 +154,4 @@ private:
     bool purging = false;   // dropping input until the line is quiet, then NAK
     bool inStep = false;
     bool pendingArrival = false;
-    bool fileComplete = false;
 };
