@@ -183,6 +183,7 @@ class TestYmodem : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void crc16Xmodem_data();
     void crc16Xmodem();
@@ -191,6 +192,8 @@ private slots:
     void headerBlock();
     void dataBlock();
     void endBlock();
+    void sendDirection_data();
+    void sendDirection();
     void parseHeader_data();
     void parseHeader();
     void safeFileName_data();
@@ -227,6 +230,10 @@ private slots:
 void TestYmodem::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestYmodem::init()
+{
     Timing::setScale(0.01);
 }
 
@@ -315,6 +322,52 @@ void TestYmodem::endBlock()
     PacketBuilder b;
     b.buildEndBlock();
     QCOMPARE(b.packet, makeFrame(SOH, 0, QByteArray(), '\0'));
+}
+
+void TestYmodem::sendDirection_data()
+{
+    QTest::addColumn<int>("payloadSize");
+    QTest::newRow("two blocks, the last one filled") << 1500;
+    QTest::newRow("one block") << 100;
+}
+
+// The send direction against the wire: what each answer of a receiver
+// draws from it.
+void TestYmodem::sendDirection()
+{
+    QFETCH(int, payloadSize);
+
+    FakeLine line;
+    ymodem tx;
+    tx.port = &line; // setPort would hand the line to the receive direction
+    QObject::connect(&line, &QIODevice::readyRead, &tx, &ymodem::uploadToSlave);
+    tx.builder.sourcePath = QStringLiteral("/data/out/events.bin");
+    tx.builder.payload = pattern(payloadSize);
+    const QList<QByteArray> blocks = dataFrames(pattern(payloadSize), 1024, 1);
+    tx.builder.blockCount = quint8(blocks.size());
+
+    line.feed("C");
+    QCOMPARE(line.takeSent(), headerFrame("events.bin", QByteArray::number(payloadSize)));
+    QCOMPARE(tx.sendState, 1);
+    line.feed(bytes({ACK, 'C'}));
+    QCOMPARE(line.takeSent(), blocks.at(0));
+    for (int i = 1; i < blocks.size(); ++i) {
+        QCOMPARE(tx.sendState, 2);
+        line.feed(bytes({ACK}));
+        QCOMPARE(line.takeSent(), blocks.at(i));
+    }
+    if (blocks.size() == 1)
+        line.feed(bytes({ACK})); // nothing more to send
+    QCOMPARE(line.takeSent(), QByteArray());
+    QCOMPARE(tx.sendState, 3);
+
+    line.feed("C");
+    QCOMPARE(line.takeSent(), bytes({EOT}));
+    line.feed(bytes({ACK, 'C'}));
+    QCOMPARE(line.takeSent(), makeFrame(SOH, 0, QByteArray(), '\0'));
+    line.feed(bytes({ACK}));
+    QCOMPARE(line.takeSent(), QByteArray());
+    QCOMPARE(tx.sendState, 0);
 }
 
 void TestYmodem::parseHeader_data()
@@ -880,7 +933,6 @@ void TestYmodem::endToEnd()
     if (options.corruptBlock >= 0)
         QCOMPARE(device.naks, 2); // one for the bad block, one for the first EOT
     QFile::remove(path);
-    Timing::setScale(0.01);
 }
 
 void TestYmodem::endToEndSenderStops()
@@ -913,7 +965,6 @@ void TestYmodem::endToEndSenderStops()
     QCOMPARE(device.naks, ymodem::MaxRetries);
     QCOMPARE(rx.receiveState, 0);
     QVERIFY(!QFile::exists(partial));
-    Timing::setScale(0.01);
 }
 
 void TestYmodem::endToEndBrokenPort()
@@ -942,7 +993,6 @@ void TestYmodem::endToEndBrokenPort()
              qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(!host.isOpen());
     QCOMPARE(rx.receiveState, 0);
-    Timing::setScale(0.01);
 }
 
 QTEST_GUILESS_MAIN(TestYmodem)
