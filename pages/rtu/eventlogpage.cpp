@@ -123,8 +123,6 @@ void MainWindow::on_ELogChkPushButton_clicked()
     dialog->setCancelButtonText(tr("Cancel"));
     dialog->setValue(0);
 
-    if (ymodemTransfer->headerReceived)
-        return;
     for (int poll = 0; poll < kPollCount; ++poll) {
         if (!serialPort->isOpen())
             return; // given up or cancelled; already reported
@@ -136,13 +134,11 @@ void MainWindow::on_ELogChkPushButton_clicked()
     ymodemTransfer->abort(QStringLiteral("The device did not answer the event log request."));
 }
 
+// The receiver has reset itself and closed the port already.
 void MainWindow::eventLogTransferFailed(QString reason)
 {
-    if (ymodemTransfer) {
-        ymodemTransfer->reset();
-        if (ymodemTransfer->progressDialog)
-            ymodemTransfer->progressDialog->reset();
-    }
+    if (ymodemTransfer && ymodemTransfer->progressDialog)
+        ymodemTransfer->progressDialog->reset();
     QString text = reason;
     if (!reopenModbusLink() && modbusDevice) {
         text += QStringLiteral("\nThe Modbus link could not be reopened: %1")
@@ -167,31 +163,33 @@ bool MainWindow::reopenModbusLink()
     return modbusDevice->state() != QModbusDevice::UnconnectedState;
 }
 
+// The named events of a received file, in file order; each keeps its record
+// number as index. Records whose first byte is 0 are empty.
 QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
 {
     QList<EventRow> rows;
-    rows.reserve(kMaxEvents);
     for (int k = 0; k < kMaxEvents; ++k) {
+        const int offset = kFileHeaderSize + kRecordSize * k;
+        if (offset >= data.size())
+            break;
+        if (data.at(offset) == '\0')
+            continue;
+        QByteArray record = data.mid(offset, kRecordSize);
+        record.append(kRecordSize - record.size(), '\0');
+        const char *p = record.constData();
+
         EventRow row;
         row.index = quint16(k);
-        const int offset = kFileHeaderSize + kRecordSize * k;
-        if (offset < data.size() && data.at(offset) != '\0') {
-            QByteArray record = data.mid(offset, kRecordSize);
-            record.append(kRecordSize - record.size(), '\0');
-            const char *p = record.constData();
-
-            int last = 6;
-            while (p[last] == '\0')
-                --last;
-            for (int i = 0; i <= last; ++i)
-                row.tag.append(p[i] == '\0' ? QChar(QLatin1Char(' ')) : QChar(uchar(p[i])));
-
-            row.valueIn = le16(p + 8);
-            row.type = le16(p + 10);
-            row.valueOut = le16(p + 12);
-            row.timestamp = le32(p + 14);
-            row.result = qint16(le16(p + 18));
-        }
+        int last = 6;
+        while (p[last] == '\0')
+            --last;
+        for (int i = 0; i <= last; ++i)
+            row.tag.append(p[i] == '\0' ? QChar(QLatin1Char(' ')) : QChar(uchar(p[i])));
+        row.valueIn = le16(p + 8);
+        row.type = le16(p + 10);
+        row.valueOut = le16(p + 12);
+        row.timestamp = le32(p + 14);
+        row.result = qint16(le16(p + 18));
         rows.append(row);
     }
     return rows;
@@ -200,34 +198,24 @@ QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
 void MainWindow::fillEventRows(const QByteArray &data)
 {
     eventRows = parseEventRecords(data);
-    for (int i = eventRows.size() - 1; i >= 0; --i) {
-        if (eventRows.at(i).tag.isEmpty())
-            eventRows.removeAt(i);
-    }
     eventModel->setList(eventRows);
     eventModel->receivedRows = eventRows;
     for (int row = 0; row < eventRows.size(); ++row)
         ui->EventLogView->setRowHidden(row, false);
 }
 
+// The receiver has cut the file to the size its header announced.
 void MainWindow::parseEventLog(QString file)
 {
-    if (modbusDevice && modbusDevice->state() == QModbusDevice::UnconnectedState) {
-        reopenModbusLink();
-        if (ymodemTransfer)
-            ymodemTransfer->headerReceived = false;
-    } else if (serialPort && serialPort->isOpen()) {
-        serialPort->close();
-    }
+    reopenModbusLink(); // a failure shows in the status bar with the write below
+    if (ymodemTransfer)
+        ymodemTransfer->headerReceived = false;
 
     QFile received(file);
     QByteArray data;
     if (received.open(QIODevice::ReadOnly))
         data = received.readAll();
     received.close();
-    // Only what the header announced; the rest is the last block's fill.
-    if (ymodemTransfer && file == ymodemTransfer->fileName && ymodemTransfer->builder.fileSize >= 0)
-        data.truncate(ymodemTransfer->builder.fileSize);
 
     fillEventRows(data);
     const bool saved = saveToTxt();
@@ -275,9 +263,10 @@ bool MainWindow::saveToTxt()
     return written && out.error() == QFileDevice::NoError;
 }
 
+// Every shown row is hidden: an event's index is its record number, not its
+// row, once empty records have been left out.
 void MainWindow::on_ELogClearPushButton_clicked()
 {
-    int rows = eventModel ? eventModel->rowCount() : 0;
     for (EventRow &row : eventRows) {
         row.tag.clear();
         row.valueIn = 0;
@@ -285,9 +274,7 @@ void MainWindow::on_ELogClearPushButton_clicked()
         row.valueOut = 0;
         row.timestamp = 0;
         row.result = 0;
-        rows = qMax(rows, int(row.index) + 1);
     }
-    rows = qMax(rows, eventRows.size());
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0; row < eventModel->rowCount(); ++row)
         ui->EventLogView->setRowHidden(row, true);
 }
