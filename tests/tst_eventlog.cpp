@@ -112,6 +112,7 @@ private slots:
     void parseFile_data();
     void parseFile();
     void exportFailureKeepsReceivedFile();
+    void exportAppendsWithinTheSecond();
     void parseAndShowFullLog();
 
 private:
@@ -231,8 +232,13 @@ void TestEventLog::cleanup()
     delete w;
     w = nullptr;
     linePty.reset();
+    QDir dir(work.path());
     for (const QString &name : exportFiles())
-        QFile::remove(QDir(work.path()).filePath(name));
+        dir.remove(name);
+    // Directories in the export's place (exportFailureKeepsReceivedFile).
+    for (const QString &name : dir.entryList({QStringLiteral("EventLog*.txt")},
+                                             QDir::Dirs | QDir::NoDotAndDotDot))
+        dir.rmdir(name);
 }
 
 void TestEventLog::enableWritesRegister_data()
@@ -500,9 +506,33 @@ void TestEventLog::exportFailureKeepsReceivedFile()
     QTRY_COMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
     QVERIFY2(boxes->last().text.contains(path), qPrintable(boxes->last().text));
+}
 
-    for (const QString &name : exportFiles())
-        QDir(work.path()).rmdir(name);
+void TestEventLog::exportAppendsWithinTheSecond()
+{
+    // An earlier download of the same second left its file.
+    const QByteArray earlier = "E0,1,V-V,2,1970-01-01 00:00:03,Success\r\n";
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 10; ++s) {
+        QFile f(QDir(work.path()).filePath(QStringLiteral("EventLog")
+                                           + now.addSecs(s).toString("yyyyMMddhhmmss")
+                                           + QStringLiteral(".txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    }
+
+    w->parseEventLog(writeFile(logFile(sampleEvents())));
+    QStringList appended;
+    for (const QString &name : exportFiles()) {
+        QFile f(QDir(work.path()).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        if (text != earlier) {
+            QCOMPARE(text, earlier + kSampleExport);
+            appended << name;
+        }
+    }
+    QCOMPARE(appended.size(), 1);
+    QCOMPARE(boxes->count(), 0);
 }
 
 void TestEventLog::parseAndShowFullLog()
