@@ -114,7 +114,6 @@ void YmodemSender::sendBlock(int i)
 void YmodemSender::onReadyRead()
 {
     const QByteArray in = port.readAll();
-    received.append(in);
     for (const char b : in) {
         if (b == CAN) {
             if (++cans >= 2)
@@ -127,7 +126,6 @@ void YmodemSender::onReadyRead()
         switch (state) {
         case Idle:
             if (b == 'C') {
-                ++polls;
                 write(YmodemFrames::header(opt.name, opt.sizeText));
                 state = HeaderSent;
                 if (onHeaderSent)

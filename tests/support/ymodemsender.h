@@ -48,11 +48,9 @@ public:
     // Called right after the header has been written.
     std::function<void()> onHeaderSent;
 
-    QByteArray received;      // everything the other side sent
     bool cancelled = false;   // CAN CAN arrived
     bool gotFinalAck = false; // the ACK after the second EOT arrived
     int naks = 0;
-    int polls = 0;            // "C" before the header
 
 private:
     enum State { Idle, HeaderSent, FirstSent, Data, EotSent, Eot2Sent, Done, Silent };
