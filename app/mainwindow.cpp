@@ -82,14 +82,26 @@ MainWindow::MainWindow(QWidget *parent)
 
     prepareEndNodePages();
     setupNetBitMapTable();
-    // (endnode-setup)
+    // (groupnet-setup)
+
+    // (lorawan-setup)
+
+    // (io-setup)
+
     setupSensorTable();
     setupRuleChainTable();
     setupMonitorTable();
     setupEventLogTable();
     prepareRtuPages();
-    // (rtu-setup)
+    // (rtu-timing-setup)
+
+    // (rulechain-setup)
+
     // (gateway-setup)
+
+    // (mbus-setup)
+
+    // (dlms-setup)
 
     startPortWatchTimer();
 }

@@ -205,7 +205,78 @@ public:
     int sensorTargetRow = -1;     // row chosen by the context menu or a double click
     SensorRow sensorTargetShown;  // that row as the table showed it
     int takeSensorTarget(SensorRow *shown);
+
+    // --- Group Net page ---
 public slots:
+    // (groupnet-slots)
+public:
+    // (groupnet-members)
+
+    // --- LoRaWan page ---
+public slots:
+    // (lorawan-slots)
+public:
+    // (lorawan-members)
+
+    // --- I/O, RF, PID and Adjust pages ---
+public slots:
+    // (io-slots)
+public:
+    // (io-members)
+
+    // --- RTU schedule, clock and time-out ---
+public slots:
+    // (rtu-timing-slots)
+public:
+    // (rtu-timing-members)
+
+    // --- Rule chain and chain monitor ---
+public slots:
+    // (rulechain-slots)
+public:
+    // (rulechain-members)
+
+    // --- Auto-scan map ---
+public slots:
+    // (autoscan-slots)
+public:
+    // (autoscan-members)
+
+    // --- System, settings and log dialogs ---
+public slots:
+    // (dialogs-slots)
+public:
+    // (dialogs-members)
+
+    // --- Gateway serial page ---
+public slots:
+    // (gateway-serial-slots)
+public:
+    // (gateway-serial-members)
+
+    // --- NB-IoT and MQTT pages ---
+public slots:
+    // (nbiot-mqtt-slots)
+public:
+    // (nbiot-mqtt-members)
+
+    // --- CoAP and DTLS page ---
+public slots:
+    // (coap-slots)
+public:
+    // (coap-members)
+
+    // --- M-Bus pages ---
+public slots:
+    // (mbus-slots)
+public:
+    // (mbus-members)
+
+    // --- DLMS and OBIS pages ---
+public slots:
+    // (dlms-slots)
+public:
+    // (dlms-members)
 
 private:
     void setupMenuActions();
