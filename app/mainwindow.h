@@ -140,6 +140,10 @@ public:
     void writeUnit(const QModbusDataUnit &unit);
     void sendWriteUnit(const QModbusDataUnit &unit);
     void writeText(QLineEdit *edit, int start, int count);
+    // Whether text can be stored in a text field of count registers: Latin-1
+    // characters only, at most 2 * count of them. Otherwise the status bar
+    // says why (without quoting the text, which may be a secret).
+    bool textFitsField(const QString &text, int count);
     void writeNumber(QLineEdit *edit, quint16 address);
     void writeActivationMode(QRadioButton *button, quint16 address);
     void setDeviceId(const QString &text);
@@ -291,8 +295,21 @@ public:
     // --- CoAP and DTLS page ---
 public slots:
     // (coap-slots)
+    void on_mqttApply_3_clicked();
+    void coapStatusReadReady();
+    void on_coapReload_clicked();
+    void coapReadReady();
+    void on_coapApply_clicked();
+    void on_dtlsReload_clicked();
+    void coapReadOneReady();
+    void coapReadTwoReady();
+    void on_dtlsApply_clicked();
+    void on_dtlsChekPushButton_clicked();
+    void coapDtlsChkReadReady();
 public:
     // (coap-members)
+    void readDtlsUrl();
+    void readDtlsIdentity();
 
     // --- M-Bus pages ---
 public slots:

@@ -205,6 +205,20 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
     watchWriteReply(this, reply, &MainWindow::unitWriteReplyHandler);
 }
 
+bool MainWindow::textFitsField(const QString &text, int count)
+{
+    if (!isLatin1Text(text)) {
+        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+        return false;
+    }
+    if (textRegisterCount(text) > count) {
+        ui->statusBar->showMessage(
+            tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
+        return false;
+    }
+    return true;
+}
+
 // Writes the text of edit into the field of count registers at start.
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
@@ -219,15 +233,8 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count)
 
     const QString text = edit->text();
     const bool padded = (start != kUnpaddedTextStart);
-    if (!isLatin1Text(text)) {
-        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+    if (!textFitsField(text, count))
         return;
-    }
-    if (textRegisterCount(text) > count) {
-        ui->statusBar->showMessage(
-            tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
-        return;
-    }
     if (!padded && text.isEmpty()) {
         ui->statusBar->showMessage(tr("Write error: the text is empty."));
         return;
