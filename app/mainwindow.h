@@ -275,6 +275,10 @@ public slots:
     // (dialogs-slots)
 public:
     // (dialogs-members)
+    void createDialogs();            // PC serial settings, log and system dialogs
+    void createWriteModel();
+    void connectOptionsAction();     // Tools > Options shows the PC serial settings
+    void connectSettingsAction();    // Tools > Settings shows the system dialog
 
     // --- Gateway serial page ---
 public slots:
