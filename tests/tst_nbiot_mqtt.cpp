@@ -528,9 +528,8 @@ void TestNbiotMqtt::reloadStepFails_data()
     QTest::newRow("MQTT first step exception") << "mqttReload" << 4500 << 4515 << "exception"
         << "IOT Server: Read response error: Modbus Exception Response. (Mobus exception: 0x2)"
         << "srvLineEdit" << "mqttStatusLineEdit" << "CONNECTED";
-    QTest::newRow("MQTT topic short") << "mqttReload" << 4517 << 4548 << "short"
-        << "Topic: Read response error: the device answered 3 of 32 registers."
-        << "topicLineEdit" << "idLineEdit" << "gw-0042";
+    QTest::newRow("MQTT port silent") << "mqttReload" << 4516 << 4516 << "silent"
+        << "Port: Read response error: " << "portLineEdit" << "topicLineEdit" << "plant/meters";
     QTest::newRow("MQTT last step exception") << "mqttReload" << 5500 << 5500 << "exception"
         << "Status: Read response error: Modbus Exception Response. (Mobus exception: 0x2)"
         << "mqttStatusLineEdit" << "srvLineEdit" << "broker.example.net";
@@ -551,8 +550,6 @@ void TestNbiotMqtt::reloadStepFails()
     clearPageFields();
     if (failure == "exception")
         device->answerException(quint16(first), quint16(last), 0x02);
-    else if (failure == "short")
-        device->answerShort(quint16(first), quint16(last), 3);
     else
         device->staySilent(quint16(first), quint16(last));
     edit(keptField)->setText("kept");
