@@ -232,11 +232,6 @@ void MainWindow::asMenuPaint(const QPoint &pos)
         netMenu->exec(QCursor::pos());
 }
 
-void MainWindow::asSettingAction()
-{
-    // (as-dialog)
-}
-
 void MainWindow::on_netBitMapClear_clicked()
 {
     if (netModel)
