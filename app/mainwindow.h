@@ -283,14 +283,70 @@ public:
     // --- Gateway serial page ---
 public slots:
     // (gateway-serial-slots)
+    void on_serialBtnRead_2_clicked();
+    void serialReadReady2();
+    void on_serialBtn_2_clicked();
 public:
     // (gateway-serial-members)
+    void serial2WriteReplyHandler(QModbusReply *reply);
 
     // --- NB-IoT and MQTT pages ---
 public slots:
     // (nbiot-mqtt-slots)
+    void on_apnRead_clicked();
+    void apnReadReady();
+    void on_apnWrite_clicked();
+    void on_nbModelRead_clicked();
+    void nbModelReadReady();
+    void on_nbModeWrite_clicked();
+    void on_userRead_clicked();
+    void userReadReady();
+    void on_userWrite_clicked();
+    void on_passwordRead_clicked();
+    void passwordReadReady();
+    void on_passwordWrite_clicked();
+    void on_ipRead_clicked();
+    void ipReadReady();
+    void on_ipWrite_clicked();
+    void on_nbStatusRead_clicked();
+    void statusReadReady();
+    void on_nbStatusWrite_clicked();
+    void on_nbApply_clicked();
+    void on_nbReload_clicked();
+
+    void on_srvRead_clicked();
+    void srvReadReady();
+    void on_srvWrite_clicked();
+    void on_portRead_clicked();
+    void portReadReady();
+    void on_portWrite_clicked();
+    void on_topicRead_clicked();
+    void topicReadReady();
+    void on_topicWrite_clicked();
+    void on_idRead_clicked();
+    void idReadReady();
+    void on_idWrite_clicked();
+    void on_mqttStatusRead_clicked();
+    void mqttStatuReadReady();
+    void on_pidButtonWrite_8_clicked();
+    void on_intervalRead_clicked();
+    void intervalReadReady();
+    void on_idWrite_2_clicked();
+    void on_mqttApply_clicked();
+    void on_mqttReload_clicked();
 public:
     // (nbiot-mqtt-members)
+    // State names of the NB-IoT modem and of the MQTT link (the register
+    // taken as signed 16 bits); a code without a name is shown as a number.
+    void showNbStatus(int status, QLineEdit *edit);
+    void showMqttStatus(int status, QLineEdit *edit);
+    // Read reply of one register that selects an item of box by index; an
+    // index the box does not hold leaves it without a current item.
+    void comboReadReady(class QComboBox *box);
+    // Writes the current index of box to one register. A box without a
+    // current item is refused with the text `missing` in an "Error" box and
+    // nothing is sent; false then (and without a client).
+    bool writeComboIndex(class QComboBox *box, int address, const QString &missing);
 
     // --- CoAP and DTLS page ---
 public slots:
