@@ -240,6 +240,26 @@ public:
     // --- LoRaWan page ---
 public slots:
     // (lorawan-slots)
+    void on_abpDevAddrRead_clicked();
+    void abpDevAddrReadReady();
+    void on_abpDevAddrWrite_clicked();
+    void on_abpAppsKeyRead_clicked();
+    void abpAppsKeyReadReady();
+    void on_abpAppsKeyWrite_clicked();
+    void on_abpNwksKeyRead_clicked();
+    void abpNwksKeyReadReady();
+    void on_abpNwksKeyWrite_clicked();
+    void on_otaaDevEuiRead_clicked();
+    void otaaDevEuiReadReady();
+    void on_otaaDevEuiWrite_clicked();
+    void on_otaaAppEuiRead_clicked();
+    void otaaAppEuiReadReady();
+    void on_otaaAppEuiWrite_clicked();
+    void on_otaaAppKeyRead_clicked();
+    void otaaAppKeyReadReady();
+    void on_otaaAppKeyWrite_clicked();
+    void on_abpEnable_clicked();
+    void on_otaaEnable_clicked();
 public:
     // (lorawan-members)
 
