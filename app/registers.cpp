@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "multistep.h"
 #include "regcodec.h"
 #include "timing.h"
 
@@ -41,6 +42,7 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
 void watchWriteReply(MainWindow *window, QModbusReply *reply,
                      void (MainWindow::*handler)(QModbusReply *))
 {
+    window->trackReply(reply);
     QObject::connect(reply, &QModbusReply::finished, window,
                      [window, reply, handler] { (window->*handler)(reply); });
     deliverIfFinished(reply);
@@ -124,20 +126,31 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
     return true;
 }
 
-void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+void MainWindow::trackReply(QModbusReply *reply)
+{
+    if (activeCommand)
+        activeCommand->track(reply);
+}
+
+QModbusReply *MainWindow::startRead(int start, quint16 count)
 {
     if (!modbusDevice)
-        return;
+        return nullptr;
     ui->statusBar->clearMessage();
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
+        return nullptr;
     }
-    connect(reply, &QModbusReply::finished, this, slot);
-    deliverIfFinished(reply);
+    trackReply(reply);
+    return reply;
+}
+
+void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+{
+    readRegisters(start, count, this, slot);
 }
 
 void MainWindow::readRegister(int address, ReplySlot slot)
