@@ -183,6 +183,8 @@ void TestGroupNet::bitMapWrite_data()
     // The table set up at start is not the device's: writing it would
     // clear every destination.
     QTest::newRow("before any read") << "none" << bitMap({5}) << Ids{7} << Ids{} << Regs{};
+    // A table read from the device before a disconnect is not this one's.
+    QTest::newRow("read, then disconnected") << "read, reset" << bitMap({5}) << Ids{7} << Ids{} << Regs{};
 }
 
 void TestGroupNet::bitMapWrite()
@@ -196,8 +198,10 @@ void TestGroupNet::bitMapWrite()
     device->setRegisters(101, onDevice);
     if (start == "clear")
         w->ui->netBitMapClear->click();
-    else if (start == "read")
+    else if (start.startsWith("read"))
         readBitMap();
+    if (start.endsWith("reset"))
+        w->resetConnectionState();
     for (int id : ticked)
         tick(id, true);
     for (int id : unticked)
@@ -456,7 +460,7 @@ void TestGroupNet::failedReads()
     QTest::qWait(100);
     QCOMPARE(message(), expected);
 
-    QCOMPARE(w->ui->srcIDLineEdit->text(), button == "netSIDRead" ? QString() : QString("9"));
+    QCOMPARE(w->ui->srcIDLineEdit->text(), QString("9"));
     QCOMPARE(w->ui->aesComboBox->currentIndex(), 0);
     QCOMPARE(w->ui->aesLineEdit->text(), QString("abcdefghijklmnop"));
     QCOMPARE(w->ui->ResTOutlineEdit->text(), QString("30"));

@@ -131,9 +131,6 @@ QVector<quint16> bitMapFromModel(const NetModel *model)
 
 void MainWindow::on_netSIDRead_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->srcIDLineEdit->clear();
     readRegister(kOwnerIdRegister, &MainWindow::netIdReadReady);
 }
 
