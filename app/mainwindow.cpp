@@ -102,7 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->mbusRegister->hide();
     ui->mbusPrimaryEdit->setText("1");
     ui->mbusPrimaryEdit->hide();
-    // The gateway pages offer only their page-wide commands.
+    // Per-row commands and fields of the gateway pages that this build does not offer.
     const QList<QWidget *> gatewayRowControls = {
         ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11, ui->mbusSecondaryRead, ui->mbusSecondaryWrite,
         ui->mbusReadoutRead, ui->mbusReadoutWrite, ui->mbusTSRead, ui->mbusTSWrite,
