@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "multistep.h"
 #include "rulecodec.h"
 #include "timing.h"
 
@@ -23,15 +24,18 @@ void MainWindow::on_monitorCheckpushButton_clicked()
         return;
     monitorCheckRunning = true;
 
-    ui->statusBar->clearMessage();
+    MultiStepCommand command(this);
     ui->monitorCheckpushButton->setEnabled(false);
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
+        const int first = p * RuleCodec::kBlockEntries;
+        command.step(tr("Monitor %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1));
         readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
                       RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
         delay(1000);
     }
     delay(6000);
+    command.finish();
 
     monitorModel->setList(monitorRows);
     EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);

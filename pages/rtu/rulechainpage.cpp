@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "multistep.h"
 #include "registers.h"
 #include "rulechainedit.h"
 #include "rulecodec.h"
@@ -76,11 +77,13 @@ void MainWindow::on_ruleChkPushButton_clicked()
     if (!modbusDevice)
         return;
 
-    ui->statusBar->clearMessage();
+    MultiStepCommand command(this);
     ui->ruleChkPushButton->setEnabled(false);
     ruleChainCheckBlocks = 0;
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
+        const int first = p * RuleCodec::kBlockEntries;
+        command.step(tr("Rules %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1));
         readRegisters(RuleCodec::kRuleFirstRegister + p * RuleCodec::kBlockRegisters,
                       RuleCodec::kBlockRegisters, &MainWindow::ruleChainTableReadReady);
         delay(1000);
@@ -89,7 +92,8 @@ void MainWindow::on_ruleChkPushButton_clicked()
 
     // The done box only when every block came back; otherwise the first
     // failure stays in the status bar.
-    if (ruleChainCheckBlocks == RuleCodec::kAllBlocks)
+    const bool succeeded = command.finish();
+    if (succeeded && ruleChainCheckBlocks == RuleCodec::kAllBlocks)
         showBox(QStringLiteral("Read Value"),
                 QStringLiteral("Read rule chain table configuration done, thanks for patience."));
     else
