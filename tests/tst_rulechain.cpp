@@ -107,6 +107,7 @@ private slots:
     void deleteEntry();
 
     void editDialog();
+    void editChangedUnderMenu();
     void editKeepsValuesWithoutItem();
     void editDialogChecks_data();
     void editDialogChecks();
@@ -733,6 +734,23 @@ void TestRuleChain::editDialog()
     QCOMPARE(int(writes().at(0).address), entryAddress(1));
     QCOMPARE(dev->registerValues(quint16(entryAddress(1)), 9), rule("ONE", 2, 1, 199, 6, 1));
     QCOMPARE(dev->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
+}
+
+// Like Delete, Edit opens no dialog on a row that changed under the menu.
+void TestRuleChain::editChangedUnderMenu()
+{
+    fillDevice(4);
+    runCheck();
+    openMenuOn(2);
+    dev->setRegisters(quint16(entryAddress(2)), rule("OTHER", 9, 9, 9, 9, 1));
+    runCheck();
+    boxes->clear();
+
+    w->ruleChainMenu->actions().at(0)->trigger();
+    QVERIFY(!w->ruleChainEditDialog);
+    QVERIFY(w->findChildren<ruleChainEdit *>().isEmpty());
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().text, kChanged);
 }
 
 // Values that no combo item shows (type 4, IN Dev_ID 0, channel 9) open the
