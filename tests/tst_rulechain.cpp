@@ -12,6 +12,9 @@
 #include "timing.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QModbusClient>
@@ -106,6 +109,8 @@ private slots:
     void deleteEntry_data();
     void deleteEntry();
 
+    void editForm_data();
+    void editForm();
     void editDialog();
     void editChangedUnderMenu();
     void editKeepsValuesWithoutItem();
@@ -734,6 +739,84 @@ void TestRuleChain::editDialog()
     QCOMPARE(int(writes().at(0).address), entryAddress(1));
     QCOMPARE(dev->registerValues(quint16(entryAddress(1)), 9), rule("ONE", 2, 1, 199, 6, 1));
     QCOMPARE(dev->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
+}
+
+// The dialog's form: where each control sits in the grid and what it says.
+void TestRuleChain::editForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("columnSpan");
+    QTest::addColumn<QString>("text");   // a label's or button's caption
+
+    QTest::newRow("label") << "label" << 0 << 0 << 1 << "Tag:";
+    QTest::newRow("ruleChainRuleNameEdit") << "ruleChainRuleNameEdit" << 0 << 1 << 2 << "";
+    QTest::newRow("label_22") << "label_22" << 1 << 0 << 1 << "IN Dev_ID:";
+    QTest::newRow("ruleChainInIDComboBox") << "ruleChainInIDComboBox" << 1 << 1 << 1 << "";
+    QTest::newRow("label_191") << "label_191" << 2 << 0 << 1 << "IN_CH:";
+    QTest::newRow("ruleChainInChComboBox") << "ruleChainInChComboBox" << 2 << 1 << 1 << "";
+    QTest::newRow("label_192") << "label_192" << 3 << 0 << 1 << "Type:";
+    QTest::newRow("ruleChainRuleTypeComBox") << "ruleChainRuleTypeComBox" << 3 << 1 << 1 << "";
+    QTest::newRow("label_193") << "label_193" << 4 << 0 << 1 << "OUT Dev_ID:";
+    QTest::newRow("ruleChainOutIDComBox") << "ruleChainOutIDComBox" << 4 << 1 << 1 << "";
+    QTest::newRow("label_194") << "label_194" << 5 << 0 << 1 << "OUT_CH:";
+    QTest::newRow("ruleChainOutChComboBox") << "ruleChainOutChComboBox" << 5 << 1 << 1 << "";
+    QTest::newRow("ruleChainEditPushButton") << "ruleChainEditPushButton" << 6 << 2 << 1 << "Edit";
+}
+
+void TestRuleChain::editForm()
+{
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, columnSpan);
+    QFETCH(QString, text);
+
+    ruleChainEdit dialog(w, 0);
+    QCOMPARE(dialog.objectName(), QString("ruleChainEdit"));
+    QCOMPARE(dialog.windowTitle(), QString("Dialog"));
+    QCOMPARE(dialog.size(), QSize(373, 300));
+    auto *box = dialog.findChild<QGroupBox *>("RTUSensor");
+    QVERIFY(box);
+    QCOMPARE(box->geometry(), QRect(10, 10, 360, 280));
+    QCOMPARE(box->title(), QString("Rule Chain Configuration"));
+    QCOMPARE(box->font().pointSize(), 12);
+    auto *holder = box->findChild<QWidget *>("layoutWidget");
+    QVERIFY(holder);
+    QCOMPARE(holder->geometry(), QRect(10, 30, 340, 260));
+    auto *grid = holder->findChild<QGridLayout *>("gridLayout");
+    QVERIFY(grid);
+    QCOMPARE(grid->contentsMargins(), QMargins());
+
+    auto *widget = dialog.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const int at = grid->indexOf(widget);
+    QVERIFY(at >= 0);
+    int r = -1, c = -1, rowSpan = 0, colSpan = 0;
+    grid->getItemPosition(at, &r, &c, &rowSpan, &colSpan);
+    QCOMPARE(r, row);
+    QCOMPARE(c, column);
+    QCOMPARE(colSpan, columnSpan);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->font().pointSize(), 14);
+        QCOMPARE(button->minimumHeight(), 20);
+        QCOMPARE(button->maximumHeight(), 30);
+    }
+    if (name == "ruleChainRuleNameEdit")
+        QCOMPARE(widget->minimumWidth(), 120);
+    if (name == "ruleChainInIDComboBox")
+        QCOMPARE(widget->maximumWidth(), 80);
+    if (name == "ruleChainRuleTypeComBox") {
+        auto *types = qobject_cast<QComboBox *>(widget);
+        QStringList items;
+        for (int i = 0; i < types->count(); ++i)
+            items << types->itemText(i);
+        QCOMPARE(items, (QStringList{"V-V", "V-A", "A-V", "A-A"}));
+    }
 }
 
 // Like Delete, Edit opens no dialog on a row that changed under the menu.
