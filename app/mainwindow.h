@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVector>
 
+#include <QModbusReply>
+
+#include "registers.h"
+
 #include "netmodel.h"
 #include "sensormodel.h"
 #include "rulechainmodel.h"
@@ -15,7 +19,6 @@
 
 class QModbusClient;
 class QModbusDataUnit;
-class QModbusReply;
 class QLineEdit;
 class QRadioButton;
 class QSerialPort;
@@ -120,6 +123,17 @@ public:
     using ReplySlot = void (MainWindow::*)();
 
     void readRegisters(int start, quint16 count, ReplySlot slot);
+    // The same for a reply slot of another object (a dialog of the window).
+    template <class Receiver>
+    void readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
+    {
+        if (QModbusReply *reply = startRead(start, count))
+            connectReadReply(reply, receiver, slot);
+    }
+    // Clears the status bar and sends a read of count holding registers from
+    // start to the logged-in unit; a request that cannot be sent is reported
+    // and gives null. The reply goes to the running command (trackReply).
+    QModbusReply *startRead(int start, quint16 count);
     void readRegister(int address, ReplySlot slot);
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
@@ -154,6 +168,11 @@ public:
     // helpers call it; page code that sends its own requests calls it before
     // connecting its reply handler.
     void trackReply(QModbusReply *reply);
+
+private:
+    template <class Receiver>
+    void connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)());
+
 public slots:
 
     // --- connection ---
@@ -278,6 +297,10 @@ public slots:
     // (dialogs-slots)
 public:
     // (dialogs-members)
+    void createDialogs();            // PC serial settings, log and system dialogs
+    void createWriteModel();
+    void connectOptionsAction();     // Tools > Options shows the PC serial settings
+    void connectSettingsAction();    // Tools > Settings shows the system dialog
 
     // --- Gateway serial page ---
 public slots:
@@ -324,3 +347,11 @@ private:
     void prepareEndNodePages();
     void prepareRtuPages();
 };
+
+// A reply that finished before the connection still reaches the slot.
+template <class Receiver>
+void MainWindow::connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)())
+{
+    connect(reply, &QModbusReply::finished, receiver, slot);
+    deliverIfFinished(reply);
+}

@@ -132,21 +132,25 @@ void MainWindow::trackReply(QModbusReply *reply)
         activeCommand->track(reply);
 }
 
-void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+QModbusReply *MainWindow::startRead(int start, quint16 count)
 {
     if (!modbusDevice)
-        return;
+        return nullptr;
     ui->statusBar->clearMessage();
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
+        return nullptr;
     }
     trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, slot);
-    deliverIfFinished(reply);
+    return reply;
+}
+
+void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+{
+    readRegisters(start, count, this, slot);
 }
 
 void MainWindow::readRegister(int address, ReplySlot slot)
