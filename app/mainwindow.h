@@ -306,8 +306,30 @@ public:
     // --- Rule chain and chain monitor ---
 public slots:
     // (rulechain-slots)
+    void on_ruleIntervalChkPushButton_clicked();
+    void chainRuleTableReadReady();
+    void on_ruleIntervalSetPushButton_clicked();
+    void on_ruleChkPushButton_clicked();
+    void ruleChainTableReadReady();
+    void on_ruleChainAddPushButton_clicked();
+    void ruleChainMenuPaint(const QPoint &pos);
+    void ruleChainEditAction();
+    void ruleChainEditSlot(int row);
+    void ruleChainDelete();
+    void on_ruleClrPushButton_clicked();
+    void on_monitorCheckpushButton_clicked();
+    void ruleMonitorTableReadReady();
+    void on_monitorRadioButton_clicked();
+    void on_monitorClearPushButton_clicked();
 public:
     // (rulechain-members)
+    void writeRuleChainEntry(const RuleChainRow &row, int entry);
+    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since the last Clear
+    int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
+    int ruleChainTargetRow = -1;    // row chosen by the context menu
+    RuleChainRow ruleChainTargetShown;  // that row as the table showed it
+    int takeRuleChainTarget(RuleChainRow *shown);
+    bool monitorCheckRunning = false;
 
     // --- Auto-scan map ---
 public slots:
