@@ -221,8 +221,76 @@ public:
     // --- I/O, RF, PID and Adjust pages ---
 public slots:
     // (io-slots)
+    void on_currentInputPushButton_clicked();
+    void currentReadReady();
+    void on_voltageInputPushButton_clicked();
+    void voltageReadReady();
+    void on_PWMInputPushButton_clicked();
+    void PWMReadReady();
+    void on_thermocoupleInputPushButton_clicked();
+    void thermocoupleReadReady();
+    void on_currentOutputReadPushButton_clicked();
+    void currentOutputReadReady();
+    void on_rvPshBtn_clicked();
+    void voltageOutputReadReady();
+    void on_PwmOutputReadPushButton_clicked();
+    void PWMOutputReadReady();
+    void on_currentOutputPushButton_clicked();
+    void on_voltageOutputPushButton_clicked();
+    void on_PWMOutputPushButton_clicked();
+    void on_RSSIRead_clicked();
+    void RSSIReadReady();
+    void on_SNNRRead_clicked();
+    void SNRReadReady();
+    void on_pidButtonRead_clicked();
+    void PIDReadReady();
+    void on_pidButtonWrite_clicked();
+    void on_vinRead_clicked();
+    void vinRefReadReady();
+    void on_vinWrite_clicked();
+    void on_vinRead_2_clicked();
+    void vin2RefReadReady();
+    void on_vinWrite_2_clicked();
+    void on_voutRead_clicked();
+    void voutRefReadReady();
+    void on_voutWrite_clicked();
+    void on_iinRead_clicked();
+    void iinRefReadReady();
+    void on_iinWrite_clicked();
+    void on_iinRead_2_clicked();
+    void iin2RefReadReady();
+    void on_iinWrite_2_clicked();
+    void on_ioutRead_clicked();
+    void ioutReadReady();
+    void on_ioutWrite_clicked();
+    void on_factor1Read_clicked();
+    void factor1ReadReady();
+    void on_factor1Write_clicked();
+    void on_factor2Read_clicked();
+    void factor2ReadReady();
+    void on_factor2Write_clicked();
+    void on_factor3Read_clicked();
+    void factor3ReadReady();
+    void on_factor3Write_clicked();
+    void on_factor4Read_clicked();
+    void factor4ReadReady();
+    void on_factor4Write_clicked();
+    void on_factor5Read_clicked();
+    void factor5ReadReady();
+    void on_factor5Write_clicked();
+    void on_factor6Read_clicked();
+    void factor6ReadReady();
+    void on_factor6Write_clicked();
 public:
     // (io-members)
+    void pwmOutputWriteReplyHandler(QModbusReply *reply);
+    void pidWriteReplyHandler(QModbusReply *reply);
+    // Clears edit and reads count registers from start for an I/O row.
+    void readIoChannel(QLineEdit *edit, int start, quint16 count, ReplySlot slot);
+    // Shows an I/O read reply in its row (second: the duty-cycle edit of a
+    // PWM row; current: microamps shown as mA).
+    void showIoValues(QLineEdit *first, QLineEdit *second, bool current);
+    int pidControlRead = -1;   // register 150 as last read, -1 before a read
 
     // --- RTU schedule, clock and time-out ---
 public slots:
