@@ -14,6 +14,7 @@
 #include <QModbusReply>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,15 +47,16 @@ QString currentText(quint16 microAmps)
     return QString::number(microAmps / 1000.0, 'g', 5);
 }
 
-// Milliamps as whole microamps, finer digits cut. Typed thousandths come
-// out exact: 4.004 * 1000 is 4003.99999... in binary, and is meant as 4004.
+// Milliamps in microamps. Typed thousandths come out whole: 4.004 * 1000
+// is 4003.99999... in binary and is meant as 4004. Finer digits stay for
+// the range check and are cut when the value is written.
 double toMicroAmps(double milliAmps)
 {
     const double x = milliAmps * 1000;
     const double nearest = std::round(x);
     if (std::fabs(x - nearest) < 1e-9 * std::max(1.0, std::fabs(x)))
         return nearest;
-    return std::trunc(x);
+    return x;
 }
 
 } // namespace
@@ -187,7 +189,7 @@ void MainWindow::on_currentOutputPushButton_clicked()
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCurrentOutputBase + channel,
-                              QVector<quint16>{quint16(x)}));
+                              QVector<quint16>{quint16(std::trunc(x))}));
 }
 
 void MainWindow::on_voltageOutputPushButton_clicked()
