@@ -304,8 +304,43 @@ public:
     // --- RTU schedule, clock and time-out ---
 public slots:
     // (rtu-timing-slots)
+    void on_sensorTimeCheckPushButton_clicked();
+    void sensorTimeReadReady();
+    void on_sensorTimeSetPushButton_clicked();
+    void on_sensorIntervalCheckPushButton_clicked();
+    void sensorIntervalReadReady();
+    void on_sensorIntervalSetPushButton_clicked();
+    void on_sensorCountdownCheckButton_clicked();
+    void sensorCountDownReadReady();
+    void on_sensorIntervalSetPushButton_2_clicked();
+    void sensorFormatReadReady();
+    void on_sensorSTradioButton_clicked();
+    void on_sensorCTRadioButton_clicked();
+    void on_sensorTSChkButton_clicked();
+    void sensorTimeStampReadReady();
+    void on_sensorTSSetBtn_clicked();
+    void on_sensorTZChkButton_clicked();
+    void sensorTimeZoneReadReady();
+    void on_sensorTZSetBtn_clicked();
+    void on_sensorTimeOutReadPushButton_clicked();
+    void snesorTimeOutReadyRead();
+    void on_sensorTimeOutWritePushButton_clicked();
 public:
     // (rtu-timing-members)
+    void readSensorMode();
+    // Checks exactly one of the two mode buttons.
+    void showSensorMode(bool schedule);
+    // Shows the mode clicked and writes it (1 schedule, 0 countdown).
+    void writeSensorMode(bool schedule);
+    void clearHourBoxes();
+    void showHourMaskLow(quint16 value);
+    void showHourMaskHigh(quint16 value);
+    quint32 collectHourMask() const;
+    // Writes one register with its reply going to sensorSetWriteReplyHandler.
+    void sendSensorSetting(int address, quint16 value);
+    void sensorSetWriteReplyHandler(QModbusReply *reply);
+    // "UTC+ 8 : 00" for a bias of -480 minutes (UTC = local time + bias).
+    static QString timeZoneText(int bias);
 
     // --- Rule chain and chain monitor ---
 public slots:

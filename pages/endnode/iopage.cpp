@@ -254,6 +254,7 @@ void MainWindow::on_PWMOutputPushButton_clicked()
         ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
         return;
     }
+    trackReply(reply);
     connect(reply, &QModbusReply::finished, this, [this, reply] { pwmOutputWriteReplyHandler(reply); });
     deliverIfFinished(reply);
 }

@@ -121,6 +121,7 @@ void MainWindow::on_pidButtonWrite_clicked()
         ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
         return;
     }
+    trackReply(reply);
     connect(reply, &QModbusReply::finished, this, [this, reply] { pidWriteReplyHandler(reply); });
     deliverIfFinished(reply);
 }
