@@ -236,6 +236,7 @@ void MainWindow::on_netBitMapClear_clicked()
 {
     if (netModel)
         netModel->resetRows();
+    netBitMapKnown = true;
 }
 
 void MainWindow::applyStyleSheet(const QString &resource)

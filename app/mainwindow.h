@@ -237,12 +237,57 @@ public:
     // --- Group Net page ---
 public slots:
     // (groupnet-slots)
+    void on_netSIDRead_clicked();
+    void netIdReadReady();
+    void on_netSIDWrite_clicked();
+    void on_netAesEnableRead_clicked();
+    void aesEnableReadReady();
+    void on_netAesEnableWrite_clicked();
+    void on_aesComboBox_currentIndexChanged(int index);
+    void on_netAesKeyRead_clicked();
+    void aesKeyReadReady();
+    void on_netAesKeyWrite_clicked();
+    void on_netTimeoutRead_clicked();
+    void netTimeoutReadReady();
+    void on_netTimeoutWrite_clicked();
+    void on_KDTimeoutRead_clicked();
+    void kdTimeOutReadReady();
+    void on_KDTimeoutWrite_clicked();
+    void on_SNPushButton_clicked();
+    void SNReadReady();
+    void on_SNPushButtonWrite_clicked();
+    void on_netBitMapRead_clicked();
+    void bitMapReadReady();
+    void on_netBitMapWrite_clicked();
 public:
     // (groupnet-members)
+    // The destination table came from the device or was emptied with Clear,
+    // so a Write may replace the device's destinations with it.
+    bool netBitMapKnown = false;
 
     // --- LoRaWan page ---
 public slots:
     // (lorawan-slots)
+    void on_abpDevAddrRead_clicked();
+    void abpDevAddrReadReady();
+    void on_abpDevAddrWrite_clicked();
+    void on_abpAppsKeyRead_clicked();
+    void abpAppsKeyReadReady();
+    void on_abpAppsKeyWrite_clicked();
+    void on_abpNwksKeyRead_clicked();
+    void abpNwksKeyReadReady();
+    void on_abpNwksKeyWrite_clicked();
+    void on_otaaDevEuiRead_clicked();
+    void otaaDevEuiReadReady();
+    void on_otaaDevEuiWrite_clicked();
+    void on_otaaAppEuiRead_clicked();
+    void otaaAppEuiReadReady();
+    void on_otaaAppEuiWrite_clicked();
+    void on_otaaAppKeyRead_clicked();
+    void otaaAppKeyReadReady();
+    void on_otaaAppKeyWrite_clicked();
+    void on_abpEnable_clicked();
+    void on_otaaEnable_clicked();
 public:
     // (lorawan-members)
 
