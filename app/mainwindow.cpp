@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     // (mbus-setup)
 
     // (dlms-setup)
+    prepareDlmsPages();
 
     startPortWatchTimer();
 }

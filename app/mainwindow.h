@@ -303,8 +303,16 @@ public:
     // --- DLMS and OBIS pages ---
 public slots:
     // (dlms-slots)
+    void on_dlmsReload_clicked();
+    void dlmsReadReady();
+    void on_dlmsApply_clicked();
+    void on_dlmsChk_clicked();
+    void dlmsChkReadReady();
+    void on_dlmsAuth_currentIndexChanged(int index);
 public:
     // (dlms-members)
+    // The constructor's part for these pages.
+    void prepareDlmsPages();
 
 private:
     void setupMenuActions();
