@@ -288,6 +288,7 @@ void MainWindow::resetConnectionState()
     repaint();
 
     sensorConfigLoaded = false;
+    obisBlocksLoaded = 0;
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();

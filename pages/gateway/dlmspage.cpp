@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "obisedit.h"
 #include "regcodec.h"
 
 #include <QComboBox>
@@ -48,7 +49,11 @@ bool parseField(const QLineEdit *edit, quint32 max, quint32 *value)
 
 void MainWindow::prepareDlmsPages()
 {
+    // Made after the form's connections by name, so that the page's obisAdd
+    // alone reaches on_obisAdd_clicked.
+    obisEditDialog = new obis_edit(this);
     ui->dlmsPwd->setEnabled(false);
+    setupObisTable();
 }
 
 void MainWindow::on_dlmsReload_clicked()
