@@ -288,6 +288,8 @@ void MainWindow::resetConnectionState()
     repaint();
 
     sensorConfigLoaded = false;
+    // The destination table read belongs to the device just left.
+    netBitMapKnown = false;
     obisBlocksLoaded = 0;
     loggedIn = false;
     loginAborted = false;

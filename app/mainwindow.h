@@ -237,12 +237,57 @@ public:
     // --- Group Net page ---
 public slots:
     // (groupnet-slots)
+    void on_netSIDRead_clicked();
+    void netIdReadReady();
+    void on_netSIDWrite_clicked();
+    void on_netAesEnableRead_clicked();
+    void aesEnableReadReady();
+    void on_netAesEnableWrite_clicked();
+    void on_aesComboBox_currentIndexChanged(int index);
+    void on_netAesKeyRead_clicked();
+    void aesKeyReadReady();
+    void on_netAesKeyWrite_clicked();
+    void on_netTimeoutRead_clicked();
+    void netTimeoutReadReady();
+    void on_netTimeoutWrite_clicked();
+    void on_KDTimeoutRead_clicked();
+    void kdTimeOutReadReady();
+    void on_KDTimeoutWrite_clicked();
+    void on_SNPushButton_clicked();
+    void SNReadReady();
+    void on_SNPushButtonWrite_clicked();
+    void on_netBitMapRead_clicked();
+    void bitMapReadReady();
+    void on_netBitMapWrite_clicked();
 public:
     // (groupnet-members)
+    // The destination table came from the device or was emptied with Clear,
+    // so a Write may replace the device's destinations with it.
+    bool netBitMapKnown = false;
 
     // --- LoRaWan page ---
 public slots:
     // (lorawan-slots)
+    void on_abpDevAddrRead_clicked();
+    void abpDevAddrReadReady();
+    void on_abpDevAddrWrite_clicked();
+    void on_abpAppsKeyRead_clicked();
+    void abpAppsKeyReadReady();
+    void on_abpAppsKeyWrite_clicked();
+    void on_abpNwksKeyRead_clicked();
+    void abpNwksKeyReadReady();
+    void on_abpNwksKeyWrite_clicked();
+    void on_otaaDevEuiRead_clicked();
+    void otaaDevEuiReadReady();
+    void on_otaaDevEuiWrite_clicked();
+    void on_otaaAppEuiRead_clicked();
+    void otaaAppEuiReadReady();
+    void on_otaaAppEuiWrite_clicked();
+    void on_otaaAppKeyRead_clicked();
+    void otaaAppKeyReadReady();
+    void on_otaaAppKeyWrite_clicked();
+    void on_abpEnable_clicked();
+    void on_otaaEnable_clicked();
 public:
     // (lorawan-members)
 
@@ -275,18 +320,78 @@ public slots:
     // (dialogs-slots)
 public:
     // (dialogs-members)
+    void createDialogs();            // PC serial settings, log and system dialogs
+    void createWriteModel();
+    void connectOptionsAction();     // Tools > Options shows the PC serial settings
+    void connectSettingsAction();    // Tools > Settings shows the system dialog
 
     // --- Gateway serial page ---
 public slots:
     // (gateway-serial-slots)
+    void on_serialBtnRead_2_clicked();
+    void serialReadReady2();
+    void on_serialBtn_2_clicked();
 public:
     // (gateway-serial-members)
+    void serial2WriteReplyHandler(QModbusReply *reply);
 
     // --- NB-IoT and MQTT pages ---
 public slots:
     // (nbiot-mqtt-slots)
+    void on_apnRead_clicked();
+    void apnReadReady();
+    void on_apnWrite_clicked();
+    void on_nbModelRead_clicked();
+    void nbModelReadReady();
+    void on_nbModeWrite_clicked();
+    void on_userRead_clicked();
+    void userReadReady();
+    void on_userWrite_clicked();
+    void on_passwordRead_clicked();
+    void passwordReadReady();
+    void on_passwordWrite_clicked();
+    void on_ipRead_clicked();
+    void ipReadReady();
+    void on_ipWrite_clicked();
+    void on_nbStatusRead_clicked();
+    void statusReadReady();
+    void on_nbStatusWrite_clicked();
+    void on_nbApply_clicked();
+    void on_nbReload_clicked();
+
+    void on_srvRead_clicked();
+    void srvReadReady();
+    void on_srvWrite_clicked();
+    void on_portRead_clicked();
+    void portReadReady();
+    void on_portWrite_clicked();
+    void on_topicRead_clicked();
+    void topicReadReady();
+    void on_topicWrite_clicked();
+    void on_idRead_clicked();
+    void idReadReady();
+    void on_idWrite_clicked();
+    void on_mqttStatusRead_clicked();
+    void mqttStatuReadReady();
+    void on_pidButtonWrite_8_clicked();
+    void on_intervalRead_clicked();
+    void intervalReadReady();
+    void on_idWrite_2_clicked();
+    void on_mqttApply_clicked();
+    void on_mqttReload_clicked();
 public:
     // (nbiot-mqtt-members)
+    // State names of the NB-IoT modem and of the MQTT link (the register
+    // taken as signed 16 bits); a code without a name is shown as a number.
+    void showNbStatus(int status, QLineEdit *edit);
+    void showMqttStatus(int status, QLineEdit *edit);
+    // Read reply of one register that selects an item of box by index; an
+    // index the box does not hold leaves it without a current item.
+    void comboReadReady(class QComboBox *box);
+    // Writes the current index of box to one register. A box without a
+    // current item is refused with the text `missing` in an "Error" box and
+    // nothing is sent; false then (and without a client).
+    bool writeComboIndex(class QComboBox *box, int address, const QString &missing);
 
     // --- CoAP and DTLS page ---
 public slots:
