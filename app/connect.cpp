@@ -290,6 +290,7 @@ void MainWindow::resetConnectionState()
     sensorConfigLoaded = false;
     // The destination table read belongs to the device just left.
     netBitMapKnown = false;
+    obisBlocksLoaded = 0;
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();

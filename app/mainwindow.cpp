@@ -121,6 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
     // (mbus-setup)
 
     // (dlms-setup)
+    prepareDlmsPages();
 
     startPortWatchTimer();
 }

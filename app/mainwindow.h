@@ -550,8 +550,34 @@ public:
     // --- DLMS and OBIS pages ---
 public slots:
     // (dlms-slots)
+    void on_dlmsReload_clicked();
+    void dlmsReadReady();
+    void on_dlmsApply_clicked();
+    void on_dlmsChk_clicked();
+    void dlmsChkReadReady();
+    void on_dlmsAuth_currentIndexChanged(int index);
+    void slotContextMent(QPoint pos);
+    void modelEdit();
+    void obis_del();
+    void on_obisAdd_clicked();
+    void on_obisReload_clicked();
+    void obisUpdatReadReady();
 public:
     // (dlms-members)
+    // The constructor's part for these pages: the OBIS edit dialog, the
+    // password field, the OBIS table.
+    void prepareDlmsPages();
+    // Writes the code registers of OBIS entry row. Only once the device
+    // confirms the write does the row take code (empty: the entry is free),
+    // its reading emptied when clearReading; until the reply is in the row
+    // is busy and no Add picks it.
+    void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
+                        bool clearReading);
+    int takeObisTarget(ObisRow *shown);
+    int obisBlocksLoaded = 0;    // bit k: entries 2k and 2k + 1 read since connecting
+    int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
+    int obisTargetRow = -1;      // row the context menu was opened on
+    ObisRow obisTargetShown;     // that row as the table showed it
 
 private:
     void setupMenuActions();
