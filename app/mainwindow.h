@@ -32,6 +32,7 @@ class obis_edit;
 class ruleChainEdit;
 class asDialog;
 class WriteRegisterModel;
+class MultiStepCommand;
 class ymodem;
 
 namespace Ui {
@@ -145,6 +146,14 @@ public:
     // gives false; the caller then leaves its controls alone. The reply is
     // not released.
     bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
+
+    // The multi-step command under way (multistep.h), if any.
+    MultiStepCommand *activeCommand = nullptr;
+    // Hands a request just sent to the running command, which then waits for
+    // its answer and counts its messages for the current step. The register
+    // helpers call it; page code that sends its own requests calls it before
+    // connecting its reply handler.
+    void trackReply(QModbusReply *reply);
 public slots:
 
     // --- connection ---

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "multistep.h"
 #include "regcodec.h"
 #include "timing.h"
 
@@ -41,6 +42,7 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
 void watchWriteReply(MainWindow *window, QModbusReply *reply,
                      void (MainWindow::*handler)(QModbusReply *))
 {
+    window->trackReply(reply);
     QObject::connect(reply, &QModbusReply::finished, window,
                      [window, reply, handler] { (window->*handler)(reply); });
     deliverIfFinished(reply);
@@ -124,6 +126,12 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
     return true;
 }
 
+void MainWindow::trackReply(QModbusReply *reply)
+{
+    if (activeCommand)
+        activeCommand->track(reply);
+}
+
 void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
 {
     if (!modbusDevice)
@@ -136,6 +144,7 @@ void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
         return;
     }
+    trackReply(reply);
     connect(reply, &QModbusReply::finished, this, slot);
     deliverIfFinished(reply);
 }
