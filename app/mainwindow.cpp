@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget *parent)
     // (gateway-setup)
 
     // (mbus-setup)
+    prepareMbusPages();
 
     // (dlms-setup)
 

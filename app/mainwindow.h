@@ -303,6 +303,7 @@ public slots:
     void mbusReadValueReadReady();
 public:
     // (mbus-members)
+    void prepareMbusPages();    // constructor: hidden controls, read-out table
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
     bool mbusReadoutValue(quint32 *value, QString *problem) const;

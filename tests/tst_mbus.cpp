@@ -153,6 +153,7 @@ void TestMbus::initTestCase()
 {
     qputenv("TZ", "UTC");
     tzset();
+    qRegisterMetaType<QModbusDevice::State>();
     Timing::setScale(0.05);
     MainWindow::setPortLister(&noPorts);
     pty = new PtyPair;
@@ -471,6 +472,7 @@ void TestMbus::requestFrame()
     w->ui->mbusReqEdit->setText(text);
 
     QSignalSpy states(w->modbusDevice, &QModbusDevice::stateChanged);
+    QVERIFY(states.isValid());
     w->ui->pushButton_6->click();
     QCOMPARE(boxes->count(), 1);
     if (frame.isEmpty()) {

@@ -10,13 +10,16 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTableView>
 
 namespace {
 
@@ -39,6 +42,22 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
 }
 
 } // namespace
+
+void MainWindow::prepareMbusPages()
+{
+    ui->mbusPrimaryEdit->setText(QStringLiteral("1"));
+    ui->mbusPrimaryEdit->hide();
+    const QList<QWidget *> hidden = {ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11,
+                                     ui->mbusSecondaryRead,  ui->mbusSecondaryWrite,
+                                     ui->mbusReadoutRead,    ui->mbusReadoutWrite,
+                                     ui->mbusTSRead,         ui->mbusTSWrite,
+                                     ui->mbusSecondaryEdit};
+    for (QWidget *widget : hidden)
+        widget->hide();
+    ui->tableView->setModel(mbusDataModel);
+    ui->tableView->verticalHeader()->hide();
+    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
 
 int MainWindow::mbusSlotBase() const
 {
