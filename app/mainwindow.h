@@ -306,6 +306,7 @@ public:
     void prepareMbusPages();    // constructor: hidden controls, read-out table
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
+    int mbusModeReadAt = -1;    // slot whose mode the mode combo shows (none: the form's default)
     bool mbusReadoutValue(quint32 *value, QString *problem) const;
     static bool parseMbusAddress(const QString &text, int *address);   // 0 to 250
     void sendMbusScanFrame(const QByteArray &frame, const QString &doneText,

@@ -81,6 +81,7 @@ private slots:
     void primaryRead();
     void primaryWrite_data();
     void primaryWrite();
+    void modeReadForOtherSlot();
     void secondaryRoundTrip_data();
     void secondaryRoundTrip();
     void readoutWrite_data();
@@ -258,14 +259,18 @@ void TestMbus::primaryRead()
     QCOMPARE(message(), QString());
 }
 
-// address text and mode index -> register 2000, or the box and nothing sent
+// address text and the mode register byte read before -> register 2000, or
+// the box and nothing sent
 void TestMbus::primaryWrite_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("modeByte");  // -1: never read
     QTest::addColumn<int>("written");   // -1: refused
     QTest::addColumn<QString>("box");
 
+    const QString notRead = "Please Reload first: the Device Mode has not been read from the device.";
+    const QString unknown = "The Device Mode read from the device is unknown; "
+                            "the Primary Address cannot be written.";
     QTest::newRow("5 secondary") << "5" << 1 << 0x0501 << QString();
     QTest::newRow("0 primary") << "0" << 0 << 0x0000 << QString();
     QTest::newRow("250 primary") << "250" << 0 << 0xFA00 << QString();
@@ -275,17 +280,23 @@ void TestMbus::primaryWrite_data()
     QTest::newRow("-1") << "-1" << 0 << -1 << kAddressRange;
     QTest::newRow("abc would write 0") << "abc" << 0 << -1 << kAddressRange;
     QTest::newRow("blanks only") << "  " << 0 << -1 << kAddressRange;
-    QTest::newRow("mode without item") << "5" << -1 << -1 << QString("Please select the Device Mode.");
+    QTest::newRow("mode 2 would write address-1, 0xFF") << "5" << 2 << -1 << unknown;
+    QTest::newRow("form's mode over the device's") << "5" << -1 << -1 << notRead;
 }
 
 void TestMbus::primaryWrite()
 {
     QFETCH(QString, address);
-    QFETCH(int, mode);
+    QFETCH(int, modeByte);
     QFETCH(int, written);
     QFETCH(QString, box);
+    if (modeByte >= 0) {
+        device->setRegister(2000, quint16(0x6300 | modeByte));
+        w->ui->mbusPrimaryRead_12->click();
+        QTRY_COMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString("99"));
+        device->clearLog();
+    }
     w->ui->mbusPrimaryAddressEdit_11->setText(address);
-    w->ui->mbusDeviceMode_11->setCurrentIndex(mode);
 
     w->ui->mbusPrimaryWrite_11->click();
     if (written < 0) {
@@ -301,6 +312,21 @@ void TestMbus::primaryWrite()
     QCOMPARE(writes().size(), 1);
     QCOMPARE(writes().first().address, quint16(2000));
     QCOMPARE(writes().first().values, Regs{quint16(written)});
+}
+
+// A mode read for one slot is not written to another.
+void TestMbus::modeReadForOtherSlot()
+{
+    device->setRegister(2000, 0x0501);
+    w->ui->mbusPrimaryRead_12->click();
+    QTRY_COMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString("5"));
+    w->ui->mbusRegister->setCurrentIndex(1);
+    device->clearLog();
+
+    w->ui->mbusPrimaryWrite_11->click();
+    QTRY_COMPARE(boxes->count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(device->requests().size(), 0);
 }
 
 // text typed -> registers written at 2001, which read back as the same text
@@ -395,6 +421,7 @@ void TestMbus::apply_data()
     QTest::addColumn<QList<int>>("addresses");   // empty: refused
 
     QTest::newRow("all three") << "5" << "60" << QList<int>{2000, 2005, 2009};
+    QTest::newRow("blank address is text") << " " << "" << QList<int>{};
     QTest::newRow("both empty: time stamp only") << "" << "" << QList<int>{2009};
     QTest::newRow("readout only") << "" << "60" << QList<int>{2005, 2009};
     QTest::newRow("bad readout stops all") << "5" << "x" << QList<int>{};
@@ -406,6 +433,9 @@ void TestMbus::apply()
     QFETCH(QString, address);
     QFETCH(QString, readout);
     QFETCH(QList<int>, addresses);
+    w->ui->mbusPrimaryRead_12->click();   // the mode goes back as the device holds it
+    QTRY_COMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString("0"));
+    device->clearLog();
     w->ui->mbusPrimaryAddressEdit_11->setText(address);
     w->ui->mbusReadOutEdit->setText(readout);
     w->ui->mbusTimestampEdit->clear();
@@ -424,8 +454,13 @@ void TestMbus::apply()
     QCOMPARE(message(), QString("OK!"));
     const auto list = writes();
     QCOMPARE(list.size(), addresses.size());
-    for (int i = 0; i < list.size(); ++i)
+    for (int i = 0; i < list.size(); ++i) {
         QCOMPARE(int(list.at(i).address), addresses.at(i));
+        if (list.at(i).address == 2000)
+            QCOMPARE(list.at(i).values, Regs{0x0500});
+        if (list.at(i).address == 2005)
+            QCOMPARE(list.at(i).values, (Regs{0, 60}));
+    }
     const Regs t = list.last().values;
     QCOMPARE(t.size(), 2);
     const qint64 written = qint64(t[0]) << 16 | t[1];

@@ -65,8 +65,10 @@ int MainWindow::mbusSlotBase() const
 }
 
 // The register value of the primary address row, or false with the reason.
-// An address byte above 250 would be taken modulo 256 by the register; a
-// mode without an item would borrow from the address byte.
+// An address byte above 250 would be taken modulo 256 by the register. The
+// mode shares the register and the operator cannot change it, so it goes
+// back as it was read: the form's default would overwrite the device's
+// mode, and a mode without an item would borrow from the address byte.
 bool MainWindow::mbusPrimaryValue(quint16 *value, QString *problem) const
 {
     int address = -1;
@@ -74,9 +76,14 @@ bool MainWindow::mbusPrimaryValue(quint16 *value, QString *problem) const
         *problem = QStringLiteral("Primary Address Should between 0 and 250!");
         return false;
     }
+    if (mbusModeReadAt != mbusSlotBase()) {
+        *problem = QStringLiteral("Please Reload first: the Device Mode has not been read from the device.");
+        return false;
+    }
     const int mode = ui->mbusDeviceMode_11->currentIndex();
     if (mode < 0) {
-        *problem = QStringLiteral("Please select the Device Mode.");
+        *problem = QStringLiteral("The Device Mode read from the device is unknown; "
+                                  "the Primary Address cannot be written.");
         return false;
     }
     *value = quint16(address << 8 | mode);
@@ -180,6 +187,7 @@ void MainWindow::mbusPrimaryReadReady()
         ui->mbusPrimaryAddressEdit_11->setText(QString::number(v[0] >> 8));
         const int mode = v[0] & 0xFF;
         ui->mbusDeviceMode_11->setCurrentIndex(mode < ui->mbusDeviceMode_11->count() ? mode : -1);
+        mbusModeReadAt = reply->result().startAddress();
     }
     reply->deleteLater();
 }
