@@ -57,10 +57,10 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle("Nodarix V1.3.6");
 
     sensorEditDialog = createSensorEditDialog(this);
-    // (dialogs-create)
+    createDialogs();
 
     setupMenuActions();
-    // (writemodel-create)
+    createWriteModel();
 
     on_connectType_currentIndexChanged(0);
     sensorConfigLoaded = false;
@@ -130,10 +130,10 @@ void MainWindow::setupMenuActions()
     connect(ui->actionConnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionDisconnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
-    // (options-action)
+    connectOptionsAction();
 
     ui->action_Settings->setEnabled(true);
-    // (settings-action)
+    connectSettingsAction();
 
     ui->action_Default->setEnabled(true);
     connect(ui->action_Default, &QAction::triggered, this, &MainWindow::defaultTheme);
@@ -231,11 +231,6 @@ void MainWindow::asMenuPaint(const QPoint &pos)
     Q_UNUSED(pos);
     if (netMenu)
         netMenu->exec(QCursor::pos());
-}
-
-void MainWindow::asSettingAction()
-{
-    // (as-dialog)
 }
 
 void MainWindow::on_netBitMapClear_clicked()

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVector>
 
+#include <QModbusReply>
+
+#include "registers.h"
+
 #include "netmodel.h"
 #include "sensormodel.h"
 #include "rulechainmodel.h"
@@ -15,7 +19,6 @@
 
 class QModbusClient;
 class QModbusDataUnit;
-class QModbusReply;
 class QLineEdit;
 class QRadioButton;
 class QSerialPort;
@@ -120,6 +123,17 @@ public:
     using ReplySlot = void (MainWindow::*)();
 
     void readRegisters(int start, quint16 count, ReplySlot slot);
+    // The same for a reply slot of another object (a dialog of the window).
+    template <class Receiver>
+    void readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
+    {
+        if (QModbusReply *reply = startRead(start, count))
+            connectReadReply(reply, receiver, slot);
+    }
+    // Clears the status bar and sends a read of count holding registers from
+    // start to the logged-in unit; a request that cannot be sent is reported
+    // and gives null. The reply goes to the running command (trackReply).
+    QModbusReply *startRead(int start, quint16 count);
     void readRegister(int address, ReplySlot slot);
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
@@ -154,6 +168,11 @@ public:
     // helpers call it; page code that sends its own requests calls it before
     // connecting its reply handler.
     void trackReply(QModbusReply *reply);
+
+private:
+    template <class Receiver>
+    void connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)());
+
 public slots:
 
     // --- connection ---
@@ -257,18 +276,78 @@ public slots:
     // (dialogs-slots)
 public:
     // (dialogs-members)
+    void createDialogs();            // PC serial settings, log and system dialogs
+    void createWriteModel();
+    void connectOptionsAction();     // Tools > Options shows the PC serial settings
+    void connectSettingsAction();    // Tools > Settings shows the system dialog
 
     // --- Gateway serial page ---
 public slots:
     // (gateway-serial-slots)
+    void on_serialBtnRead_2_clicked();
+    void serialReadReady2();
+    void on_serialBtn_2_clicked();
 public:
     // (gateway-serial-members)
+    void serial2WriteReplyHandler(QModbusReply *reply);
 
     // --- NB-IoT and MQTT pages ---
 public slots:
     // (nbiot-mqtt-slots)
+    void on_apnRead_clicked();
+    void apnReadReady();
+    void on_apnWrite_clicked();
+    void on_nbModelRead_clicked();
+    void nbModelReadReady();
+    void on_nbModeWrite_clicked();
+    void on_userRead_clicked();
+    void userReadReady();
+    void on_userWrite_clicked();
+    void on_passwordRead_clicked();
+    void passwordReadReady();
+    void on_passwordWrite_clicked();
+    void on_ipRead_clicked();
+    void ipReadReady();
+    void on_ipWrite_clicked();
+    void on_nbStatusRead_clicked();
+    void statusReadReady();
+    void on_nbStatusWrite_clicked();
+    void on_nbApply_clicked();
+    void on_nbReload_clicked();
+
+    void on_srvRead_clicked();
+    void srvReadReady();
+    void on_srvWrite_clicked();
+    void on_portRead_clicked();
+    void portReadReady();
+    void on_portWrite_clicked();
+    void on_topicRead_clicked();
+    void topicReadReady();
+    void on_topicWrite_clicked();
+    void on_idRead_clicked();
+    void idReadReady();
+    void on_idWrite_clicked();
+    void on_mqttStatusRead_clicked();
+    void mqttStatuReadReady();
+    void on_pidButtonWrite_8_clicked();
+    void on_intervalRead_clicked();
+    void intervalReadReady();
+    void on_idWrite_2_clicked();
+    void on_mqttApply_clicked();
+    void on_mqttReload_clicked();
 public:
     // (nbiot-mqtt-members)
+    // State names of the NB-IoT modem and of the MQTT link (the register
+    // taken as signed 16 bits); a code without a name is shown as a number.
+    void showNbStatus(int status, QLineEdit *edit);
+    void showMqttStatus(int status, QLineEdit *edit);
+    // Read reply of one register that selects an item of box by index; an
+    // index the box does not hold leaves it without a current item.
+    void comboReadReady(class QComboBox *box);
+    // Writes the current index of box to one register. A box without a
+    // current item is refused with the text `missing` in an "Error" box and
+    // nothing is sent; false then (and without a client).
+    bool writeComboIndex(class QComboBox *box, int address, const QString &missing);
 
     // --- CoAP and DTLS page ---
 public slots:
@@ -336,3 +415,11 @@ private:
     void prepareEndNodePages();
     void prepareRtuPages();
 };
+
+// A reply that finished before the connection still reaches the slot.
+template <class Receiver>
+void MainWindow::connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)())
+{
+    connect(reply, &QModbusReply::finished, receiver, slot);
+    deliverIfFinished(reply);
+}

@@ -82,11 +82,8 @@ bool MultiStepCommand::allAnswered() const
     return true;
 }
 
-bool MultiStepCommand::finish(int maxWaitMs)
+bool MultiStepCommand::waitForAnswers(int maxWaitMs)
 {
-    if (m_finished)
-        return !failed();
-
     if (maxWaitMs < 0) {
         const QModbusClient *client = m_window->modbusDevice;
         maxWaitMs = client ? client->timeout() * (client->numberOfRetries() + 1) + 1000 : 0;
@@ -99,7 +96,17 @@ bool MultiStepCommand::finish(int maxWaitMs)
                 break;
             }
         }
+        return false;
     }
+    return true;
+}
+
+bool MultiStepCommand::finish(int maxWaitMs)
+{
+    if (m_finished)
+        return !failed();
+
+    waitForAnswers(maxWaitMs);
 
     m_finished = true;
     m_window->activeCommand = m_outer;

@@ -44,6 +44,11 @@ public:
     // shows the outcome and returns true when every step succeeded.
     bool finish(int maxWaitMs = -1);
 
+    // Waits (as finish() does) until every request sent so far has been
+    // answered, for a step that must follow its predecessor's answer. An
+    // answer that does not come is the current step's failure; false then.
+    bool waitForAnswers(int maxWaitMs = -1);
+
     // A request sent for the current step; MainWindow::trackReply hands it on.
     // Call before the page connects its own reply handler.
     void track(QModbusReply *reply);

@@ -132,21 +132,25 @@ void MainWindow::trackReply(QModbusReply *reply)
         activeCommand->track(reply);
 }
 
-void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+QModbusReply *MainWindow::startRead(int start, quint16 count)
 {
     if (!modbusDevice)
-        return;
+        return nullptr;
     ui->statusBar->clearMessage();
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
+        return nullptr;
     }
     trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, slot);
-    deliverIfFinished(reply);
+    return reply;
+}
+
+void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+{
+    readRegisters(start, count, this, slot);
 }
 
 void MainWindow::readRegister(int address, ReplySlot slot)
@@ -173,7 +177,11 @@ void MainWindow::numberReadReady(QLineEdit *edit)
     const QVector<quint16> values = resultValues(reply);
     const qint16 value = values.isEmpty() ? 0 : registerToSigned(values.first());
     // (status-names): the NB-IoT and MQTT status fields show names instead.
-    if (edit)
+    if (edit && edit == ui->nbStatusLineEdit)
+        showNbStatus(value, edit);
+    else if (edit && edit == ui->mqttStatusLineEdit)
+        showMqttStatus(value, edit);
+    else if (edit)
         edit->setText(QString::number(value));
     ui->statusBar->showMessage(tr("OK!"));
     reply->deleteLater();
@@ -206,7 +214,9 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
 // is written past the field and the operator sees that it was not stored;
 // so is a character the device cannot store in one byte. The field at 4517
 // is written without padding; an empty text there has no registers to send
-// and is refused too.
+// and is refused too. A text of even length shorter than that field ends in
+// one zero register, so that no tail of a longer text stored before is read
+// back as part of it.
 void MainWindow::writeText(QLineEdit *edit, int start, int count)
 {
     if (!modbusDevice || !edit)
@@ -229,7 +239,9 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count)
         return;
     }
 
-    const QVector<quint16> values = textToRegisters(text, padded ? count : 0);
+    QVector<quint16> values = textToRegisters(text, padded ? count : 0);
+    if (!padded && text.size() % 2 == 0 && values.size() < count)
+        values.append(0);
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
     if (!reply) {
