@@ -45,6 +45,9 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
 
 void MainWindow::prepareMbusPages()
 {
+    // The gateway Serial page's M-Bus controls: slot 1 and meter 1.
+    ui->groupBox_13->hide();
+    ui->mbusRegister->hide();
     ui->mbusPrimaryEdit->setText(QStringLiteral("1"));
     ui->mbusPrimaryEdit->hide();
     const QList<QWidget *> hidden = {ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11,
