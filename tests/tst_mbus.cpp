@@ -567,15 +567,17 @@ void TestMbus::unopenablePort()
 {
     QFETCH(bool, linkUp);
     const QString path = line->pathB();
+    QMetaObject::Connection gone;
+    QMetaObject::Connection back;
     if (linkUp) {
         QVERIFY(linkOnRawLine());
         // The port goes away once the link has let go of it and is back
         // before the link reconnects.
-        connect(w->modbusDevice, &QModbusDevice::stateChanged, this, [path](QModbusDevice::State s) {
+        gone = connect(w->modbusDevice, &QModbusDevice::stateChanged, this, [path](QModbusDevice::State s) {
             if (s == QModbusDevice::UnconnectedState)
                 QFile::rename(path, path + ".away");
         });
-        connect(w->serialPort, &QSerialPort::errorOccurred, this, [path](QSerialPort::SerialPortError e) {
+        back = connect(w->serialPort, &QSerialPort::errorOccurred, this, [path](QSerialPort::SerialPortError e) {
             if (e != QSerialPort::NoError)
                 QFile::rename(path + ".away", path);
         });
@@ -585,6 +587,8 @@ void TestMbus::unopenablePort()
     }
 
     w->ui->pushButton_11->click();
+    disconnect(gone);
+    disconnect(back);
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().title, QString("fail"));
     QVERIFY2(boxes->last().text.startsWith("write fail\nThe serial port "), qPrintable(boxes->last().text));
@@ -598,10 +602,11 @@ void TestMbus::reopenFailureReported()
 {
     QVERIFY(linkOnRawLine());
     const QString path = line->pathB();
-    connect(w->serialPort, &QSerialPort::aboutToClose, this,
-            [path] { QFile::rename(path, path + ".away"); });
+    auto hook = connect(w->serialPort, &QSerialPort::aboutToClose, this,
+                        [path] { QFile::rename(path, path + ".away"); });
 
     w->ui->pushButton_11->click();
+    disconnect(hook);
     QCOMPARE(boxes->last().title, QString("OK"));
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY2(message().startsWith("The Modbus link could not be reopened: "), qPrintable(message()));
