@@ -288,6 +288,8 @@ void MainWindow::resetConnectionState()
     repaint();
 
     sensorConfigLoaded = false;
+    // The destination table read belongs to the device just left.
+    netBitMapKnown = false;
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();

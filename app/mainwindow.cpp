@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QModbusRtuSerialMaster>
 #include <QModbusTcpClient>
@@ -97,7 +98,25 @@ MainWindow::MainWindow(QWidget *parent)
 
     // (rulechain-setup)
 
-    // (gateway-setup)
+    ui->groupBox_13->hide();
+    ui->mbusRegister->hide();
+    ui->mbusPrimaryEdit->setText("1");
+    ui->mbusPrimaryEdit->hide();
+    // Per-row commands and fields of the gateway pages that this build does not offer.
+    const QList<QWidget *> gatewayRowControls = {
+        ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11, ui->mbusSecondaryRead, ui->mbusSecondaryWrite,
+        ui->mbusReadoutRead, ui->mbusReadoutWrite, ui->mbusTSRead, ui->mbusTSWrite,
+        ui->apnRead, ui->apnWrite, ui->userRead, ui->userWrite, ui->passwordRead, ui->passwordWrite,
+        ui->nbStatusRead, ui->nbStatusWrite, ui->ipRead, ui->ipWrite,
+        ui->srvRead, ui->srvWrite, ui->portRead, ui->portWrite, ui->topicRead, ui->topicWrite,
+        ui->idRead, ui->idWrite, ui->intervalRead, ui->idWrite_2, ui->mqttStatusRead, ui->pidButtonWrite_8,
+        ui->intervalLineEdit, ui->mbusSecondaryEdit, ui->nbModelRead, ui->nbModeWrite, ui->coapInterval};
+    for (QWidget *w : gatewayRowControls)
+        w->hide();
+    ui->tableView->setModel(mbusDataModel);
+    ui->tableView->verticalHeader()->hide();
+    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->dlmsPwd->setEnabled(false);
 
     // (mbus-setup)
     prepareMbusPages();
@@ -237,6 +256,7 @@ void MainWindow::on_netBitMapClear_clicked()
 {
     if (netModel)
         netModel->resetRows();
+    netBitMapKnown = true;
 }
 
 void MainWindow::applyStyleSheet(const QString &resource)

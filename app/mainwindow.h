@@ -238,32 +238,202 @@ public:
     // --- Group Net page ---
 public slots:
     // (groupnet-slots)
+    void on_netSIDRead_clicked();
+    void netIdReadReady();
+    void on_netSIDWrite_clicked();
+    void on_netAesEnableRead_clicked();
+    void aesEnableReadReady();
+    void on_netAesEnableWrite_clicked();
+    void on_aesComboBox_currentIndexChanged(int index);
+    void on_netAesKeyRead_clicked();
+    void aesKeyReadReady();
+    void on_netAesKeyWrite_clicked();
+    void on_netTimeoutRead_clicked();
+    void netTimeoutReadReady();
+    void on_netTimeoutWrite_clicked();
+    void on_KDTimeoutRead_clicked();
+    void kdTimeOutReadReady();
+    void on_KDTimeoutWrite_clicked();
+    void on_SNPushButton_clicked();
+    void SNReadReady();
+    void on_SNPushButtonWrite_clicked();
+    void on_netBitMapRead_clicked();
+    void bitMapReadReady();
+    void on_netBitMapWrite_clicked();
 public:
     // (groupnet-members)
+    // The destination table came from the device or was emptied with Clear,
+    // so a Write may replace the device's destinations with it.
+    bool netBitMapKnown = false;
 
     // --- LoRaWan page ---
 public slots:
     // (lorawan-slots)
+    void on_abpDevAddrRead_clicked();
+    void abpDevAddrReadReady();
+    void on_abpDevAddrWrite_clicked();
+    void on_abpAppsKeyRead_clicked();
+    void abpAppsKeyReadReady();
+    void on_abpAppsKeyWrite_clicked();
+    void on_abpNwksKeyRead_clicked();
+    void abpNwksKeyReadReady();
+    void on_abpNwksKeyWrite_clicked();
+    void on_otaaDevEuiRead_clicked();
+    void otaaDevEuiReadReady();
+    void on_otaaDevEuiWrite_clicked();
+    void on_otaaAppEuiRead_clicked();
+    void otaaAppEuiReadReady();
+    void on_otaaAppEuiWrite_clicked();
+    void on_otaaAppKeyRead_clicked();
+    void otaaAppKeyReadReady();
+    void on_otaaAppKeyWrite_clicked();
+    void on_abpEnable_clicked();
+    void on_otaaEnable_clicked();
 public:
     // (lorawan-members)
 
     // --- I/O, RF, PID and Adjust pages ---
 public slots:
     // (io-slots)
+    void on_currentInputPushButton_clicked();
+    void currentReadReady();
+    void on_voltageInputPushButton_clicked();
+    void voltageReadReady();
+    void on_PWMInputPushButton_clicked();
+    void PWMReadReady();
+    void on_thermocoupleInputPushButton_clicked();
+    void thermocoupleReadReady();
+    void on_currentOutputReadPushButton_clicked();
+    void currentOutputReadReady();
+    void on_rvPshBtn_clicked();
+    void voltageOutputReadReady();
+    void on_PwmOutputReadPushButton_clicked();
+    void PWMOutputReadReady();
+    void on_currentOutputPushButton_clicked();
+    void on_voltageOutputPushButton_clicked();
+    void on_PWMOutputPushButton_clicked();
+    void on_RSSIRead_clicked();
+    void RSSIReadReady();
+    void on_SNNRRead_clicked();
+    void SNRReadReady();
+    void on_pidButtonRead_clicked();
+    void PIDReadReady();
+    void on_pidButtonWrite_clicked();
+    void on_vinRead_clicked();
+    void vinRefReadReady();
+    void on_vinWrite_clicked();
+    void on_vinRead_2_clicked();
+    void vin2RefReadReady();
+    void on_vinWrite_2_clicked();
+    void on_voutRead_clicked();
+    void voutRefReadReady();
+    void on_voutWrite_clicked();
+    void on_iinRead_clicked();
+    void iinRefReadReady();
+    void on_iinWrite_clicked();
+    void on_iinRead_2_clicked();
+    void iin2RefReadReady();
+    void on_iinWrite_2_clicked();
+    void on_ioutRead_clicked();
+    void ioutReadReady();
+    void on_ioutWrite_clicked();
+    void on_factor1Read_clicked();
+    void factor1ReadReady();
+    void on_factor1Write_clicked();
+    void on_factor2Read_clicked();
+    void factor2ReadReady();
+    void on_factor2Write_clicked();
+    void on_factor3Read_clicked();
+    void factor3ReadReady();
+    void on_factor3Write_clicked();
+    void on_factor4Read_clicked();
+    void factor4ReadReady();
+    void on_factor4Write_clicked();
+    void on_factor5Read_clicked();
+    void factor5ReadReady();
+    void on_factor5Write_clicked();
+    void on_factor6Read_clicked();
+    void factor6ReadReady();
+    void on_factor6Write_clicked();
 public:
     // (io-members)
+    void pwmOutputWriteReplyHandler(QModbusReply *reply);
+    void pidWriteReplyHandler(QModbusReply *reply);
+    // Clears edit and reads count registers from start for an I/O row.
+    void readIoChannel(QLineEdit *edit, int start, quint16 count, ReplySlot slot);
+    // Shows an I/O read reply in its row (second: the duty-cycle edit of a
+    // PWM row; current: microamps shown as mA).
+    void showIoValues(QLineEdit *first, QLineEdit *second, bool current);
+    int pidControlRead = -1;   // register 150 as last read, -1 before a read
 
     // --- RTU schedule, clock and time-out ---
 public slots:
     // (rtu-timing-slots)
+    void on_sensorTimeCheckPushButton_clicked();
+    void sensorTimeReadReady();
+    void on_sensorTimeSetPushButton_clicked();
+    void on_sensorIntervalCheckPushButton_clicked();
+    void sensorIntervalReadReady();
+    void on_sensorIntervalSetPushButton_clicked();
+    void on_sensorCountdownCheckButton_clicked();
+    void sensorCountDownReadReady();
+    void on_sensorIntervalSetPushButton_2_clicked();
+    void sensorFormatReadReady();
+    void on_sensorSTradioButton_clicked();
+    void on_sensorCTRadioButton_clicked();
+    void on_sensorTSChkButton_clicked();
+    void sensorTimeStampReadReady();
+    void on_sensorTSSetBtn_clicked();
+    void on_sensorTZChkButton_clicked();
+    void sensorTimeZoneReadReady();
+    void on_sensorTZSetBtn_clicked();
+    void on_sensorTimeOutReadPushButton_clicked();
+    void snesorTimeOutReadyRead();
+    void on_sensorTimeOutWritePushButton_clicked();
 public:
     // (rtu-timing-members)
+    void readSensorMode();
+    // Checks exactly one of the two mode buttons.
+    void showSensorMode(bool schedule);
+    // Shows the mode clicked and writes it (1 schedule, 0 countdown).
+    void writeSensorMode(bool schedule);
+    void clearHourBoxes();
+    void showHourMaskLow(quint16 value);
+    void showHourMaskHigh(quint16 value);
+    quint32 collectHourMask() const;
+    // Writes one register with its reply going to sensorSetWriteReplyHandler.
+    void sendSensorSetting(int address, quint16 value);
+    void sensorSetWriteReplyHandler(QModbusReply *reply);
+    // "UTC+ 8 : 00" for a bias of -480 minutes (UTC = local time + bias).
+    static QString timeZoneText(int bias);
 
     // --- Rule chain and chain monitor ---
 public slots:
     // (rulechain-slots)
+    void on_ruleIntervalChkPushButton_clicked();
+    void chainRuleTableReadReady();
+    void on_ruleIntervalSetPushButton_clicked();
+    void on_ruleChkPushButton_clicked();
+    void ruleChainTableReadReady();
+    void on_ruleChainAddPushButton_clicked();
+    void ruleChainMenuPaint(const QPoint &pos);
+    void ruleChainEditAction();
+    void ruleChainEditSlot(int row);
+    void ruleChainDelete();
+    void on_ruleClrPushButton_clicked();
+    void on_monitorCheckpushButton_clicked();
+    void ruleMonitorTableReadReady();
+    void on_monitorRadioButton_clicked();
+    void on_monitorClearPushButton_clicked();
 public:
     // (rulechain-members)
+    void writeRuleChainEntry(const RuleChainRow &row, int entry);
+    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since the last Clear
+    int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
+    int ruleChainTargetRow = -1;    // row chosen by the context menu
+    RuleChainRow ruleChainTargetShown;  // that row as the table showed it
+    int takeRuleChainTarget(RuleChainRow *shown);
+    bool monitorCheckRunning = false;
 
     // --- Auto-scan map ---
 public slots:

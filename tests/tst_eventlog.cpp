@@ -116,6 +116,7 @@ private slots:
     void parseAndShowFullLog();
 
 private:
+    QTemporaryDir privateHome;
     Ui::MainWindow *ui() const { return w->ui; }
     QStringList exportFiles() const
     {
@@ -179,6 +180,9 @@ private:
 
 void TestEventLog::initTestCase()
 {
+    // A home of its own: runs side by side must not see each other's files.
+    QVERIFY(privateHome.isValid());
+    qputenv("HOME", QFile::encodeName(privateHome.path()));
     QStandardPaths::setTestModeEnabled(true);
     qputenv("TZ", "UTC");
     tzset();
