@@ -119,6 +119,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->dlmsPwd->setEnabled(false);
 
     // (mbus-setup)
+    prepareMbusPages();
 
     // (dlms-setup)
     prepareDlmsPages();

@@ -219,6 +219,7 @@ public:
     void connectEventLogTransfer();
     bool eventLogDownloadRunning() const;
     bool reopenModbusLink();
+    bool openSerialSideChannel(const QString &portName);
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();
@@ -544,8 +545,41 @@ public:
     // --- M-Bus pages ---
 public slots:
     // (mbus-slots)
+    void on_mbusSetReload_clicked();
+    void on_pushButton_3_clicked();
+    void on_mbusPrimaryRead_12_clicked();
+    void on_mbusPrimaryWrite_11_clicked();
+    void on_mbusSecondaryRead_clicked();
+    void on_mbusSecondaryWrite_clicked();
+    void on_mbusReadoutRead_clicked();
+    void on_mbusReadoutWrite_clicked();
+    void on_mbusTSRead_clicked();
+    void on_mbusTSWrite_clicked();
+    void mbusPrimaryReadReady();
+    void mbusSecReadReady();
+    void mbusReadoutReadReady();
+    void mbusTimeStampReadReady();
+    void on_pushButton_6_clicked();
+    void on_pushButton_11_clicked();
+    void on_pushButton_7_clicked();
+    void mbusCheckResultReady();
+    void on_mbusPrimaryRead_clicked();
+    void on_clearViewBtn_clicked();
+    void mbusReadDeviceReadReady();
+    void mbusReadValueReadReady();
 public:
     // (mbus-members)
+    void prepareMbusPages();    // constructor: hidden controls, read-out table
+    int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
+    bool mbusPrimaryValue(quint16 *value, QString *problem) const;
+    int mbusModeReadAt = -1;    // slot whose mode the mode combo shows (none: the form's default)
+    bool mbusReadoutValue(quint32 *value, QString *problem) const;
+    static bool parseMbusAddress(const QString &text, int *address);   // 0 to 250
+    void sendMbusScanFrame(const QByteArray &frame, const QString &doneText,
+                           const QString &failText);
+    // Header fields of each meter's last read (index = meter number), empty
+    // while its read is under way or after it failed.
+    QVector<QVector<QString>> mbusMeterHeaders;
 
     // --- DLMS and OBIS pages ---
 public slots:

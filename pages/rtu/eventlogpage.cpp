@@ -86,15 +86,7 @@ void MainWindow::on_ELogChkPushButton_clicked()
     if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
         modbusDevice->disconnectDevice();
 
-    if (!serialPort)
-        serialPort = new QSerialPort;
-    serialPort->setPortName(ui->portComboBox->currentText());
-    serialPort->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    const bool opened = serialPort->open(QIODevice::ReadWrite);
+    const bool opened = openSerialSideChannel(ui->portComboBox->currentText());
 
     ui->statusBar->clearMessage();
     ui->ELogChkPushButton->setEnabled(false);
@@ -145,6 +137,21 @@ void MainWindow::eventLogTransferFailed(QString reason)
                     .arg(modbusDevice->errorString());
     }
     QMessageBox::warning(this, QString::fromLatin1(kBoxTitle), text);
+}
+
+// Opens the window's own serial port on portName at 9600 8N1 without flow
+// control, for traffic outside Modbus; the caller has freed the port.
+bool MainWindow::openSerialSideChannel(const QString &portName)
+{
+    if (!serialPort)
+        serialPort = new QSerialPort(this);
+    serialPort->setPortName(portName);
+    serialPort->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    return serialPort->open(QIODevice::ReadWrite);
 }
 
 // Gives the port back to the Modbus link; a second attempt when the first
