@@ -118,9 +118,6 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->dlmsPwd->setEnabled(false);
 
-    // (mbus-setup)
-    prepareMbusPages();
-
     // (dlms-setup)
     prepareDlmsPages();
 

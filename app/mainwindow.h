@@ -569,7 +569,6 @@ public slots:
     void mbusReadValueReadReady();
 public:
     // (mbus-members)
-    void prepareMbusPages();    // constructor: hidden controls, read-out table
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
     int mbusModeReadAt = -1;    // slot whose mode the mode combo shows (none: the form's default)

@@ -52,7 +52,6 @@ void MainWindow::prepareDlmsPages()
     // Made after the form's connections by name, so that the page's obisAdd
     // alone reaches on_obisAdd_clicked.
     obisEditDialog = new obis_edit(this);
-    ui->dlmsPwd->setEnabled(false);
     setupObisTable();
 }
 

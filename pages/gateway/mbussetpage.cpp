@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
@@ -42,25 +41,6 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
 }
 
 } // namespace
-
-void MainWindow::prepareMbusPages()
-{
-    // The gateway Serial page's M-Bus controls: slot 1 and meter 1.
-    ui->groupBox_13->hide();
-    ui->mbusRegister->hide();
-    ui->mbusPrimaryEdit->setText(QStringLiteral("1"));
-    ui->mbusPrimaryEdit->hide();
-    const QList<QWidget *> hidden = {ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11,
-                                     ui->mbusSecondaryRead,  ui->mbusSecondaryWrite,
-                                     ui->mbusReadoutRead,    ui->mbusReadoutWrite,
-                                     ui->mbusTSRead,         ui->mbusTSWrite,
-                                     ui->mbusSecondaryEdit};
-    for (QWidget *widget : hidden)
-        widget->hide();
-    ui->tableView->setModel(mbusDataModel);
-    ui->tableView->verticalHeader()->hide();
-    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-}
 
 int MainWindow::mbusSlotBase() const
 {
