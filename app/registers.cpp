@@ -171,12 +171,16 @@ void MainWindow::textReadReady(QLineEdit *edit)
 
 void MainWindow::numberReadReady(QLineEdit *edit)
 {
-    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
+    auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
-    const QVector<quint16> values = resultValues(reply);
-    const qint16 value = values.isEmpty() ? 0 : registerToSigned(values.first());
-    // (status-names): the NB-IoT and MQTT status fields show names instead.
+    QVector<quint16> values;
+    if (!takeReadValues(reply, 1, &values)) {
+        reply->deleteLater();
+        return;
+    }
+    const qint16 value = registerToSigned(values.first());
+    // The NB-IoT and MQTT status fields show names instead.
     if (edit && edit == ui->nbStatusLineEdit)
         showNbStatus(value, edit);
     else if (edit && edit == ui->mqttStatusLineEdit)

@@ -530,15 +530,19 @@ void TestRegisters::emptyResult_data()
 {
     QTest::addColumn<bool>("number");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("text") << false << "";
-    QTest::newRow("number") << true << "0";
+    QTest::newRow("text") << false << "" << "OK!";
+    // A number reply without its register is no number: the field stays.
+    QTest::newRow("number") << true << "old"
+                            << "Read response error: the device answered 0 of 1 registers.";
 }
 
 void TestRegisters::emptyResult()
 {
     QFETCH(bool, number);
     QFETCH(QString, text);
+    QFETCH(QString, message);
 
     auto *reply = new QModbusReply(QModbusReply::Common, 1);
     reply->setResult(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 300, 0));
@@ -546,7 +550,7 @@ void TestRegisters::emptyResult()
     w->edit.setText("old");
     reply->setFinished(true);
     QCOMPARE(w->edit.text(), text);
-    QCOMPARE(bar()->currentMessage(), QString("OK!"));
+    QCOMPARE(bar()->currentMessage(), message);
     QPointer<QModbusReply> guard(reply);
     QTRY_VERIFY(guard.isNull());
 }
