@@ -27,8 +27,9 @@ T *control(QObject *parent, const char *name)
 // simulated device on one end and a main window whose client talks to the
 // other end. The test class calls the pieces from its own initTestCase,
 // init, cleanup and cleanupTestCase, so its time scale, registers and
-// client options stay in view there. Failures are reported with QVERIFY, so
-// the test function (or the whole case) stops as it would inline.
+// client options stay in view there. A piece reports its failure with
+// QVERIFY; QtTest then skips the test function (or, from initTestCase, the
+// whole case) once the calling slot returns.
 class DeviceTest : public QObject
 {
     Q_OBJECT
