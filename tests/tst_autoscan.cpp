@@ -7,9 +7,8 @@
 #include "asdialog.h"
 
 #include "boxcatcher.h"
+#include "devicetest.h"
 #include "mapmodel.h"
-#include "ptypair.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QLineEdit>
@@ -35,19 +34,10 @@ using CellList = QList<Cells>;
 Q_DECLARE_METATYPE(CellList)
 
 namespace {
-QStringList noPorts() { return {}; }
-
-template <class T>
-T *child(QObject *dialog, const char *name)
-{
-    T *found = dialog->findChild<T *>(QLatin1String(name));
-    Q_ASSERT(found);
-    return found;
-}
 const quint8 kWriteMultiple = 0x10;
 }
 
-class TestAutoScan : public QObject
+class TestAutoScan : public DeviceTest
 {
     Q_OBJECT
 
@@ -73,15 +63,6 @@ private slots:
     void dialogsStayIndependent();
 
 private:
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-    QString message() const { return w->ui->statusBar->currentMessage(); }
     asDialog *openDialog()
     {
         w->asSettingAction();
@@ -94,47 +75,32 @@ private:
             texts << d->scanModel->index(row, c).data().toString();
         return texts;
     }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
     std::unique_ptr<BoxCatcher> boxes;
 };
 
 void TestAutoScan::initTestCase()
 {
     Timing::setScale(0.01);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestAutoScan::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestAutoScan::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setUnits({1});
     device->setRegisters(810, Regs(43, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
     boxes = std::make_unique<BoxCatcher>();
 }
 
 void TestAutoScan::cleanup()
 {
     boxes.reset();
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestAutoScan::mapCheck_data()
@@ -161,7 +127,7 @@ void TestAutoScan::mapCheck()
     device->setRegisters(813, pairs);
 
     asDialog *d = openDialog();
-    child<QPushButton>(d, "asCheckPushButton")->click();
+    control<QPushButton>(d, "asCheckPushButton")->click();
     QVERIFY(waitForMessage());
     QCOMPARE(message(), QString("OK!"));
     QCOMPARE(d->scanModel->rowCount(), 20);
@@ -205,7 +171,7 @@ void TestAutoScan::mapApply()
         row.functionCode = quint8(c.functionCode);
         row.reg = quint16(c.reg);
     }
-    child<QPushButton>(d, "appPushButton")->click();
+    control<QPushButton>(d, "appPushButton")->click();
     QCOMPARE(message(), QString("OK!"));
 
     const auto log = device->requests();
@@ -224,7 +190,7 @@ void TestAutoScan::mapApplyAfterFirstHalfFails()
     asDialog *d = openDialog();
     d->scanModel->rows[10].functionCode = 3;
     d->scanModel->rows[10].id = 2;
-    child<QPushButton>(d, "appPushButton")->click();
+    control<QPushButton>(d, "appPushButton")->click();
 
     QCOMPARE(device->requests().size(), 2);
     QCOMPARE(device->requests().at(1).address, quint16(833));
@@ -299,17 +265,17 @@ void TestAutoScan::basicSettingsRoundTrip()
     device->setRegisters(810, Regs{2, 30, 600});
 
     asDialog *d = openDialog();
-    child<QPushButton>(d, "checkMapPushButton")->click();
+    control<QPushButton>(d, "checkMapPushButton")->click();
     QVERIFY(waitForMessage());
     QCOMPARE(message(), QString("OK!"));
-    QVERIFY(child<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
-    QCOMPARE(child<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("30"));
-    QCOMPARE(child<QLineEdit>(d, "mapIntervalLineEdit")->text(), QString("600"));
+    QVERIFY(control<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
+    QCOMPARE(control<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("30"));
+    QCOMPARE(control<QLineEdit>(d, "mapIntervalLineEdit")->text(), QString("600"));
 
-    child<QRadioButton>(d, "mapEnableRadioButton")->setChecked(false);
-    child<QLineEdit>(d, "mapLoopLineEdit")->setText("65535");
-    child<QLineEdit>(d, "mapIntervalLineEdit")->setText(" 0");
-    child<QPushButton>(d, "applyMapPushButton")->click();
+    control<QRadioButton>(d, "mapEnableRadioButton")->setChecked(false);
+    control<QLineEdit>(d, "mapLoopLineEdit")->setText("65535");
+    control<QLineEdit>(d, "mapIntervalLineEdit")->setText(" 0");
+    control<QPushButton>(d, "applyMapPushButton")->click();
     QVERIFY(waitForMessage());
     QCOMPARE(message(), QString("OK!"));
     QCOMPARE(device->registerValues(810, 3), (Regs{0, 65535, 0}));
@@ -337,9 +303,9 @@ void TestAutoScan::basicSettingsRefused()
     QFETCH(QString, text);
 
     asDialog *d = openDialog();
-    child<QLineEdit>(d, "mapLoopLineEdit")->setText(loop);
-    child<QLineEdit>(d, "mapIntervalLineEdit")->setText(interval);
-    child<QPushButton>(d, "applyMapPushButton")->click();
+    control<QLineEdit>(d, "mapLoopLineEdit")->setText(loop);
+    control<QLineEdit>(d, "mapIntervalLineEdit")->setText(interval);
+    control<QPushButton>(d, "applyMapPushButton")->click();
     QTest::qWait(150);
     QCOMPARE(device->requests().size(), 0);
     QCOMPARE(boxes->count(), 1);
@@ -363,20 +329,20 @@ void TestAutoScan::readFailuresChangeNothing()
     device->setRegisters(813, Regs{0x0305, 100});
 
     asDialog *d = openDialog();
-    child<QLineEdit>(d, "mapLoopLineEdit")->setText("7");
+    control<QLineEdit>(d, "mapLoopLineEdit")->setText("7");
     d->scanModel->rows[0].id = 1;
     if (exception)
         device->answerException(810, 852, 2);
     else
         device->answerShort(810, 852, 2);
 
-    child<QPushButton>(d, "checkMapPushButton")->click();
+    control<QPushButton>(d, "checkMapPushButton")->click();
     QVERIFY(waitForMessage());
     QVERIFY2(message().startsWith(status), qPrintable(message()));
-    QCOMPARE(child<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("7"));
-    QVERIFY(!child<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
+    QCOMPARE(control<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("7"));
+    QVERIFY(!control<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
 
-    child<QPushButton>(d, "asCheckPushButton")->click();
+    control<QPushButton>(d, "asCheckPushButton")->click();
     QVERIFY(waitForMessage());
     QVERIFY2(message().startsWith(status), qPrintable(message()));
     QCOMPARE(rowTexts(d, 0), (QStringList{"1", "", ""}));
@@ -392,9 +358,9 @@ void TestAutoScan::dialogsStayIndependent()
     QCOMPARE(second->windowTitle(), QString("ID-FunctionCode-Reg Settings"));
     QVERIFY(second->isVisible() && !second->isModal());
     QCOMPARE(second->size(), QSize(348, 564));
-    QVERIFY(child<QPushButton>(second, "pushButton")->isHidden());
+    QVERIFY(control<QPushButton>(second, "pushButton")->isHidden());
 
-    child<QPushButton>(first, "asCheckPushButton")->click();
+    control<QPushButton>(first, "asCheckPushButton")->click();
     QVERIFY(waitForMessage());
     QCOMPARE(rowTexts(first, 0), (QStringList{"5", "3", "100"}));
     QCOMPARE(rowTexts(second, 0), (QStringList{"", "", ""}));

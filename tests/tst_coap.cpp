@@ -5,8 +5,7 @@
 
 #include "boxcatcher.h"
 #include "coapblocks.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -22,8 +21,6 @@ Q_DECLARE_METATYPE(Regs)
 using namespace CoapBlocks;
 
 namespace {
-QStringList noPorts() { return {}; }
-
 Regs concat(std::initializer_list<Regs> parts)
 {
     Regs all;
@@ -35,7 +32,7 @@ Regs concat(std::initializer_list<Regs> parts)
 const QString kSecretPsk = QStringLiteral("s3cr3tPSK");
 } // namespace
 
-class TestCoap : public QObject
+class TestCoap : public DeviceTest
 {
     Q_OBJECT
 
@@ -61,56 +58,29 @@ private slots:
     void failedReadsChangeNothing_data();
     void failedReadsChangeNothing();
     void statusAndCheck();
-
-private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-    void click(const char *name) { w->findChild<QPushButton *>(name)->click(); }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestCoap::initTestCase()
 {
     Timing::setScale(0.01);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestCoap::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestCoap::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(4700, Regs(124, 0));
     device->setRegisters(5700, Regs(42, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestCoap::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestCoap::encodeTextAndIndex_data()

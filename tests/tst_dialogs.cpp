@@ -1,6 +1,8 @@
 // The PC serial settings dialog, the log dialog and the register table
 // model that the main window keeps.
 
+#include "devicetest.h"
+#include "formtesthelpers.h"
 #include "logdialog.h"
 #include "logindriver.h"
 #include "mainwindow.h"
@@ -24,30 +26,7 @@
 
 #include <climits>
 
-namespace {
-
-QStringList noPorts() { return {}; }
-
-template <typename T>
-T *ctl(QObject *dialog, const char *name)
-{
-    T *found = dialog->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("dialog has no control %s", name);
-    return found;
-}
-
-QStringList items(const QComboBox *box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
-} // namespace
-
-class TestDialogs : public QObject
+class TestDialogs : public DeviceTest
 {
     Q_OBJECT
 
@@ -70,7 +49,6 @@ private slots:
     void writeModelForeignIndex();
 
 private:
-    MainWindow *w = nullptr;
     SettingsDialog *s = nullptr;
 };
 
@@ -82,16 +60,15 @@ void TestDialogs::initTestCase()
 
 void TestDialogs::init()
 {
-    w = new MainWindow;
+    newWindow();
     s = w->settingsDialog;
     QVERIFY(s);
 }
 
 void TestDialogs::cleanup()
 {
-    delete w;
-    w = nullptr;
     s = nullptr;
+    closeWindow();
 }
 
 void TestDialogs::settingsFirstShowing()
@@ -103,15 +80,16 @@ void TestDialogs::settingsFirstShowing()
     QVERIFY(!s->isModal());
     QCOMPARE(s->windowTitle(), QString("PC Serial Settings"));
 
-    QCOMPARE(items(ctl<QComboBox>(s, "parityCombo")), (QStringList{"No", "Even", "Odd", "Space", "Mark"}));
-    QCOMPARE(items(ctl<QComboBox>(s, "stopBitsCombo")), (QStringList{"1", "3", "2"}));
-    QCOMPARE(ctl<QComboBox>(s, "parityCombo")->currentText(), QString("No"));
-    QCOMPARE(ctl<QComboBox>(s, "baudCombo")->currentText(), QString("115200"));
-    QCOMPARE(ctl<QComboBox>(s, "dataBitsCombo")->currentText(), QString("8"));
-    QCOMPARE(ctl<QComboBox>(s, "stopBitsCombo")->currentText(), QString("1"));
-    QCOMPARE(ctl<QSpinBox>(s, "timeoutSpinner")->value(), 1000);
-    QCOMPARE(ctl<QSpinBox>(s, "timeoutSpinner")->suffix(), QString(" ms"));
-    QCOMPARE(ctl<QSpinBox>(s, "retriesSpinner")->value(), 1);
+    QCOMPARE(comboItems(control<QComboBox>(s, "parityCombo")),
+             (QStringList{"No", "Even", "Odd", "Space", "Mark"}));
+    QCOMPARE(comboItems(control<QComboBox>(s, "stopBitsCombo")), (QStringList{"1", "3", "2"}));
+    QCOMPARE(control<QComboBox>(s, "parityCombo")->currentText(), QString("No"));
+    QCOMPARE(control<QComboBox>(s, "baudCombo")->currentText(), QString("115200"));
+    QCOMPARE(control<QComboBox>(s, "dataBitsCombo")->currentText(), QString("8"));
+    QCOMPARE(control<QComboBox>(s, "stopBitsCombo")->currentText(), QString("1"));
+    QCOMPARE(control<QSpinBox>(s, "timeoutSpinner")->value(), 1000);
+    QCOMPARE(control<QSpinBox>(s, "timeoutSpinner")->suffix(), QString(" ms"));
+    QCOMPARE(control<QSpinBox>(s, "retriesSpinner")->value(), 1);
 
     const SettingsDialog::Settings held = s->settings();
     QCOMPARE(held.parity, 0);
@@ -157,13 +135,13 @@ void TestDialogs::settingsApply()
     QFETCH(QVector<int>, stored);
 
     w->ui->actionOptions->trigger();
-    ctl<QComboBox>(s, "parityCombo")->setCurrentText(parity);
-    ctl<QComboBox>(s, "baudCombo")->setCurrentText(baud);
-    ctl<QComboBox>(s, "dataBitsCombo")->setCurrentText(dataBits);
-    ctl<QComboBox>(s, "stopBitsCombo")->setCurrentText(stopBits);
-    ctl<QSpinBox>(s, "timeoutSpinner")->setValue(timeout);
-    ctl<QSpinBox>(s, "retriesSpinner")->setValue(retries);
-    ctl<QPushButton>(s, "applyButton")->click();
+    control<QComboBox>(s, "parityCombo")->setCurrentText(parity);
+    control<QComboBox>(s, "baudCombo")->setCurrentText(baud);
+    control<QComboBox>(s, "dataBitsCombo")->setCurrentText(dataBits);
+    control<QComboBox>(s, "stopBitsCombo")->setCurrentText(stopBits);
+    control<QSpinBox>(s, "timeoutSpinner")->setValue(timeout);
+    control<QSpinBox>(s, "retriesSpinner")->setValue(retries);
+    control<QPushButton>(s, "applyButton")->click();
 
     QVERIFY(!s->isVisible());
     const SettingsDialog::Settings held = s->settings();
@@ -175,40 +153,40 @@ void TestDialogs::settingsApply()
 void TestDialogs::settingsClosedWithoutApply()
 {
     w->ui->actionOptions->trigger();
-    ctl<QComboBox>(s, "parityCombo")->setCurrentText("Odd");
-    ctl<QSpinBox>(s, "retriesSpinner")->setValue(7);
+    control<QComboBox>(s, "parityCombo")->setCurrentText("Odd");
+    control<QSpinBox>(s, "retriesSpinner")->setValue(7);
     s->close();
     QCOMPARE(s->settings().parity, 0);
     QCOMPARE(s->settings().numberOfRetries, 1);
 
     w->ui->actionOptions->trigger();
-    QCOMPARE(ctl<QComboBox>(s, "parityCombo")->currentText(), QString("Odd"));
-    QCOMPARE(ctl<QSpinBox>(s, "retriesSpinner")->value(), 7);
+    QCOMPARE(control<QComboBox>(s, "parityCombo")->currentText(), QString("Odd"));
+    QCOMPARE(control<QSpinBox>(s, "retriesSpinner")->value(), 7);
 }
 
 // Whatever was applied, a later login opens the link at 9600 8N1 and the
 // client keeps its own time-out and retries.
 void TestDialogs::settingsDoNotReachTheLink()
 {
-    PtyPair pty;
-    QVERIFY2(pty.isReady(), qPrintable(pty.log()));
-    SimDevice device;
-    QVERIFY2(device.open(pty.pathA()), qPrintable(device.errorString()));
-    device.setRegisters(133, textToRegisters("KD455-900", 8));
-    w->ui->portComboBox->addItem(pty.pathB());
+    PtyPair pair;
+    QVERIFY2(pair.isReady(), qPrintable(pair.log()));
+    SimDevice sim;
+    QVERIFY2(sim.open(pair.pathA()), qPrintable(sim.errorString()));
+    sim.setRegisters(133, textToRegisters("KD455-900", 8));
+    w->ui->portComboBox->addItem(pair.pathB());
     w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
     QModbusClient *client = w->modbusDevice;
     client->setTimeout(400);
     client->setNumberOfRetries(2);
 
     w->ui->actionOptions->trigger();
-    ctl<QComboBox>(s, "parityCombo")->setCurrentText("Even");
-    ctl<QComboBox>(s, "baudCombo")->setCurrentText("1200");
-    ctl<QComboBox>(s, "dataBitsCombo")->setCurrentText("7");
-    ctl<QComboBox>(s, "stopBitsCombo")->setCurrentText("2");
-    ctl<QSpinBox>(s, "timeoutSpinner")->setValue(3000);
-    ctl<QSpinBox>(s, "retriesSpinner")->setValue(9);
-    ctl<QPushButton>(s, "applyButton")->click();
+    control<QComboBox>(s, "parityCombo")->setCurrentText("Even");
+    control<QComboBox>(s, "baudCombo")->setCurrentText("1200");
+    control<QComboBox>(s, "dataBitsCombo")->setCurrentText("7");
+    control<QComboBox>(s, "stopBitsCombo")->setCurrentText("2");
+    control<QSpinBox>(s, "timeoutSpinner")->setValue(3000);
+    control<QSpinBox>(s, "retriesSpinner")->setValue(9);
+    control<QPushButton>(s, "applyButton")->click();
     QCOMPARE(s->settings().baud, 1200);
 
     QVERIFY(connectAndLogin(w, "admin", "secret"));
@@ -234,9 +212,9 @@ void TestDialogs::logDialogKeptHidden()
     QVERIFY(log);
     QCOMPARE(log->parentWidget(), static_cast<QWidget *>(w));
     QCOMPARE(log->windowTitle(), QString("Log"));
-    QCOMPARE(ctl<QPushButton>(log, "pushButton")->text(), QString("Show"));
-    QCOMPARE(ctl<QPushButton>(log, "pushButton_2")->text(), QString("Download"));
-    QVERIFY(ctl<QTextEdit>(log, "textEdit"));
+    QCOMPARE(control<QPushButton>(log, "pushButton")->text(), QString("Show"));
+    QCOMPARE(control<QPushButton>(log, "pushButton_2")->text(), QString("Download"));
+    QVERIFY(control<QTextEdit>(log, "textEdit"));
 
     // Neither the Tools entries nor the unused Log action open it.
     w->show();

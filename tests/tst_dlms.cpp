@@ -5,8 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -23,8 +22,6 @@ Q_DECLARE_METATYPE(Regs)
 
 namespace {
 
-QStringList noPorts() { return {}; }
-
 // Password registers packed here, independently of the program's codec.
 Regs passwordRegs(const QByteArray &latin1)
 {
@@ -40,7 +37,7 @@ const Regs kStoredPassword = passwordRegs("stored-secret");
 
 } // namespace
 
-class TestDlms : public QObject
+class TestDlms : public DeviceTest
 {
     Q_OBJECT
 
@@ -65,24 +62,6 @@ private slots:
     void check();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-    QList<SimDevice::Request> writes() const
-    {
-        QList<SimDevice::Request> list;
-        for (const SimDevice::Request &r : device->requests()) {
-            if (r.functionCode == 0x10 || r.functionCode == 0x06)
-                list << r;
-        }
-        return list;
-    }
     void fillForm(const QString &server, const QString &client, int naming, int auth,
                   const QString &readout, const QString &password)
     {
@@ -93,46 +72,31 @@ private:
         w->ui->dlmsReadout->setText(readout);
         w->ui->dlmsPwd->setText(password);
     }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
     std::unique_ptr<BoxCatcher> boxes;
 };
 
 void TestDlms::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestDlms::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestDlms::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(6000, Regs(17, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
     boxes = std::make_unique<BoxCatcher>();
 }
 
 void TestDlms::cleanup()
 {
     boxes.reset();
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestDlms::startState()

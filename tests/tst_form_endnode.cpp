@@ -3,6 +3,7 @@
 // constructor leaves it.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "formtest.h"
 #include "formtesthelpers.h"
 
 #include <QAbstractButton>
@@ -31,7 +32,7 @@ const int kMax = QWIDGETSIZE_MAX;
 
 } // namespace
 
-class TestFormEndNode : public QObject
+class TestFormEndNode : public FormTest
 {
     Q_OBJECT
 
@@ -55,32 +56,16 @@ private slots:
     void destinationMenuPopsUp();
     void clearButtonWiredByName();
 
-private:
-    QWidget *find(const QString &mode, const QString &name) const
-    {
-        const QWidget *root = (mode == "window") ? static_cast<QWidget *>(window) : &bare;
-        return root->findChild<QWidget *>(name);
-    }
-
-    QMainWindow bare;
-    Ui::MainWindow bareUi;
-    MainWindow *window = nullptr;
-    QStringList constructionMessages;
 };
 
 void TestFormEndNode::initTestCase()
 {
-    bareUi.setupUi(&bare);
-
-    MessageCatcher catcher;
-    window = new MainWindow;
-    constructionMessages = catcher.messages();
+    buildForms();
 }
 
 void TestFormEndNode::cleanupTestCase()
 {
-    delete window;
-    window = nullptr;
+    dropForms();
 }
 
 // ---------------------------------------------------------------------------
@@ -612,11 +597,7 @@ void TestFormEndNode::sizing()
     QCOMPARE(w->maximumSize(), maximum);
     if (policy.isEmpty())
         return;
-    const QSizePolicy sp = w->sizePolicy();
-    QString actual = policyName(sp.horizontalPolicy()) + " " + policyName(sp.verticalPolicy());
-    if (sp.horizontalStretch() || sp.verticalStretch())
-        actual += QString(" %1 %2").arg(sp.horizontalStretch()).arg(sp.verticalStretch());
-    QCOMPARE(actual, policy);
+    QCOMPARE(policyText(w->sizePolicy()), policy);
 }
 
 // ---------------------------------------------------------------------------

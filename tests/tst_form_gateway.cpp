@@ -4,6 +4,7 @@
 // connection by name joins to them.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "formtest.h"
 #include "formtesthelpers.h"
 
 #include <QAbstractButton>
@@ -26,24 +27,6 @@ namespace {
 
 const int kMax = QWIDGETSIZE_MAX;
 const QString kFullColon = QString(QChar(0xFF1A));
-
-QStringList noPorts() { return {}; }
-
-QStringList numbers(int first, int last)
-{
-    QStringList list;
-    for (int n = first; n <= last; ++n)
-        list << QString::number(n);
-    return list;
-}
-
-QString policyText(const QSizePolicy &sp)
-{
-    QString text = policyName(sp.horizontalPolicy()) + " " + policyName(sp.verticalPolicy());
-    if (sp.horizontalStretch() || sp.verticalStretch())
-        text += QString(" %1 %2").arg(sp.horizontalStretch()).arg(sp.verticalStretch());
-    return text;
-}
 
 // "row,col WxH H V" for a grid spacer, "WxH H V" for a box spacer.
 QString spacerText(QSpacerItem *spacer, const QString &where)
@@ -149,7 +132,7 @@ public slots:
     void on_obisReload_clicked() { hit(__func__); }
 };
 
-class TestFormGateway : public QObject
+class TestFormGateway : public FormTest
 {
     Q_OBJECT
 
@@ -178,16 +161,6 @@ private slots:
     void noUnmatchedConnections();
 
 private:
-    QWidget *find(const QString &mode, const QString &name) const
-    {
-        const QWidget *root = (mode == "window") ? static_cast<QWidget *>(window) : &bare;
-        return root->findChild<QWidget *>(name);
-    }
-
-    QMainWindow bare;
-    Ui::MainWindow bareUi;
-    MainWindow *window = nullptr;
-    QStringList connectionMessages;
     SlotProbe *probe = nullptr;
     Ui::MainWindow probeUi;
     QStringList probeMessages;
@@ -196,14 +169,7 @@ private:
 
 void TestFormGateway::initTestCase()
 {
-    bareUi.setupUi(&bare);
-
-    MainWindow::setPortLister(&noPorts);
-    {
-        MessageCatcher catcher;
-        window = new MainWindow;
-        connectionMessages = catcher.connectionMessages();
-    }
+    buildForms();
     {
         MessageCatcher catcher;
         probe = new SlotProbe;
@@ -215,11 +181,9 @@ void TestFormGateway::initTestCase()
 
 void TestFormGateway::cleanupTestCase()
 {
-    delete window;
-    window = nullptr;
     delete probe;
     probe = nullptr;
-    MainWindow::setPortLister(nullptr);
+    dropForms();
 }
 
 // ---------------------------------------------------------------------------

@@ -33,14 +33,6 @@ const QString kFullColon = QString(QChar(0xFF1A));
 
 QStringList noPorts() { return {}; }
 
-QStringList numbers(int first, int last)
-{
-    QStringList list;
-    for (int n = first; n <= last; ++n)
-        list << QString::number(n);
-    return list;
-}
-
 // Records every caption looked up through the translation function.
 class RecordingTranslator : public QTranslator
 {

@@ -5,8 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -19,11 +18,10 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-QStringList noPorts() { return {}; }
 const quint8 kWriteMultiple = 0x10;
 }
 
-class TestGatewaySerial : public QObject
+class TestGatewaySerial : public DeviceTest
 {
     Q_OBJECT
 
@@ -40,56 +38,28 @@ private slots:
     void apply_data();
     void apply();
     void applyException();
-
-private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    // Waits (real time, bounded) for the status bar to show something.
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestGatewaySerial::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestGatewaySerial::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestGatewaySerial::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(0, Regs(8, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestGatewaySerial::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // registers 0-3 -> the four boxes; before the read the boxes stand on

@@ -2,8 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -19,7 +18,6 @@ using Ids = QList<int>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-QStringList noPorts() { return {}; }
 const quint8 kWriteMultiple = 0x10;
 const QString kBitMapBox = "Please Read Destination ID Firstly, or Clear it to write no destination!";
 
@@ -41,7 +39,7 @@ Ids range(int first, int last)
 }
 }
 
-class TestGroupNet : public QObject
+class TestGroupNet : public DeviceTest
 {
     Q_OBJECT
 
@@ -72,25 +70,6 @@ private slots:
     void serialNumber();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    // Waits for the status bar to show something (real time).
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
-    // After a refused command: nothing reaches the device.
-    void expectNothingSent()
-    {
-        QTest::qWait(150);
-        QCOMPARE(device->requests().size(), 0);
-    }
-
     void tick(int id, bool on)
     {
         QVERIFY(w->netModel->setData(w->netModel->index(id - 1, 0), on ? Qt::Checked : Qt::Unchecked,
@@ -116,43 +95,28 @@ private:
         device->clearLog();
         w->ui->statusBar->clearMessage();
     }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestGroupNet::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestGroupNet::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestGroupNet::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(100, Regs(60, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestGroupNet::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // How the table got its rows, the operator's ticks -> the 16 registers

@@ -3,8 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -18,14 +17,13 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-QStringList noPorts() { return {}; }
 const quint8 kWriteSingle = 0x06;
 const quint8 kWriteMultiple = 0x10;
 const quint8 kReadHolding = 0x03;
 const QString kException2 = "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
 }
 
-class TestIoPages : public QObject
+class TestIoPages : public DeviceTest
 {
     Q_OBJECT
 
@@ -56,79 +54,32 @@ private slots:
     void adjustValues();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
-    // Waits until the device has logged n requests and the reply had time
-    // to come back (real time).
-    bool waitForRequests(int n)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (device->requests().size() < n && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        QTest::qWait(100);
-        return device->requests().size() == n;
-    }
-
     void setChannels(QComboBox *combo, const QStringList &items)
     {
         combo->clear();
         combo->addItems(items);
     }
-
-    QPushButton *button(const QString &name) const
-    {
-        return w->findChild<QPushButton *>(name);
-    }
-    QLineEdit *edit(const QString &name) const
-    {
-        return w->findChild<QLineEdit *>(name);
-    }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestIoPages::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestIoPages::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestIoPages::init()
 {
-    device->clearRules();
-    device->clearLog();
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestIoPages::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // Read button with the row's channel list -> register and count asked for,

@@ -2,8 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QLineEdit>
@@ -17,7 +16,6 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-QStringList noPorts() { return {}; }
 const quint8 kWriteMultiple = 0x10;
 const quint16 kFiller = 0x5a5a;
 
@@ -70,7 +68,7 @@ QString countingText(int bytes, const QString &separator = " ")
 }
 }
 
-class TestLoraWan : public QObject
+class TestLoraWan : public DeviceTest
 {
     Q_OBJECT
 
@@ -89,56 +87,29 @@ private slots:
     void activationMethod();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
     QLineEdit *edit(const Row &row) const { return w->findChild<QLineEdit *>(row.edit); }
-    QPushButton *button(const char *name) const { return w->findChild<QPushButton *>(name); }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestLoraWan::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestLoraWan::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestLoraWan::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(195, Regs(70, kFiller));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestLoraWan::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // the field's registers on the device -> the text of its row's line edit

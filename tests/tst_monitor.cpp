@@ -4,10 +4,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "ptypair.h"
+#include "devicetest.h"
 #include "rulecodec.h"
 #include "rulemonitormodel.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QModbusClient>
@@ -18,16 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
 
 const int kFirst = 2000;
-
-QStringList noPorts() { return {}; }
 
 int entryAddress(int k) { return kFirst + 9 * k; }
 
@@ -49,12 +44,11 @@ Regs monitorEntry(const QByteArray &latin1Tag, int value, int type, int result, 
 
 } // namespace
 
-class TestMonitor : public QObject
+class TestMonitor : public DeviceTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -74,48 +68,33 @@ private:
     void runCheck();
     bool rowShown(int row) const { return !w->ui->MonitorView->isRowHidden(row); }
     QList<SimDevice::Request> reads() const;
-
-    std::unique_ptr<PtyPair> pty;
-    std::unique_ptr<SimDevice> dev;
-    MainWindow *w = nullptr;
 };
-
-void TestMonitor::initTestCase()
-{
-    MainWindow::setPortLister(&noPorts);
-}
 
 void TestMonitor::init()
 {
     Timing::setScale(0.1);
-    pty = std::make_unique<PtyPair>();
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    dev = std::make_unique<SimDevice>();
-    QVERIFY2(dev->open(pty->pathA()), qPrintable(dev->errorString()));
-
-    w = new MainWindow;
+    startDevice();
+    newWindow();
     w->show();
     w->ui->tabWidget->setCurrentIndex(9);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB(), 1000));
+    connectWindow(1000);
 }
 
 void TestMonitor::cleanup()
 {
     if (w && w->monitorTimer)
         w->monitorTimer->stop();
-    delete w;
-    w = nullptr;
-    dev.reset();
-    pty.reset();
+    closeWindow();
+    stopDevice();
 }
 
 // Every entry k holds prefix k with value 100 + k, result 1 and time k.
 void TestMonitor::fillDevice(const QByteArray &prefix)
 {
     for (int k = 0; k < 40; ++k)
-        dev->setRegisters(quint16(entryAddress(k)),
-                          monitorEntry(prefix + QByteArray::number(k), 100 + k, k % 4, 1, quint32(k)));
+        device->setRegisters(quint16(entryAddress(k)),
+                             monitorEntry(prefix + QByteArray::number(k), 100 + k, k % 4, 1, quint32(k)));
 }
 
 // Check runs to its end before click returns.
@@ -128,7 +107,7 @@ void TestMonitor::runCheck()
 QList<SimDevice::Request> TestMonitor::reads() const
 {
     QList<SimDevice::Request> list;
-    const auto requests = dev->requests();
+    const auto requests = device->requests();
     for (const SimDevice::Request &r : requests) {
         if (r.functionCode == 0x03)
             list << r;
@@ -193,7 +172,7 @@ void TestMonitor::cells()
 void TestMonitor::check()
 {
     fillDevice("M");
-    dev->setRegisters(entryAddress(7), monitorEntry("", 5, 0, 1, 0));
+    device->setRegisters(entryAddress(7), monitorEntry("", 5, 0, 1, 0));
     runCheck();
 
     const auto sent = reads();
@@ -240,11 +219,11 @@ void TestMonitor::blockFailsTwice()
     runCheck();
 
     if (failure == 0)
-        dev->staySilent(2090, 2179);
+        device->staySilent(2090, 2179);
     else if (failure == 1)
-        dev->answerException(2090, 2179, 4);
+        device->answerException(2090, 2179, 4);
     else
-        dev->answerShort(2090, 2179, 89);
+        device->answerShort(2090, 2179, 89);
 
     for (const QByteArray prefix : {QByteArray("B"), QByteArray("C")}) {
         fillDevice(prefix);
@@ -260,7 +239,7 @@ void TestMonitor::blockFailsTwice()
     }
 
     // Once the block answers again, it fills its own rows.
-    dev->clearRules();
+    device->clearRules();
     runCheck();
     QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
     for (int r = 0; r < 40; ++r)
@@ -309,7 +288,7 @@ void TestMonitor::tickDuringCheck()
     QCOMPARE(w->monitorRows.at(39).tag, QString("T39"));
 
     // Once the Check is over, the next tick runs one.
-    dev->clearLog();
+    device->clearLog();
     w->on_monitorCheckpushButton_clicked();
     QCOMPARE(reads().size(), 4);
 }
@@ -330,7 +309,7 @@ void TestMonitor::autoCheck()
     QVERIFY(!w->ui->monitorRadioButton->isChecked());
     QVERIFY(!w->monitorTimer->isActive());
     QTest::qWait(2 * Timing::scaled(60000));
-    QVERIFY(dev->requests().isEmpty());
+    QVERIFY(device->requests().isEmpty());
 
     // On again, it keeps checking until it is turned off.
     QTimer *timer = w->monitorTimer;
@@ -350,7 +329,7 @@ void TestMonitor::clear()
     fillDevice("K");
     runCheck();
     QVERIFY(rowShown(3));
-    dev->clearLog();
+    device->clearLog();
 
     w->ui->monitorClearPushButton->click();
     for (int r = 0; r < 40; ++r) {
@@ -363,7 +342,7 @@ void TestMonitor::clear()
         QVERIFY(!rowShown(r));
     }
     QTest::qWait(200);
-    QVERIFY(dev->requests().isEmpty());
+    QVERIFY(device->requests().isEmpty());
 
     // A Check after Clear shows the rows again.
     runCheck();

@@ -3,9 +3,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "devicetest.h"
 #include "multistep.h"
-#include "ptypair.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QLineEdit>
@@ -15,11 +14,7 @@
 
 using Regs = QVector<quint16>;
 
-namespace {
-QStringList noPorts() { return {}; }
-}
-
-class TestMultiStep : public QObject
+class TestMultiStep : public DeviceTest
 {
     Q_OBJECT
 
@@ -54,44 +49,28 @@ private:
         w->writeNumber(w->ui->aesLineEdit, 117);
         return command.finish();
     }
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestMultiStep::initTestCase()
 {
     Timing::setScale(1.0);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestMultiStep::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestMultiStep::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(0, Regs{1, 8, 1, 0, 3});
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestMultiStep::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestMultiStep::everyStepSucceeds()

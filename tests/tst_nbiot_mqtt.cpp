@@ -5,8 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -20,8 +19,6 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-
-QStringList noPorts() { return {}; }
 
 const quint8 kRead = 0x03;
 const quint8 kWriteMultiple = 0x10;
@@ -70,7 +67,7 @@ QtMessageHandler MessageLog::s_previous = nullptr;
 
 } // namespace
 
-class TestNbiotMqtt : public QObject
+class TestNbiotMqtt : public DeviceTest
 {
     Q_OBJECT
 
@@ -106,65 +103,33 @@ private slots:
     void passwordStaysInItsField();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-    QPushButton *button(const QString &name) const
-    {
-        return w->findChild<QPushButton *>(name);
-    }
-    QLineEdit *edit(const QString &name) const { return w->findChild<QLineEdit *>(name); }
-
-    // Waits (real time, bounded) for the status bar to show something.
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
     // Device contents that every Reload test starts from.
     void fillDevice();
     void clearPageFields();
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestNbiotMqtt::initTestCase()
 {
     Timing::setScale(0.01);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestNbiotMqtt::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestNbiotMqtt::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(4000, Regs(600, 0));
     device->setRegisters(5000, Regs(10, 0));
     device->setRegister(5500, 0);
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestNbiotMqtt::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestNbiotMqtt::fillDevice()

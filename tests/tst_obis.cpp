@@ -5,9 +5,8 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
+#include "devicetest.h"
 #include "obisedit.h"
-#include "ptypair.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QAction>
@@ -31,8 +30,6 @@ const QString kReloadFirst = "Please reload the OBIS list first.";
 const QString kBadCode =
     "Please enter the OBIS Code as six hexadecimal bytes, for example 01 00 01 08 00 FF.";
 const QString kChanged = "The OBIS entry has changed, please check it and try again.";
-
-QStringList noPorts() { return {}; }
 
 int entryAddress(int n) { return kFirst + 22 * n; }
 
@@ -58,7 +55,7 @@ QString codeText(int c) { return QString("1.0.%1.8.0.255").arg(c); }
 
 } // namespace
 
-class TestObis : public QObject
+class TestObis : public DeviceTest
 {
     Q_OBJECT
 
@@ -87,16 +84,6 @@ private slots:
     void menuAcrossReload();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-    QList<SimDevice::Request> writes() const
-    {
-        QList<SimDevice::Request> list;
-        for (const SimDevice::Request &r : device->requests()) {
-            if (r.functionCode == 0x10 || r.functionCode == 0x06)
-                list << r;
-        }
-        return list;
-    }
     bool rowShown(int row) const { return !w->ui->obisView->isRowHidden(row); }
     QPoint rowPos(int row) const
     {
@@ -123,51 +110,37 @@ private:
     void choose(int action) { w->obisMenu->actions().at(action)->trigger(); }
     QLineEdit *dialogCode() const { return w->obisEditDialog->findChild<QLineEdit *>("obisCode"); }
     QPushButton *dialogButton() const { return w->obisEditDialog->findChild<QPushButton *>("obisAdd"); }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
     std::unique_ptr<BoxCatcher> boxes;
 };
 
 void TestObis::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestObis::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestObis::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(kFirst, Regs(440, 0));
-    w = new MainWindow;
+    newWindow();
     w->show();
     w->ui->tabWidget->hide();
     w->ui->tabWidget_2->show();
     w->ui->tabWidget_2->setCurrentIndex(8);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    connectWindow();
     boxes = std::make_unique<BoxCatcher>();
 }
 
 void TestObis::cleanup()
 {
     boxes.reset();
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 void TestObis::setup()

@@ -4,8 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timezonebias.h"
 #include "timing.h"
 
@@ -28,7 +27,6 @@ using Hours = QList<int>;
 Q_DECLARE_METATYPE(Hours)
 
 namespace {
-QStringList noPorts() { return {}; }
 const QString kException2 = "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
 
 // Takes the window's client away for the lifetime of the object.
@@ -63,7 +61,7 @@ private:
 };
 }
 
-class TestRtuTiming : public QObject
+class TestRtuTiming : public DeviceTest
 {
     Q_OBJECT
 
@@ -100,27 +98,6 @@ private slots:
     void timeOutCheckNotSent();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
-    bool waitForRequests(int n)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (device->requests().size() < n && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        QTest::qWait(100);
-        return device->requests().size() == n;
-    }
-
     QCheckBox *hourBox(int hour) const
     {
         return w->findChild<QCheckBox *>(QString("checkBox_%1").arg(hour == 0 ? 24 : hour));
@@ -135,43 +112,28 @@ private:
         }
         return hours;
     }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestRtuTiming::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestRtuTiming::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestRtuTiming::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(800, Regs(9, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestRtuTiming::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // Hour boxes -> registers 800 (hours 16-23) and 801 (hours 0-15).

@@ -5,10 +5,9 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
+#include "devicetest.h"
 #include "rulechainedit.h"
 #include "rulecodec.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -33,8 +32,6 @@ Q_DECLARE_METATYPE(Regs)
 namespace {
 
 const int kFirst = 2402;
-
-QStringList noPorts() { return {}; }
 
 int entryAddress(int k) { return kFirst + 9 * k; }
 
@@ -79,7 +76,7 @@ const QString kNotLatin1 = "Please set Rule-Name with Latin-1 characters only.";
 
 } // namespace
 
-class TestRuleChain : public QObject
+class TestRuleChain : public DeviceTest
 {
     Q_OBJECT
 
@@ -122,54 +119,43 @@ private slots:
 private:
     void fillDevice(int count, const QByteArray &prefix = "R");
     void runCheck();
-    QList<SimDevice::Request> writes() const;
     QPoint rowPos(int row) const;
     bool rowShown(int row) const { return !w->ui->RuleVIew->isRowHidden(row); }
     void openMenuOn(int row);
     ruleChainEdit *openEdit(int row);
 
-    std::unique_ptr<PtyPair> pty;
-    std::unique_ptr<SimDevice> dev;
     std::unique_ptr<BoxCatcher> boxes;
-    MainWindow *w = nullptr;
 };
 
 void TestRuleChain::initTestCase()
 {
     Timing::setScale(0.1);
-    MainWindow::setPortLister(&noPorts);
 }
 
 void TestRuleChain::init()
 {
-    pty = std::make_unique<PtyPair>();
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    dev = std::make_unique<SimDevice>();
-    QVERIFY2(dev->open(pty->pathA()), qPrintable(dev->errorString()));
-
-    w = new MainWindow;
+    startDevice();
+    newWindow();
     w->show();
     w->ui->tabWidget->setCurrentIndex(8);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB(), 1000));
+    connectWindow(1000);
     boxes = std::make_unique<BoxCatcher>();
 }
 
 void TestRuleChain::cleanup()
 {
-    delete w;
-    w = nullptr;
+    closeWindow();
     boxes.reset();
-    dev.reset();
-    pty.reset();
+    stopDevice();
 }
 
 // Entries 0 to count - 1 hold rules prefix0, prefix1, ...
 void TestRuleChain::fillDevice(int count, const QByteArray &prefix)
 {
     for (int k = 0; k < count; ++k)
-        dev->setRegisters(quint16(entryAddress(k)),
-                          rule(prefix + QByteArray::number(k), 1 + k, k % 8, 200 - k, 7 - k % 8, k % 4));
+        device->setRegisters(quint16(entryAddress(k)),
+                             rule(prefix + QByteArray::number(k), 1 + k, k % 8, 200 - k, 7 - k % 8, k % 4));
 }
 
 // Check runs to its end (its box is closed by the catcher) before click returns.
@@ -179,17 +165,6 @@ void TestRuleChain::runCheck()
     w->ui->ruleChkPushButton->click();
     QCOMPARE(boxes->count(), before + 1);
     QVERIFY(w->ui->ruleChkPushButton->isEnabled());
-}
-
-QList<SimDevice::Request> TestRuleChain::writes() const
-{
-    QList<SimDevice::Request> list;
-    const auto requests = dev->requests();
-    for (const SimDevice::Request &r : requests) {
-        if (r.functionCode == 0x10 || r.functionCode == 0x06)
-            list << r;
-    }
-    return list;
 }
 
 QPoint TestRuleChain::rowPos(int row) const
@@ -347,13 +322,13 @@ void TestRuleChain::loopTime()
     QFETCH(QString, typed);
     QFETCH(int, written);
 
-    dev->setRegister(2400, 0xFFFF);
+    device->setRegister(2400, 0xFFFF);
     w->ui->ruleIntervalChkPushButton->click();
     QTRY_COMPARE(w->ui->ruleIntervalLineEdit->text(), QString("-1"));
     QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
-    QCOMPARE(int(dev->lastRequest().address), 2400);
-    QCOMPARE(int(dev->lastRequest().count), 1);
-    dev->clearLog();
+    QCOMPARE(int(device->lastRequest().address), 2400);
+    QCOMPARE(int(device->lastRequest().count), 1);
+    device->clearLog();
 
     w->ui->ruleIntervalLineEdit->setText(typed);
     w->ui->ruleIntervalSetPushButton->click();
@@ -361,7 +336,7 @@ void TestRuleChain::loopTime()
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
         QVERIFY(w->statusBar()->currentMessage().startsWith("Write error: "));
-        QCOMPARE(dev->registerValue(2400), quint16(0xFFFF));
+        QCOMPARE(device->registerValue(2400), quint16(0xFFFF));
         return;
     }
     QTRY_COMPARE(writes().size(), 1);
@@ -389,12 +364,12 @@ void TestRuleChain::check()
     QFETCH(int, failure);
 
     fillDevice(40, "A");
-    dev->setRegisters(entryAddress(5), Regs{0x0041, 0, 0, 0, 3, 3, 3, 3, 3});   // free
-    dev->setRegisters(entryAddress(12), rule("T4", 0, 9, 0xFFFF, 0, 4));
+    device->setRegisters(entryAddress(5), Regs{0x0041, 0, 0, 0, 3, 3, 3, 3, 3});   // free
+    device->setRegisters(entryAddress(12), rule("T4", 0, 9, 0xFFFF, 0, 4));
     runCheck();
 
     // Four reads of 90 registers.
-    const auto reads = dev->requests();
+    const auto reads = device->requests();
     QCOMPARE(reads.size(), 4);
     for (int p = 0; p < 4; ++p) {
         QCOMPARE(int(reads.at(p).functionCode), 3);
@@ -423,11 +398,11 @@ void TestRuleChain::check()
     // Second Check: every entry changed on the device; the second block may fail.
     fillDevice(40, "B");
     if (failure == Silent)
-        dev->staySilent(2492, 2581);
+        device->staySilent(2492, 2581);
     if (failure == Short)
-        dev->answerShort(2492, 2581, 45);
+        device->answerShort(2492, 2581, 45);
     if (failure == Exception)
-        dev->answerException(2492, 2581, 2);
+        device->answerException(2492, 2581, 2);
     boxes->clear();
     runCheck();
 
@@ -469,7 +444,7 @@ void TestRuleChain::addTagChecks()
     QFETCH(QString, message);
 
     runCheck();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     w->ui->ruleNameLineEdit->setText(tag);
@@ -533,7 +508,7 @@ void TestRuleChain::addEntry()
         break;
     case AfterCheck:
         fillDevice(3);
-        dev->setRegisters(entryAddress(4), rule("R4", 1, 1, 1, 1, 1));
+        device->setRegisters(entryAddress(4), rule("R4", 1, 1, 1, 1, 1));
         runCheck();
         break;
     case AfterClear:
@@ -543,9 +518,9 @@ void TestRuleChain::addEntry()
         break;
     case BlockUnread:
         fillDevice(3);
-        dev->answerShort(2402, 2491, 80);
+        device->answerShort(2402, 2491, 80);
         runCheck();
-        dev->clearRules();
+        device->clearRules();
         break;
     case LastFree:
         fillDevice(39);
@@ -556,8 +531,8 @@ void TestRuleChain::addEntry()
         runCheck();
         break;
     }
-    const Regs before = dev->registerValues(kFirst, 9 * 40);
-    dev->clearLog();
+    const Regs before = device->registerValues(kFirst, 9 * 40);
+    device->clearLog();
     boxes->clear();
 
     w->ui->ruleNameLineEdit->setText("NEW");
@@ -579,14 +554,14 @@ void TestRuleChain::addEntry()
     if (entry < 0) {
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
-        QCOMPARE(dev->registerValues(kFirst, 9 * 40), before);
+        QCOMPARE(device->registerValues(kFirst, 9 * 40), before);
         for (int r = 0; r < 40; ++r)
             QVERIFY(w->ruleChainRows.at(r).tag != "NEW");
         return;
     }
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), entryAddress(entry));
-    QCOMPARE(dev->registerValues(quint16(entryAddress(entry)), 9), rule("NEW", 5, 1, 10, 6, 2));
+    QCOMPARE(device->registerValues(quint16(entryAddress(entry)), 9), rule("NEW", 5, 1, 10, 6, 2));
     QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
     QCOMPARE(w->ruleChainRows.at(entry).tag, QString("NEW"));
     QCOMPARE(int(w->ruleChainRows.at(entry).index), entry);
@@ -597,7 +572,7 @@ void TestRuleChain::addEntry()
     const Regs added = rule("NEW", 5, 1, 10, 6, 2);
     for (int i = 0; i < 9; ++i)
         expected[9 * entry + i] = added.at(i);
-    QCOMPARE(dev->registerValues(kFirst, 9 * 40), expected);
+    QCOMPARE(device->registerValues(kFirst, 9 * 40), expected);
 }
 
 // ---------------------------------------------------------------- Delete
@@ -631,7 +606,7 @@ void TestRuleChain::deleteEntry()
         w->ui->ruleClrPushButton->click();
         break;
     case ReplacedUnderMenu:
-        dev->setRegisters(quint16(entryAddress(entry)), rule("OTHER", 9, 9, 9, 9, 1));
+        device->setRegisters(quint16(entryAddress(entry)), rule("OTHER", 9, 9, 9, 9, 1));
         runCheck();
         break;
     case ReadAgainUnderMenu:
@@ -644,8 +619,8 @@ void TestRuleChain::deleteEntry()
     default:
         break;
     }
-    const Regs before = dev->registerValues(kFirst, 9 * 40);
-    dev->clearLog();
+    const Regs before = device->registerValues(kFirst, 9 * 40);
+    device->clearLog();
     boxes->clear();
 
     QAction *deleteAction = w->ruleChainMenu->actions().at(1);
@@ -665,7 +640,7 @@ void TestRuleChain::deleteEntry()
         Regs expected = before;
         for (int i = 0; i < 9; ++i)
             expected[9 * entry + i] = 0;
-        QCOMPARE(dev->registerValues(kFirst, 9 * 40), expected);
+        QCOMPARE(device->registerValues(kFirst, 9 * 40), expected);
         return;
     }
     if (which != NoClient) {
@@ -675,7 +650,7 @@ void TestRuleChain::deleteEntry()
     }
     QTest::qWait(200);
     QVERIFY(writes().isEmpty());
-    QCOMPARE(dev->registerValues(kFirst, 9 * 40), before);
+    QCOMPARE(device->registerValues(kFirst, 9 * 40), before);
 }
 
 // ---------------------------------------------------------------- edit dialog
@@ -683,9 +658,9 @@ void TestRuleChain::deleteEntry()
 void TestRuleChain::editDialog()
 {
     fillDevice(6);
-    dev->setRegisters(entryAddress(3), rule("EDIT", 17, 5, 240, 6, 2));
+    device->setRegisters(entryAddress(3), rule("EDIT", 17, 5, 240, 6, 2));
     runCheck();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     ruleChainEdit *first = openEdit(3);
@@ -726,19 +701,19 @@ void TestRuleChain::editDialog()
 
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), entryAddress(3));
-    QCOMPARE(dev->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
+    QCOMPARE(device->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
     QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
     QCOMPARE(w->ruleChainModel->rows.at(3).tag, QString("CHANGED"));
     QVERIFY(rowShown(3));
 
     // The second dialog writes only its own row.
-    dev->clearLog();
+    device->clearLog();
     tagEdit(second)->setText("ONE");
     editButton(second)->click();
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), entryAddress(1));
-    QCOMPARE(dev->registerValues(quint16(entryAddress(1)), 9), rule("ONE", 2, 1, 199, 6, 1));
-    QCOMPARE(dev->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
+    QCOMPARE(device->registerValues(quint16(entryAddress(1)), 9), rule("ONE", 2, 1, 199, 6, 1));
+    QCOMPARE(device->registerValues(quint16(entryAddress(3)), 9), rule("CHANGED", 1, 7, 250, 0, 0));
 }
 
 // The dialog's form: where each control sits in the grid and what it says.
@@ -825,7 +800,7 @@ void TestRuleChain::editChangedUnderMenu()
     fillDevice(4);
     runCheck();
     openMenuOn(2);
-    dev->setRegisters(quint16(entryAddress(2)), rule("OTHER", 9, 9, 9, 9, 1));
+    device->setRegisters(quint16(entryAddress(2)), rule("OTHER", 9, 9, 9, 9, 1));
     runCheck();
     boxes->clear();
 
@@ -840,9 +815,9 @@ void TestRuleChain::editChangedUnderMenu()
 // dialog without a current item and are written back unchanged.
 void TestRuleChain::editKeepsValuesWithoutItem()
 {
-    dev->setRegisters(kFirst, rule("ODD", 0, 9, 251, 8, 4));
+    device->setRegisters(kFirst, rule("ODD", 0, 9, 251, 8, 4));
     runCheck();
-    dev->clearLog();
+    device->clearLog();
 
     ruleChainEdit *dialog = openEdit(0);
     QVERIFY(dialog);
@@ -875,7 +850,7 @@ void TestRuleChain::editDialogChecks()
 
     fillDevice(2);
     runCheck();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     ruleChainEdit *dialog = openEdit(1);
@@ -919,23 +894,23 @@ void TestRuleChain::editChangedUnderDialog()
     case DeletedThenAdded:
         openMenuOn(0);
         w->ruleChainMenu->actions().at(1)->trigger();
-        QTRY_COMPARE(dev->registerValues(kFirst, 9), Regs(9, 0));
+        QTRY_COMPARE(device->registerValues(kFirst, 9), Regs(9, 0));
         w->ui->ruleNameLineEdit->setText("ADDED");
         w->ui->ruleChainAddPushButton->click();
-        QTRY_COMPARE(dev->registerValue(kFirst), quint16(0x4144));
+        QTRY_COMPARE(device->registerValue(kFirst), quint16(0x4144));
         break;
     case ClearedUnder:
         w->ui->ruleClrPushButton->click();
         break;
     case CheckedUnder:
-        dev->setRegisters(kFirst, rule("OTHER", 4, 4, 4, 4, 0));
+        device->setRegisters(kFirst, rule("OTHER", 4, 4, 4, 4, 0));
         runCheck();
         break;
     }
     QTest::qWait(200);
-    const Regs before = dev->registerValues(kFirst, 9 * 3);
+    const Regs before = device->registerValues(kFirst, 9 * 3);
     const RuleChainRow rowBefore = w->ruleChainRows.at(0);
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     QSignalSpy stored(dialog.data(), &ruleChainEdit::ruleChainSignal);
@@ -949,7 +924,7 @@ void TestRuleChain::editChangedUnderDialog()
     QVERIFY(RuleCodec::sameRule(w->ruleChainRows.at(0), rowBefore));
     QTest::qWait(200);
     QVERIFY(writes().isEmpty());
-    QCOMPARE(dev->registerValues(kFirst, 9 * 3), before);
+    QCOMPARE(device->registerValues(kFirst, 9 * 3), before);
 }
 
 QTEST_MAIN(TestRuleChain)

@@ -3,11 +3,10 @@
 // logged in to.
 
 #include "boxcatcher.h"
+#include "devicetest.h"
 #include "logindriver.h"
 #include "mainwindow.h"
-#include "ptypair.h"
 #include "regcodec.h"
-#include "simdevice.h"
 #include "systemdialog.h"
 #include "timing.h"
 #include "ui_mainwindow.h"
@@ -30,8 +29,6 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace {
 
-QStringList noPorts() { return {}; }
-
 const quint8 kUnit = 5;
 const quint8 kWriteMultiple = 0x10;
 const char *const kWarnCredentials = "WARN: It will change the username and password for login.";
@@ -49,7 +46,7 @@ Regs text16(const QString &text)
 
 } // namespace
 
-class TestSystemDialog : public QObject
+class TestSystemDialog : public DeviceTest
 {
     Q_OBJECT
 
@@ -84,19 +81,7 @@ private:
     template <typename T>
     T *ctl(const char *name) const
     {
-        T *found = d->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("system dialog has no control %s", name);
-        return found;
-    }
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
+        return control<T>(d, name);
     }
     // Lets a reply that should not come have its chance to come.
     void settle() { QTest::qWait(150); }
@@ -108,10 +93,6 @@ private:
                 found << r;
         return found;
     }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
     systemDialog *d = nullptr;
     BoxCatcher *boxes = nullptr;
 };
@@ -121,32 +102,24 @@ void TestSystemDialog::initTestCase()
     qputenv("TZ", "UTC");
     tzset();
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
     device->setUnits({kUnit});
 }
 
 void TestSystemDialog::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestSystemDialog::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(140, Regs(200, 0));
     device->setRegisters(300, Regs(10, 0));
     device->setRegisters(800, Regs(10, 0));
-    w = new MainWindow;
+    newWindow();
     d = w->systemSettingsDialog;
     QVERIFY(d);
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    connectWindow();
     // As a "485" login to device 5 leaves it.
     w->ui->serverEdit->setValue(kUnit);
     boxes = new BoxCatcher;
@@ -156,10 +129,8 @@ void TestSystemDialog::cleanup()
 {
     delete boxes;
     boxes = nullptr;
-    delete w;
-    w = nullptr;
     d = nullptr;
-    QTest::qWait(20);
+    closeWindow();
     for (const SimDevice::Request &r : device->requests())
         QCOMPARE(int(r.unit), int(kUnit));
 }

@@ -35,6 +35,22 @@ QString policyName(QSizePolicy::Policy p)
     return "?";
 }
 
+QString policyText(const QSizePolicy &sp)
+{
+    QString text = policyName(sp.horizontalPolicy()) + " " + policyName(sp.verticalPolicy());
+    if (sp.horizontalStretch() || sp.verticalStretch())
+        text += QString(" %1 %2").arg(sp.horizontalStretch()).arg(sp.verticalStretch());
+    return text;
+}
+
+QStringList numbers(int first, int last)
+{
+    QStringList list;
+    for (int n = first; n <= last; ++n)
+        list << QString::number(n);
+    return list;
+}
+
 QString cellOf(QWidget *w)
 {
     QLayout *layout = w->parentWidget() ? w->parentWidget()->layout() : nullptr;

@@ -21,6 +21,12 @@ QWidget *pageOf(QWidget *w);
 // "Fixed", "Preferred", ... as the form names a size policy.
 QString policyName(QSizePolicy::Policy p);
 
+// "H V" of a size policy, with " hs vs" added when either stretch is set.
+QString policyText(const QSizePolicy &sp);
+
+// "first", ..., "last" as texts.
+QStringList numbers(int first, int last);
+
 // Where w sits in its parent's layout: "row,column" in a grid, with
 // ",rowspan,colspan" added when either is not 1; "hN" for the Nth item of a
 // box layout; empty when w is not an item of its parent's own layout.

@@ -1,0 +1,28 @@
+#include "formtest.h"
+
+#include "formtesthelpers.h"
+#include "mainwindow.h"
+
+void FormTest::buildForms()
+{
+    bareUi.setupUi(&bare);
+
+    MainWindow::setPortLister([] { return QStringList(); });
+    MessageCatcher catcher;
+    window = new MainWindow;
+    constructionMessages = catcher.messages();
+    connectionMessages = catcher.connectionMessages();
+}
+
+void FormTest::dropForms()
+{
+    delete window;
+    window = nullptr;
+    MainWindow::setPortLister(nullptr);
+}
+
+QWidget *FormTest::find(const QString &mode, const QString &name) const
+{
+    const QWidget *root = (mode == "window") ? static_cast<QWidget *>(window) : &bare;
+    return root->findChild<QWidget *>(name);
+}
