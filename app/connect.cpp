@@ -288,6 +288,9 @@ void MainWindow::resetConnectionState()
     repaint();
 
     sensorConfigLoaded = false;
+    serialDeviceAddress = -1;
+    serialAddressUnit = -1;
+    serialPendingWrite.clear();
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();

@@ -13,6 +13,12 @@
 
 namespace {
 
+void closeFailedLink(QModbusClient *client)
+{
+    if (client->state() == QModbusDevice::ConnectedState)
+        client->disconnectDevice();
+}
+
 QStringList systemPortNames()
 {
     QStringList names;
@@ -62,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupMenuActions();
     // (writemodel-create)
 
+    ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);
     sensorConfigLoaded = false;
     sensorEditDone = false;
@@ -158,8 +165,17 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
 
     if (modbusDevice) {
         QModbusClient *client = modbusDevice;
-        connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error) {
+        connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error error) {
             ui->statusBar->showMessage(client->errorString(), 5000);
+            // A port that fails under an open link (adapter pulled, far end
+            // gone) leaves the client connected, reporting the failure over
+            // and over, with requests that never end. Close the link once
+            // the port's own error handling is over, so that pending replies
+            // finish with an error.
+            if (error == QModbusDevice::ConnectionError || error == QModbusDevice::ReadError
+                || error == QModbusDevice::WriteError)
+                QMetaObject::invokeMethod(client, [client] { closeFailedLink(client); },
+                                          Qt::QueuedConnection);
         });
         connect(client, &QModbusDevice::stateChanged, this,
                 [this](QModbusDevice::State state) { onStateChanged(state); });

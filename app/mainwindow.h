@@ -168,9 +168,20 @@ public slots:
     void on_serialBtnRead_clicked();
     void serialReadReady();
     void on_serialBtn_clicked();
+    void serialAddressReadReady();
     void on_loraGetButton_clicked();
     void loraReadReady();
     void on_loraSetButton_clicked();
+public:
+    // The device's own Modbus address as the Serial page last read it, and
+    // the unit it came from; -1 until a read of this connection gives it.
+    int serialDeviceAddress = -1;
+    int serialAddressUnit = -1;
+    // A Write held back until the device has told its address: the first
+    // four registers and the unit they go to.
+    QVector<quint16> serialPendingWrite;
+    int serialPendingUnit = -1;
+public slots:
 
     // --- RTU pages ---
     // (rtu-slots)

@@ -25,6 +25,7 @@ public:
         QString iconText;                              // the window icon text
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool hadButtons = false;
+        bool hadParent = false;
         bool forced = false;   // had no buttons and was closed by the catcher
     };
 
