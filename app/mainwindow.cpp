@@ -9,7 +9,12 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTimer>
+
+#include <future>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +33,36 @@ QStringList systemPortNames()
     return names;
 }
 
+// The device directory's identity and change times: a serial port that
+// comes or goes adds or removes its node there. Empty when unknown.
+QByteArray deviceDirStamp()
+{
+    struct stat st;
+    if (::stat("/dev", &st) != 0)
+        return QByteArray();
+    QByteArray stamp;
+    for (qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_mtim.tv_sec),
+                     qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+        stamp += QByteArray::number(v) + ' ';
+    return stamp;
+}
+
 MainWindow::PortLister g_portLister = &systemPortNames;
+MainWindow::PortStamp g_portStamp = &deviceDirStamp;
+
+struct PortListing
+{
+    QByteArray stamp;
+    QStringList names;
+};
+
+// The first listing of the system's ports, started before the window
+// exists (see prefetchPortNames).
+std::future<PortListing> g_firstListing;
+
+// Ticks of the port watch after which the ports are listed even though the
+// stamp has not changed.
+const int kFullListingTicks = 60;
 
 } // namespace
 
@@ -39,9 +73,38 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
-void MainWindow::setPortLister(PortLister lister)
+void MainWindow::setPortLister(PortLister lister, PortStamp stamp)
 {
     g_portLister = lister ? lister : &systemPortNames;
+    g_portStamp = lister ? stamp : &deviceDirStamp;
+}
+
+void MainWindow::prefetchPortNames()
+{
+    if (g_portLister != &systemPortNames || g_firstListing.valid())
+        return;
+    // Qt takes the first thread that asks for its thread data as the main
+    // thread: make sure that is this one before the listing thread starts.
+    QThread::currentThread();
+    g_firstListing = std::async(std::launch::async, [] {
+        PortListing listing;
+        listing.stamp = deviceDirStamp();
+        listing.names = systemPortNames();
+        return listing;
+    });
+}
+
+QStringList MainWindow::listPorts()
+{
+    if (g_firstListing.valid()) {
+        const PortListing listing = g_firstListing.get();
+        if (g_portLister == &systemPortNames) {
+            portStampSeen = listing.stamp;
+            return listing.names;
+        }
+    }
+    portStampSeen = g_portStamp ? g_portStamp() : QByteArray();
+    return availablePortNames();
 }
 
 QStringList MainWindow::availablePortNames()
@@ -49,10 +112,12 @@ QStringList MainWindow::availablePortNames()
     return g_portLister();
 }
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, const QString &styleSheetResource)
     : QMainWindow(parent)
 {
     initResources();
+    if (!styleSheetResource.isEmpty())
+        applyStyleSheet(styleSheetResource);
     mbusDataModel = new QStandardItemModel(this);
     // (ymodem-create)
     ymodemTransfer = createEventLogTransfer();
@@ -73,7 +138,7 @@ MainWindow::MainWindow(QWidget *parent)
     sensorConfigLoaded = false;
     sensorEditDone = false;
 
-    fillPortList(availablePortNames());
+    fillPortList(listPorts());
 
     const char *const mbusHeaders[] = {"Address", "Mode", "SerialNumber ", "Manu", "Version",
                                        "Medium", "Value", "Unit", "Description", "TimeStamp  "};
@@ -227,7 +292,15 @@ void MainWindow::startPortWatchTimer()
 
 void MainWindow::serialAlarmTask()
 {
-    const QStringList now = availablePortNames();
+    // Listing the system's ports walks every tty device. While the device
+    // directory is as it was at the last listing, no port has come or gone;
+    // the ports are still listed once a minute.
+    if (++portTicksSinceListing < kFullListingTicks && !portStampSeen.isEmpty()
+        && g_portStamp && g_portStamp() == portStampSeen)
+        return;
+    portTicksSinceListing = 0;
+
+    const QStringList now = listPorts();
     if (now.size() == portNames.size()) {
         bool same = true;
         for (int i = 0; i < now.size() && same; ++i)

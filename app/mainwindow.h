@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QModbusDevice>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "netmodel.h"
@@ -43,13 +45,24 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // A style sheet resource given here is applied before the form is
+    // built, so that each widget is styled once as it is created rather than
+    // the whole tree over again afterwards; the look is the same.
+    explicit MainWindow(QWidget *parent = nullptr, const QString &styleSheetResource = QString());
     ~MainWindow() override;
 
-    // Where the port list comes from; tests replace it.
+    // Where the port list comes from; tests replace it. The port watch lists
+    // the ports only when the stamp has changed since the last listing (or
+    // every tick without a stamp function, or when it gives an empty stamp).
+    // A null lister brings back the system's list and its stamp.
     using PortLister = QStringList (*)();
-    static void setPortLister(PortLister lister);
+    using PortStamp = QByteArray (*)();
+    static void setPortLister(PortLister lister, PortStamp stamp = nullptr);
     static QStringList availablePortNames();
+    // Starts the first listing of the system's ports in the background, so
+    // that it runs while the application and the window are set up; the
+    // window's constructor takes its result.
+    static void prefetchPortNames();
 
     // Reads a style sheet resource and sets it on the window; a resource
     // that cannot be opened leaves the sheet as it is.
@@ -161,6 +174,10 @@ public:
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
+    // Port watch: the stamp taken with the last listing and the ticks since.
+    QByteArray portStampSeen;
+    int portTicksSinceListing = 0;
+    QStringList listPorts();
 public slots:
 
     // --- end-node pages ---

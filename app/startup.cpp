@@ -4,8 +4,7 @@
 
 MainWindow *createMainWindow()
 {
-    MainWindow *window = new MainWindow;
+    MainWindow *window = new MainWindow(nullptr, QStringLiteral(":stylesheet.qss"));
     window->setFixedSize(1027, 735);
-    window->applyStyleSheet(":stylesheet.qss");
     return window;
 }

@@ -168,6 +168,7 @@ private:
 
     QTemporaryDir work;
     QTemporaryDir inbox;
+    QTemporaryDir home;   // the receiver's data directory, this run's own
     QString oldCwd;
     PtyPair *modbusPty = nullptr;
     SimDevice *device = nullptr;
@@ -179,6 +180,10 @@ private:
 
 void TestEventLog::initTestCase()
 {
+    // Other runs of this test on the machine must not see the files of this
+    // one: the test-mode data location lies under the home directory.
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     qputenv("TZ", "UTC");
     tzset();
