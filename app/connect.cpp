@@ -291,6 +291,9 @@ void MainWindow::resetConnectionState()
     serialDeviceAddress = -1;
     serialAddressUnit = -1;
     serialPendingWrite.clear();
+    // The destination table read belongs to the device just left.
+    netBitMapKnown = false;
+    obisBlocksLoaded = 0;
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QModbusRtuSerialMaster>
 #include <QModbusTcpClient>
@@ -128,10 +129,10 @@ MainWindow::MainWindow(QWidget *parent, const QString &styleSheetResource)
     setWindowTitle("Nodarix V1.3.6");
 
     sensorEditDialog = createSensorEditDialog(this);
-    // (dialogs-create)
+    createDialogs();
 
     setupMenuActions();
-    // (writemodel-create)
+    createWriteModel();
 
     ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);
@@ -169,11 +170,30 @@ MainWindow::MainWindow(QWidget *parent, const QString &styleSheetResource)
 
     // (rulechain-setup)
 
-    // (gateway-setup)
+    ui->groupBox_13->hide();
+    ui->mbusRegister->hide();
+    ui->mbusPrimaryEdit->setText("1");
+    ui->mbusPrimaryEdit->hide();
+    // Per-row commands and fields of the gateway pages that this build does not offer.
+    const QList<QWidget *> gatewayRowControls = {
+        ui->mbusPrimaryRead_12, ui->mbusPrimaryWrite_11, ui->mbusSecondaryRead, ui->mbusSecondaryWrite,
+        ui->mbusReadoutRead, ui->mbusReadoutWrite, ui->mbusTSRead, ui->mbusTSWrite,
+        ui->apnRead, ui->apnWrite, ui->userRead, ui->userWrite, ui->passwordRead, ui->passwordWrite,
+        ui->nbStatusRead, ui->nbStatusWrite, ui->ipRead, ui->ipWrite,
+        ui->srvRead, ui->srvWrite, ui->portRead, ui->portWrite, ui->topicRead, ui->topicWrite,
+        ui->idRead, ui->idWrite, ui->intervalRead, ui->idWrite_2, ui->mqttStatusRead, ui->pidButtonWrite_8,
+        ui->intervalLineEdit, ui->mbusSecondaryEdit, ui->nbModelRead, ui->nbModeWrite, ui->coapInterval};
+    for (QWidget *w : gatewayRowControls)
+        w->hide();
+    ui->tableView->setModel(mbusDataModel);
+    ui->tableView->verticalHeader()->hide();
+    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->dlmsPwd->setEnabled(false);
 
     // (mbus-setup)
 
     // (dlms-setup)
+    prepareDlmsPages();
 
     startPortWatchTimer();
 }
@@ -201,10 +221,10 @@ void MainWindow::setupMenuActions()
     connect(ui->actionConnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionDisconnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
-    // (options-action)
+    connectOptionsAction();
 
     ui->action_Settings->setEnabled(true);
-    // (settings-action)
+    connectSettingsAction();
 
     ui->action_Default->setEnabled(true);
     connect(ui->action_Default, &QAction::triggered, this, &MainWindow::defaultTheme);
@@ -321,15 +341,11 @@ void MainWindow::asMenuPaint(const QPoint &pos)
         netMenu->exec(QCursor::pos());
 }
 
-void MainWindow::asSettingAction()
-{
-    // (as-dialog)
-}
-
 void MainWindow::on_netBitMapClear_clicked()
 {
     if (netModel)
         netModel->resetRows();
+    netBitMapKnown = true;
 }
 
 void MainWindow::applyStyleSheet(const QString &resource)

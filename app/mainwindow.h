@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <QModbusReply>
+
+#include "registers.h"
+
 #include "netmodel.h"
 #include "sensormodel.h"
 #include "rulechainmodel.h"
@@ -17,7 +21,6 @@
 
 class QModbusClient;
 class QModbusDataUnit;
-class QModbusReply;
 class QLineEdit;
 class QRadioButton;
 class QSerialPort;
@@ -34,6 +37,7 @@ class obis_edit;
 class ruleChainEdit;
 class asDialog;
 class WriteRegisterModel;
+class MultiStepCommand;
 class ymodem;
 
 namespace Ui {
@@ -132,12 +136,27 @@ public:
     using ReplySlot = void (MainWindow::*)();
 
     void readRegisters(int start, quint16 count, ReplySlot slot);
+    // The same for a reply slot of another object (a dialog of the window).
+    template <class Receiver>
+    void readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
+    {
+        if (QModbusReply *reply = startRead(start, count))
+            connectReadReply(reply, receiver, slot);
+    }
+    // Clears the status bar and sends a read of count holding registers from
+    // start to the logged-in unit; a request that cannot be sent is reported
+    // and gives null. The reply goes to the running command (trackReply).
+    QModbusReply *startRead(int start, quint16 count);
     void readRegister(int address, ReplySlot slot);
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
     void writeUnit(const QModbusDataUnit &unit);
     void sendWriteUnit(const QModbusDataUnit &unit);
     void writeText(QLineEdit *edit, int start, int count);
+    // Whether text can be stored in a text field of count registers: Latin-1
+    // characters only, at most 2 * count of them. Otherwise the status bar
+    // says why (without quoting the text, which may be a secret).
+    bool textFitsField(const QString &text, int count);
     void writeNumber(QLineEdit *edit, quint16 address);
     void writeActivationMode(QRadioButton *button, quint16 address);
     void setDeviceId(const QString &text);
@@ -158,6 +177,19 @@ public:
     // gives false; the caller then leaves its controls alone. The reply is
     // not released.
     bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
+
+    // The multi-step command under way (multistep.h), if any.
+    MultiStepCommand *activeCommand = nullptr;
+    // Hands a request just sent to the running command, which then waits for
+    // its answer and counts its messages for the current step. The register
+    // helpers call it; page code that sends its own requests calls it before
+    // connecting its reply handler.
+    void trackReply(QModbusReply *reply);
+
+private:
+    template <class Receiver>
+    void connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)());
+
 public slots:
 
     // --- connection ---
@@ -237,32 +269,202 @@ public:
     // --- Group Net page ---
 public slots:
     // (groupnet-slots)
+    void on_netSIDRead_clicked();
+    void netIdReadReady();
+    void on_netSIDWrite_clicked();
+    void on_netAesEnableRead_clicked();
+    void aesEnableReadReady();
+    void on_netAesEnableWrite_clicked();
+    void on_aesComboBox_currentIndexChanged(int index);
+    void on_netAesKeyRead_clicked();
+    void aesKeyReadReady();
+    void on_netAesKeyWrite_clicked();
+    void on_netTimeoutRead_clicked();
+    void netTimeoutReadReady();
+    void on_netTimeoutWrite_clicked();
+    void on_KDTimeoutRead_clicked();
+    void kdTimeOutReadReady();
+    void on_KDTimeoutWrite_clicked();
+    void on_SNPushButton_clicked();
+    void SNReadReady();
+    void on_SNPushButtonWrite_clicked();
+    void on_netBitMapRead_clicked();
+    void bitMapReadReady();
+    void on_netBitMapWrite_clicked();
 public:
     // (groupnet-members)
+    // The destination table came from the device or was emptied with Clear,
+    // so a Write may replace the device's destinations with it.
+    bool netBitMapKnown = false;
 
     // --- LoRaWan page ---
 public slots:
     // (lorawan-slots)
+    void on_abpDevAddrRead_clicked();
+    void abpDevAddrReadReady();
+    void on_abpDevAddrWrite_clicked();
+    void on_abpAppsKeyRead_clicked();
+    void abpAppsKeyReadReady();
+    void on_abpAppsKeyWrite_clicked();
+    void on_abpNwksKeyRead_clicked();
+    void abpNwksKeyReadReady();
+    void on_abpNwksKeyWrite_clicked();
+    void on_otaaDevEuiRead_clicked();
+    void otaaDevEuiReadReady();
+    void on_otaaDevEuiWrite_clicked();
+    void on_otaaAppEuiRead_clicked();
+    void otaaAppEuiReadReady();
+    void on_otaaAppEuiWrite_clicked();
+    void on_otaaAppKeyRead_clicked();
+    void otaaAppKeyReadReady();
+    void on_otaaAppKeyWrite_clicked();
+    void on_abpEnable_clicked();
+    void on_otaaEnable_clicked();
 public:
     // (lorawan-members)
 
     // --- I/O, RF, PID and Adjust pages ---
 public slots:
     // (io-slots)
+    void on_currentInputPushButton_clicked();
+    void currentReadReady();
+    void on_voltageInputPushButton_clicked();
+    void voltageReadReady();
+    void on_PWMInputPushButton_clicked();
+    void PWMReadReady();
+    void on_thermocoupleInputPushButton_clicked();
+    void thermocoupleReadReady();
+    void on_currentOutputReadPushButton_clicked();
+    void currentOutputReadReady();
+    void on_rvPshBtn_clicked();
+    void voltageOutputReadReady();
+    void on_PwmOutputReadPushButton_clicked();
+    void PWMOutputReadReady();
+    void on_currentOutputPushButton_clicked();
+    void on_voltageOutputPushButton_clicked();
+    void on_PWMOutputPushButton_clicked();
+    void on_RSSIRead_clicked();
+    void RSSIReadReady();
+    void on_SNNRRead_clicked();
+    void SNRReadReady();
+    void on_pidButtonRead_clicked();
+    void PIDReadReady();
+    void on_pidButtonWrite_clicked();
+    void on_vinRead_clicked();
+    void vinRefReadReady();
+    void on_vinWrite_clicked();
+    void on_vinRead_2_clicked();
+    void vin2RefReadReady();
+    void on_vinWrite_2_clicked();
+    void on_voutRead_clicked();
+    void voutRefReadReady();
+    void on_voutWrite_clicked();
+    void on_iinRead_clicked();
+    void iinRefReadReady();
+    void on_iinWrite_clicked();
+    void on_iinRead_2_clicked();
+    void iin2RefReadReady();
+    void on_iinWrite_2_clicked();
+    void on_ioutRead_clicked();
+    void ioutReadReady();
+    void on_ioutWrite_clicked();
+    void on_factor1Read_clicked();
+    void factor1ReadReady();
+    void on_factor1Write_clicked();
+    void on_factor2Read_clicked();
+    void factor2ReadReady();
+    void on_factor2Write_clicked();
+    void on_factor3Read_clicked();
+    void factor3ReadReady();
+    void on_factor3Write_clicked();
+    void on_factor4Read_clicked();
+    void factor4ReadReady();
+    void on_factor4Write_clicked();
+    void on_factor5Read_clicked();
+    void factor5ReadReady();
+    void on_factor5Write_clicked();
+    void on_factor6Read_clicked();
+    void factor6ReadReady();
+    void on_factor6Write_clicked();
 public:
     // (io-members)
+    void pwmOutputWriteReplyHandler(QModbusReply *reply);
+    void pidWriteReplyHandler(QModbusReply *reply);
+    // Clears edit and reads count registers from start for an I/O row.
+    void readIoChannel(QLineEdit *edit, int start, quint16 count, ReplySlot slot);
+    // Shows an I/O read reply in its row (second: the duty-cycle edit of a
+    // PWM row; current: microamps shown as mA).
+    void showIoValues(QLineEdit *first, QLineEdit *second, bool current);
+    int pidControlRead = -1;   // register 150 as last read, -1 before a read
 
     // --- RTU schedule, clock and time-out ---
 public slots:
     // (rtu-timing-slots)
+    void on_sensorTimeCheckPushButton_clicked();
+    void sensorTimeReadReady();
+    void on_sensorTimeSetPushButton_clicked();
+    void on_sensorIntervalCheckPushButton_clicked();
+    void sensorIntervalReadReady();
+    void on_sensorIntervalSetPushButton_clicked();
+    void on_sensorCountdownCheckButton_clicked();
+    void sensorCountDownReadReady();
+    void on_sensorIntervalSetPushButton_2_clicked();
+    void sensorFormatReadReady();
+    void on_sensorSTradioButton_clicked();
+    void on_sensorCTRadioButton_clicked();
+    void on_sensorTSChkButton_clicked();
+    void sensorTimeStampReadReady();
+    void on_sensorTSSetBtn_clicked();
+    void on_sensorTZChkButton_clicked();
+    void sensorTimeZoneReadReady();
+    void on_sensorTZSetBtn_clicked();
+    void on_sensorTimeOutReadPushButton_clicked();
+    void snesorTimeOutReadyRead();
+    void on_sensorTimeOutWritePushButton_clicked();
 public:
     // (rtu-timing-members)
+    void readSensorMode();
+    // Checks exactly one of the two mode buttons.
+    void showSensorMode(bool schedule);
+    // Shows the mode clicked and writes it (1 schedule, 0 countdown).
+    void writeSensorMode(bool schedule);
+    void clearHourBoxes();
+    void showHourMaskLow(quint16 value);
+    void showHourMaskHigh(quint16 value);
+    quint32 collectHourMask() const;
+    // Writes one register with its reply going to sensorSetWriteReplyHandler.
+    void sendSensorSetting(int address, quint16 value);
+    void sensorSetWriteReplyHandler(QModbusReply *reply);
+    // "UTC+ 8 : 00" for a bias of -480 minutes (UTC = local time + bias).
+    static QString timeZoneText(int bias);
 
     // --- Rule chain and chain monitor ---
 public slots:
     // (rulechain-slots)
+    void on_ruleIntervalChkPushButton_clicked();
+    void chainRuleTableReadReady();
+    void on_ruleIntervalSetPushButton_clicked();
+    void on_ruleChkPushButton_clicked();
+    void ruleChainTableReadReady();
+    void on_ruleChainAddPushButton_clicked();
+    void ruleChainMenuPaint(const QPoint &pos);
+    void ruleChainEditAction();
+    void ruleChainEditSlot(int row);
+    void ruleChainDelete();
+    void on_ruleClrPushButton_clicked();
+    void on_monitorCheckpushButton_clicked();
+    void ruleMonitorTableReadReady();
+    void on_monitorRadioButton_clicked();
+    void on_monitorClearPushButton_clicked();
 public:
     // (rulechain-members)
+    void writeRuleChainEntry(const RuleChainRow &row, int entry);
+    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since the last Clear
+    int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
+    int ruleChainTargetRow = -1;    // row chosen by the context menu
+    RuleChainRow ruleChainTargetShown;  // that row as the table showed it
+    int takeRuleChainTarget(RuleChainRow *shown);
+    bool monitorCheckRunning = false;
 
     // --- Auto-scan map ---
 public slots:
@@ -275,24 +477,97 @@ public slots:
     // (dialogs-slots)
 public:
     // (dialogs-members)
+    void createDialogs();            // PC serial settings, log and system dialogs
+    void createWriteModel();
+    void connectOptionsAction();     // Tools > Options shows the PC serial settings
+    void connectSettingsAction();    // Tools > Settings shows the system dialog
 
     // --- Gateway serial page ---
 public slots:
     // (gateway-serial-slots)
+    void on_serialBtnRead_2_clicked();
+    void serialReadReady2();
+    void on_serialBtn_2_clicked();
 public:
     // (gateway-serial-members)
+    void serial2WriteReplyHandler(QModbusReply *reply);
 
     // --- NB-IoT and MQTT pages ---
 public slots:
     // (nbiot-mqtt-slots)
+    void on_apnRead_clicked();
+    void apnReadReady();
+    void on_apnWrite_clicked();
+    void on_nbModelRead_clicked();
+    void nbModelReadReady();
+    void on_nbModeWrite_clicked();
+    void on_userRead_clicked();
+    void userReadReady();
+    void on_userWrite_clicked();
+    void on_passwordRead_clicked();
+    void passwordReadReady();
+    void on_passwordWrite_clicked();
+    void on_ipRead_clicked();
+    void ipReadReady();
+    void on_ipWrite_clicked();
+    void on_nbStatusRead_clicked();
+    void statusReadReady();
+    void on_nbStatusWrite_clicked();
+    void on_nbApply_clicked();
+    void on_nbReload_clicked();
+
+    void on_srvRead_clicked();
+    void srvReadReady();
+    void on_srvWrite_clicked();
+    void on_portRead_clicked();
+    void portReadReady();
+    void on_portWrite_clicked();
+    void on_topicRead_clicked();
+    void topicReadReady();
+    void on_topicWrite_clicked();
+    void on_idRead_clicked();
+    void idReadReady();
+    void on_idWrite_clicked();
+    void on_mqttStatusRead_clicked();
+    void mqttStatuReadReady();
+    void on_pidButtonWrite_8_clicked();
+    void on_intervalRead_clicked();
+    void intervalReadReady();
+    void on_idWrite_2_clicked();
+    void on_mqttApply_clicked();
+    void on_mqttReload_clicked();
 public:
     // (nbiot-mqtt-members)
+    // State names of the NB-IoT modem and of the MQTT link (the register
+    // taken as signed 16 bits); a code without a name is shown as a number.
+    void showNbStatus(int status, QLineEdit *edit);
+    void showMqttStatus(int status, QLineEdit *edit);
+    // Read reply of one register that selects an item of box by index; an
+    // index the box does not hold leaves it without a current item.
+    void comboReadReady(class QComboBox *box);
+    // Writes the current index of box to one register. A box without a
+    // current item is refused with the text `missing` in an "Error" box and
+    // nothing is sent; false then (and without a client).
+    bool writeComboIndex(class QComboBox *box, int address, const QString &missing);
 
     // --- CoAP and DTLS page ---
 public slots:
     // (coap-slots)
+    void on_mqttApply_3_clicked();
+    void coapStatusReadReady();
+    void on_coapReload_clicked();
+    void coapReadReady();
+    void on_coapApply_clicked();
+    void on_dtlsReload_clicked();
+    void coapReadOneReady();
+    void coapReadTwoReady();
+    void on_dtlsApply_clicked();
+    void on_dtlsChekPushButton_clicked();
+    void coapDtlsChkReadReady();
 public:
     // (coap-members)
+    void readDtlsUrl();
+    void readDtlsIdentity();
 
     // --- M-Bus pages ---
 public slots:
@@ -303,8 +578,34 @@ public:
     // --- DLMS and OBIS pages ---
 public slots:
     // (dlms-slots)
+    void on_dlmsReload_clicked();
+    void dlmsReadReady();
+    void on_dlmsApply_clicked();
+    void on_dlmsChk_clicked();
+    void dlmsChkReadReady();
+    void on_dlmsAuth_currentIndexChanged(int index);
+    void slotContextMent(QPoint pos);
+    void modelEdit();
+    void obis_del();
+    void on_obisAdd_clicked();
+    void on_obisReload_clicked();
+    void obisUpdatReadReady();
 public:
     // (dlms-members)
+    // The constructor's part for these pages: the OBIS edit dialog, the
+    // password field, the OBIS table.
+    void prepareDlmsPages();
+    // Writes the code registers of OBIS entry row. Only once the device
+    // confirms the write does the row take code (empty: the entry is free),
+    // its reading emptied when clearReading; until the reply is in the row
+    // is busy and no Add picks it.
+    void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
+                        bool clearReading);
+    int takeObisTarget(ObisRow *shown);
+    int obisBlocksLoaded = 0;    // bit k: entries 2k and 2k + 1 read since connecting
+    int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
+    int obisTargetRow = -1;      // row the context menu was opened on
+    ObisRow obisTargetShown;     // that row as the table showed it
 
 private:
     void setupMenuActions();
@@ -321,3 +622,11 @@ private:
     void prepareEndNodePages();
     void prepareRtuPages();
 };
+
+// A reply that finished before the connection still reaches the slot.
+template <class Receiver>
+void MainWindow::connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)())
+{
+    connect(reply, &QModbusReply::finished, receiver, slot);
+    deliverIfFinished(reply);
+}

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "multistep.h"
 #include "regcodec.h"
 #include "timing.h"
 
@@ -41,6 +42,7 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
 void watchWriteReply(MainWindow *window, QModbusReply *reply,
                      void (MainWindow::*handler)(QModbusReply *))
 {
+    window->trackReply(reply);
     QObject::connect(reply, &QModbusReply::finished, window,
                      [window, reply, handler] { (window->*handler)(reply); });
     deliverIfFinished(reply);
@@ -124,20 +126,31 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
     return true;
 }
 
-void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+void MainWindow::trackReply(QModbusReply *reply)
+{
+    if (activeCommand)
+        activeCommand->track(reply);
+}
+
+QModbusReply *MainWindow::startRead(int start, quint16 count)
 {
     if (!modbusDevice)
-        return;
+        return nullptr;
     ui->statusBar->clearMessage();
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
+        return nullptr;
     }
-    connect(reply, &QModbusReply::finished, this, slot);
-    deliverIfFinished(reply);
+    trackReply(reply);
+    return reply;
+}
+
+void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
+{
+    readRegisters(start, count, this, slot);
 }
 
 void MainWindow::readRegister(int address, ReplySlot slot)
@@ -164,7 +177,11 @@ void MainWindow::numberReadReady(QLineEdit *edit)
     const QVector<quint16> values = resultValues(reply);
     const qint16 value = values.isEmpty() ? 0 : registerToSigned(values.first());
     // (status-names): the NB-IoT and MQTT status fields show names instead.
-    if (edit)
+    if (edit && edit == ui->nbStatusLineEdit)
+        showNbStatus(value, edit);
+    else if (edit && edit == ui->mqttStatusLineEdit)
+        showMqttStatus(value, edit);
+    else if (edit)
         edit->setText(QString::number(value));
     ui->statusBar->showMessage(tr("OK!"));
     reply->deleteLater();
@@ -192,12 +209,28 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
     watchWriteReply(this, reply, &MainWindow::unitWriteReplyHandler);
 }
 
+bool MainWindow::textFitsField(const QString &text, int count)
+{
+    if (!isLatin1Text(text)) {
+        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+        return false;
+    }
+    if (textRegisterCount(text) > count) {
+        ui->statusBar->showMessage(
+            tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
+        return false;
+    }
+    return true;
+}
+
 // Writes the text of edit into the field of count registers at start.
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
 // so is a character the device cannot store in one byte. The field at 4517
 // is written without padding; an empty text there has no registers to send
-// and is refused too.
+// and is refused too. A text of even length shorter than that field ends in
+// one zero register, so that no tail of a longer text stored before is read
+// back as part of it.
 void MainWindow::writeText(QLineEdit *edit, int start, int count)
 {
     if (!modbusDevice || !edit)
@@ -206,21 +239,16 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count)
 
     const QString text = edit->text();
     const bool padded = (start != kUnpaddedTextStart);
-    if (!isLatin1Text(text)) {
-        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+    if (!textFitsField(text, count))
         return;
-    }
-    if (textRegisterCount(text) > count) {
-        ui->statusBar->showMessage(
-            tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
-        return;
-    }
     if (!padded && text.isEmpty()) {
         ui->statusBar->showMessage(tr("Write error: the text is empty."));
         return;
     }
 
-    const QVector<quint16> values = textToRegisters(text, padded ? count : 0);
+    QVector<quint16> values = textToRegisters(text, padded ? count : 0);
+    if (!padded && text.size() % 2 == 0 && values.size() < count)
+        values.append(0);
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
     if (!reply) {

@@ -116,6 +116,7 @@ private slots:
     void parseAndShowFullLog();
 
 private:
+    QTemporaryDir privateHome;
     Ui::MainWindow *ui() const { return w->ui; }
     QStringList exportFiles() const
     {
@@ -168,7 +169,6 @@ private:
 
     QTemporaryDir work;
     QTemporaryDir inbox;
-    QTemporaryDir home;   // the receiver's data directory, this run's own
     QString oldCwd;
     PtyPair *modbusPty = nullptr;
     SimDevice *device = nullptr;
@@ -180,10 +180,9 @@ private:
 
 void TestEventLog::initTestCase()
 {
-    // Other runs of this test on the machine must not see the files of this
-    // one: the test-mode data location lies under the home directory.
-    QVERIFY(home.isValid());
-    qputenv("HOME", home.path().toLocal8Bit());
+    // A home of its own: runs side by side must not see each other's files.
+    QVERIFY(privateHome.isValid());
+    qputenv("HOME", QFile::encodeName(privateHome.path()));
     QStandardPaths::setTestModeEnabled(true);
     qputenv("TZ", "UTC");
     tzset();

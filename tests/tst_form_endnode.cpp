@@ -3,6 +3,7 @@
 // constructor leaves it.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "formtesthelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,66 +26,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    g_messages << text;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-QStringList comboItems(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
-// The page (a tab of a tab widget) that holds w.
-QWidget *pageOf(QWidget *w)
-{
-    while (w && !qobject_cast<QStackedWidget *>(w->parentWidget()))
-        w = w->parentWidget();
-    return w;
-}
-
-QString policyName(QSizePolicy::Policy p)
-{
-    switch (p) {
-    case QSizePolicy::Fixed: return "Fixed";
-    case QSizePolicy::Minimum: return "Minimum";
-    case QSizePolicy::Maximum: return "Maximum";
-    case QSizePolicy::Preferred: return "Preferred";
-    case QSizePolicy::Expanding: return "Expanding";
-    case QSizePolicy::MinimumExpanding: return "MinimumExpanding";
-    case QSizePolicy::Ignored: return "Ignored";
-    }
-    return "?";
-}
-
-// "row,column" or "row,column,rowspan,colspan" in a grid; "hN" for the Nth
-// item of a box layout.
-QString cellOf(QWidget *w)
-{
-    QLayout *layout = w->parentWidget() ? w->parentWidget()->layout() : nullptr;
-    if (!layout)
-        return QString();
-    const int index = layout->indexOf(w);
-    if (index < 0)
-        return QString();
-    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
-        int r, c, rs, cs;
-        grid->getItemPosition(index, &r, &c, &rs, &cs);
-        if (rs == 1 && cs == 1)
-            return QString("%1,%2").arg(r).arg(c);
-        return QString("%1,%2,%3,%4").arg(r).arg(c).arg(rs).arg(cs);
-    }
-    return QString("h%1").arg(index);
-}
 
 const int kMax = QWIDGETSIZE_MAX;
 
@@ -131,12 +72,9 @@ void TestFormEndNode::initTestCase()
 {
     bareUi.setupUi(&bare);
 
-    g_messages.clear();
-    g_previousHandler = qInstallMessageHandler(recordMessage);
+    MessageCatcher catcher;
     window = new MainWindow;
-    qInstallMessageHandler(g_previousHandler);
-    g_previousHandler = nullptr;
-    constructionMessages = g_messages;
+    constructionMessages = catcher.messages();
 }
 
 void TestFormEndNode::cleanupTestCase()

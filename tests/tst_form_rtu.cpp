@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "formtesthelpers.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -32,53 +33,12 @@ const QString kFullColon = QString(QChar(0xFF1A));
 
 QStringList noPorts() { return {}; }
 
-QStringList comboItems(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 QStringList numbers(int first, int last)
 {
     QStringList list;
     for (int n = first; n <= last; ++n)
         list << QString::number(n);
     return list;
-}
-
-// What a layout holds, in order: object names, "spacer" for spacer items.
-QStringList layoutItems(QLayout *layout)
-{
-    QStringList items;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (item->spacerItem())
-            items << "spacer";
-        else if (item->widget())
-            items << item->widget()->objectName();
-        else if (item->layout())
-            items << item->layout()->objectName();
-        else
-            items << "?";
-    }
-    return items;
-}
-
-bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column)
-{
-    for (int i = 0; i < grid->count(); ++i) {
-        QLayoutItem *item = grid->itemAt(i);
-        const QObject *obj = item->widget() ? static_cast<QObject *>(item->widget())
-                                            : static_cast<QObject *>(item->layout());
-        if (obj && obj->objectName() == name) {
-            int rowSpan = 0, columnSpan = 0;
-            grid->getItemPosition(i, row, column, &rowSpan, &columnSpan);
-            return rowSpan == 1 && columnSpan == 1;
-        }
-    }
-    return false;
 }
 
 // Records every caption looked up through the translation function.
@@ -96,15 +56,6 @@ public:
     bool isEmpty() const override { return false; }
     mutable QSet<QString> seen;
 };
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-void recordMessage(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
-{
-    g_messages << msg;
-    if (g_previousHandler)
-        g_previousHandler(type, ctx, msg);
-}
 
 // Every named control of the four pages (not the 24 hour boxes).
 const QStringList &pageControlNames()
@@ -1230,13 +1181,9 @@ void TestFormRtu::contextMenus()
 // Connection by name finds a control for every slot; nothing about these pages is unmatched.
 void TestFormRtu::noUnmatchedConnections()
 {
-    g_messages.clear();
-    g_previousHandler = qInstallMessageHandler(recordMessage);
+    MessageCatcher catcher;
     constructed();
-    qInstallMessageHandler(g_previousHandler);
-    for (const QString &message : qAsConst(g_messages)) {
-        if (!message.contains("connectSlotsByName"))
-            continue;
+    for (const QString &message : catcher.connectionMessages()) {
         for (const QString &name : pageControlNames())
             QVERIFY2(!message.contains("on_" + name + "_"), qPrintable(message));
         QVERIFY2(!message.contains("on_checkBox_"), qPrintable(message));

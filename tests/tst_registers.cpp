@@ -194,6 +194,9 @@ void TestRegisters::textWrite_data()
 
     QTest::newRow("padded to field") << "ABC" << 4000 << 4 << Regs{0x4142, 0x4300, 0, 0};
     QTest::newRow("topic not padded") << "ABC" << 4517 << 32 << Regs{0x4142, 0x4300};
+    QTest::newRow("even topic ends in one zero register") << "ABCD" << 4517 << 32
+                                                          << Regs{0x4142, 0x4344, 0};
+    QTest::newRow("topic filling its field") << QString(64, 'T') << 4517 << 32 << Regs(32, 0x5454);
     QTest::newRow("latin-1 bytes") << QString::fromUtf8("aé") << 4000 << 1 << Regs{0x61E9};
     QTest::newRow("fills field exactly") << "ABCD" << 4000 << 2 << Regs{0x4142, 0x4344};
     QTest::newRow("empty text clears field") << "" << 4000 << 2 << Regs{0, 0};

@@ -225,10 +225,16 @@ private slots:
     void endToEnd();
     void endToEndSenderStops();
     void endToEndBrokenPort();
+
+private:
+    QTemporaryDir privateHome;
 };
 
 void TestYmodem::initTestCase()
 {
+    // A home of its own: runs side by side must not see each other's files.
+    QVERIFY(privateHome.isValid());
+    qputenv("HOME", QFile::encodeName(privateHome.path()));
     QStandardPaths::setTestModeEnabled(true);
 }
 

@@ -93,10 +93,10 @@ void MainWindow::setupRuleChainTable()
     view->setColumnHidden(6, true);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    // Entries: actions()[0] "Edit" -> ruleChainEditAction, [1] "Delete" ->
-    // ruleChainDelete; the view's customContextMenuRequested(QPoint) goes to
-    // ruleChainMenuPaint. Those slots are wired here once they exist.
     ruleChainMenu = editDeleteMenu(view);
+    connect(ruleChainMenu->actions().at(0), &QAction::triggered, this, &MainWindow::ruleChainEditAction);
+    connect(ruleChainMenu->actions().at(1), &QAction::triggered, this, &MainWindow::ruleChainDelete);
+    connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::ruleChainMenuPaint);
 
     ruleChainRows = numberedRows(rowCount, &RuleChainRow::index);
     ruleChainModel->setList(ruleChainRows);

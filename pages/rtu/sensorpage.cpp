@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "entrytable.h"
 #include "registers.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
@@ -31,21 +32,8 @@ const int kAllBlocks = 0x3;
 const int kValueRegister = 700;
 const int kValueCount = 50;
 
-void showBox(const QString &title, const QString &text)
-{
-    QMessageBox::information(nullptr, title, text);
-}
-
-void showError(const QString &text)
-{
-    showBox(QStringLiteral("Error"), text);
-}
-
-// Block index (0 for entries 0-9, 1 for 10-19) of a slot.
-int blockOf(int slot)
-{
-    return slot / kBlockEntries;
-}
+using EntryTable::showBox;
+using EntryTable::showError;
 
 bool sameEntry(const SensorRow &a, const SensorRow &b)
 {
@@ -57,19 +45,15 @@ bool sameEntry(const SensorRow &a, const SensorRow &b)
 // showed the operator; otherwise they say so.
 bool stillAsShown(const SensorRow &shown, const SensorRow &current)
 {
-    if (!shown.name.isEmpty() && sameEntry(shown, current))
-        return true;
-    showError(QStringLiteral("The sensor entry has changed, please check it and try again."));
-    return false;
+    return EntryTable::stillAsShown(
+        !shown.name.isEmpty(), sameEntry(shown, current),
+        QStringLiteral("The sensor entry has changed, please check it and try again."));
 }
 
 // Shows each of the first count rows of the view whose row holds a name.
 void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
 {
-    for (int i = 0; i < count && i < rows.size(); ++i) {
-        if (!rows.at(i).name.isEmpty())
-            view->setRowHidden(i, false);
-    }
+    EntryTable::showFilledRows(view, rows, 0, count, &SensorRow::name);
 }
 
 void emptyRow(SensorRow *row)
@@ -136,7 +120,7 @@ void MainWindow::on_sensorAddPushButton_clicked()
     // A row is only known to be free once its block was read from the
     // device; otherwise the write could overwrite an entry it holds.
     if (slot >= 0 && modbusDevice
-        && (!sensorConfigLoaded || !(sensorBlocksLoaded & (1 << blockOf(slot))))) {
+        && (!sensorConfigLoaded || !EntryTable::blockLoaded(sensorBlocksLoaded, slot, kBlockEntries))) {
         showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
         return;
     }
@@ -205,13 +189,13 @@ void MainWindow::sensorUpdateReadReady()
     }
 
     const QModbusDataUnit unit = reply->result();
-    const int block = (unit.startAddress() - SensorCodec::kFirstRegister) / kBlockRegisters;
-    if (block >= 0 && block < 2
-        && unit.startAddress() == SensorCodec::kFirstRegister + block * kBlockRegisters) {
+    const int block =
+        EntryTable::blockOfStart(unit.startAddress(), SensorCodec::kFirstRegister, kBlockRegisters, 2);
+    if (block >= 0) {
         const int first = block * kBlockEntries;
         for (int n = 0; n < kBlockEntries; ++n)
             SensorCodec::decodeEntry(values, SensorCodec::kEntryRegisters * n, &sensorRows[first + n]);
-        sensorBlocksLoaded |= 1 << block;
+        sensorBlocksLoaded |= EntryTable::blockBit(first, kBlockEntries);
 
         // Show what was decoded, also when the reply comes after Reload ended.
         sensorModel->setList(sensorRows);
@@ -280,22 +264,8 @@ void MainWindow::sensMensu(const QPoint &pos)
 
 int MainWindow::takeSensorTarget(SensorRow *shown)
 {
-    int row = sensorTargetRow;
-    if (row >= 0) {
-        *shown = sensorTargetShown;
-    } else {
-        row = ui->sensorTableView->currentIndex().row();
-        if (row >= 0)
-            *shown = sensorModel->rows.value(row);
-    }
-    sensorTargetRow = -1;
-    if (row < 0 || row >= sensorModel->rowCount())
-        return -1;
-
-    const int slot = sensorModel->index(row, 5).data().toInt();
-    if (slot < 0 || slot >= SensorCodec::kEntryCount || slot >= sensorRows.size())
-        return -1;
-    return slot;
+    return EntryTable::takeTarget(&sensorTargetRow, sensorTargetShown, ui->sensorTableView, sensorModel,
+                                  5, qMin(SensorCodec::kEntryCount, sensorRows.size()), shown);
 }
 
 void MainWindow::sensDelete()

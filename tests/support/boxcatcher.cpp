@@ -29,6 +29,7 @@ BoxCatcher::Open BoxCatcher::record(QMessageBox *box)
     seen.icon = box->icon();
     seen.hadButtons = !box->buttons().isEmpty();
     seen.hadParent = box->parentWidget() != nullptr;
+    seen.buttons = box->standardButtons();
     m_boxes.append(seen);
 
     Open open{box, m_boxes.size() - 1, QElapsedTimer()};
@@ -50,7 +51,11 @@ void BoxCatcher::sweep()
                                         [box](const Open &open) { return open.box == box; });
         const Open open = (known != m_open.cend()) ? *known : record(box);
 
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
+        QAbstractButton *answer =
+            (m_answer != QMessageBox::NoButton) ? box->button(m_answer) : nullptr;
+        if (answer) {
+            answer->click();
+        } else if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
             ok->click();
         } else if (!box->buttons().isEmpty()) {
             box->done(0);

@@ -12,7 +12,8 @@
 // or without a choice when it has none) and remembers each box, so tests
 // can run commands that show modal boxes and assert on them afterwards.
 // A box without buttons that ought to close by itself can be given time to
-// do so (setButtonlessGrace).
+// do so (setButtonlessGrace). A question is answered with the button given
+// to setAnswer (Yes or No, say) when the box has it.
 class BoxCatcher : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool hadButtons = false;
         bool hadParent = false;
+        QMessageBox::StandardButtons buttons;           // its standard buttons
         bool forced = false;   // had no buttons and was closed by the catcher
     };
 
@@ -34,6 +36,10 @@ public:
     // How long a box without buttons is left open before it is closed and
     // marked forced; 0 (the default) closes it at once.
     void setButtonlessGrace(int ms) { m_grace = ms; }
+
+    // The button pressed on every later box that has it; NoButton (the
+    // default) keeps the OK-or-close behaviour.
+    void setAnswer(QMessageBox::StandardButton button) { m_answer = button; }
 
     QList<Box> boxes() const { return m_boxes; }
     Box last() const { return m_boxes.isEmpty() ? Box() : m_boxes.last(); }
@@ -55,4 +61,5 @@ private:
     QList<Box> m_boxes;
     QList<Open> m_open;       // boxes seen open at the last sweep
     int m_grace = 0;
+    QMessageBox::StandardButton m_answer = QMessageBox::NoButton;
 };

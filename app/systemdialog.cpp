@@ -1,0 +1,427 @@
+#include "systemdialog.h"
+#include "ui_systemdialog.h"
+
+#include "mainwindow.h"
+#include "multistep.h"
+#include "regcodec.h"
+#include "registers.h"
+#include "ui_mainwindow.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QSpinBox>
+#include <QStatusBar>
+
+namespace {
+
+const int kErrorTimeout = 5000;
+
+const int kSerialNumberStart = 141;
+const int kVersionStart = 170;
+const int kTextRegisters = 8;
+const int kResetRegister = 178;
+const int kUsernameStart = 180;
+const int kPasswordStart = 188;
+const int kCredentialRegisters = 8;          // per text
+const int kCredentialChars = kCredentialRegisters * 2;
+const int kVoltageHold = 306;
+const int kCurrentHold = 307;
+const int kPwm5Hold = 308;
+const int kPwmOcHold = 309;
+const int kClockStart = 805;
+
+const int kReloadWaitMs = 3000;
+
+const QSize kCollapsed(510, 315);
+const QSize kExpanded(510, 481);
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+bool confirmed(const QString &title, const QString &text)
+{
+    return QMessageBox::information(nullptr, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+} // namespace
+
+systemDialog::systemDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::system)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+
+    ui->systemReloadComboBox->hide();
+    ui->usernameLineEdit->setEnabled(true);
+    ui->passwordLineEdit->setEnabled(true);
+    ui->widget->hide();
+    setFixedSize(kCollapsed);
+}
+
+systemDialog::~systemDialog()
+{
+    delete ui;
+}
+
+MainWindow *systemDialog::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(parentWidget());
+}
+
+QModbusReply *systemDialog::readRegisters(unsigned int start, quint16 count, ReplySlot slot)
+{
+    MainWindow *w = mainWindow();
+    if (!w || !w->modbusDevice)
+        return nullptr;
+    w->ui->statusBar->clearMessage();
+
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, int(start), count);
+    QModbusReply *reply = w->modbusDevice->sendReadRequest(unit, w->ui->serverEdit->value());
+    if (!reply) {
+        w->ui->statusBar->showMessage(MainWindow::readSendErrorText(w->modbusDevice), kErrorTimeout);
+        return nullptr;
+    }
+    w->trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, slot);
+    deliverIfFinished(reply);
+    return reply;
+}
+
+// --- version and serial number ---
+
+void systemDialog::on_systemCheck_clicked()
+{
+    readRegisters(kVersionStart, kTextRegisters, &systemDialog::versionReadReady);
+}
+
+void systemDialog::versionReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    MainWindow *w = mainWindow();
+    if (!reply || !w)
+        return;
+    QVector<quint16> v;
+    if (w->takeReadValues(reply, kTextRegisters, &v)) {
+        ui->systemVersionLineEdit->setText(registersToText(v));
+        w->ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void systemDialog::on_SNRead_clicked()
+{
+    readRegisters(kSerialNumberStart, kTextRegisters, &systemDialog::SNReadReady);
+}
+
+void systemDialog::SNReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    MainWindow *w = mainWindow();
+    if (!reply || !w)
+        return;
+    QVector<quint16> v;
+    if (w->takeReadValues(reply, kTextRegisters, &v)) {
+        // Erased memory (a first byte of 0xFF) holds no serial number; the
+        // field must not go on showing an earlier device's.
+        const bool unset = (v.first() >> 8) == 0xFF;
+        ui->SNShow->setText(unset ? QString() : registersToText(v));
+        w->ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+// --- credentials ---
+
+void systemDialog::on_pushButton_clicked()
+{
+    if (ui->pushButton->text() == QLatin1String(">>>")) {
+        setFixedSize(kExpanded);
+        ui->widget->show();
+        ui->pushButton->setText(QStringLiteral("<<<"));
+    } else if (ui->pushButton->text() == QLatin1String("<<<")) {
+        setFixedSize(kCollapsed);
+        ui->widget->hide();
+        ui->pushButton->setText(QStringLiteral(">>>"));
+    }
+}
+
+void systemDialog::forgetCredentials()
+{
+    deviceUsername.clear();
+    devicePassword.clear();
+}
+
+void systemDialog::on_systemReload_clicked()
+{
+    MainWindow *w = mainWindow();
+    ui->systemReload->setEnabled(false);
+    ui->passwordLineEdit->clear();
+    ui->usernameLineEdit->clear();
+    forgetCredentials();
+
+    if (w && w->modbusDevice) {
+        MultiStepCommand command(w);
+        command.step(tr("Username"));
+        usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
+                                      &systemDialog::usernameReadReady);
+        command.step(tr("Password"));
+        passwordReply = readRegisters(kPasswordStart, kCredentialRegisters,
+                                      &systemDialog::passwordReadReady);
+        if (usernameReply || passwordReply)
+            MainWindow::delay(kReloadWaitMs);
+        command.finish();
+
+        // Only what this Reload read is shown; a reply still on its way
+        // is dropped when it comes.
+        usernameReply = nullptr;
+        passwordReply = nullptr;
+        ui->usernameLineEdit->setText(deviceUsername);
+        ui->passwordLineEdit->setText(devicePassword);
+        forgetCredentials();
+    }
+    ui->systemReload->setEnabled(true);
+}
+
+void systemDialog::usernameReadReady()
+{
+    credentialReadReady(ui->usernameLineEdit);
+}
+
+void systemDialog::passwordReadReady()
+{
+    credentialReadReady(ui->passwordLineEdit);
+}
+
+void systemDialog::credentialReadReady(QLineEdit *edit)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    MainWindow *w = mainWindow();
+    if (!reply || !w)
+        return;
+
+    const bool isUsername = (edit == ui->usernameLineEdit);
+    const QModbusReply *awaited = isUsername ? usernameReply.data() : passwordReply.data();
+    if (reply != awaited) {
+        reply->deleteLater();
+        return;
+    }
+
+    QVector<quint16> v;
+    if (w->takeReadValues(reply, kCredentialRegisters, &v)) {
+        (isUsername ? deviceUsername : devicePassword) = registersToText(v);
+        w->ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void systemDialog::on_systemApply_clicked()
+{
+    const QString username = ui->usernameLineEdit->text();
+    const QString password = ui->passwordLineEdit->text();
+    // A longer text would push the password off its registers (and past
+    // 195 into the next block); a character above U+00FF would arrive as a
+    // zero byte and cut the text short.
+    if (username.size() > kCredentialChars || password.size() > kCredentialChars) {
+        showError("Username and Password Should be at most 16 characters!");
+        return;
+    }
+    if (!isLatin1Text(username) || !isLatin1Text(password)) {
+        showError("Username and Password Should hold Latin-1 characters only!");
+        return;
+    }
+
+    if (!confirmed(QString(), "WARN: It will change the username and password for login."))
+        return;
+
+    ui->systemApply->setEnabled(false);
+    writeCredentials(kUsernameStart, kCredentialRegisters * 2);
+    ui->systemApply->setEnabled(true);
+}
+
+void systemDialog::writeCredentials(int start, int count)
+{
+    MainWindow *w = mainWindow();
+    if (!w || !w->modbusDevice)
+        return;
+
+    QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), count / 2);
+    values += textToRegisters(ui->passwordLineEdit->text(), count / 2);
+
+    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
+    QModbusReply *reply = w->modbusDevice->sendWriteRequest(unit, w->ui->serverEdit->value());
+    // The password is not kept once it is on its way.
+    values.fill(0);
+    unit.setValues(values);
+
+    if (!reply) {
+        w->ui->statusBar->showMessage(MainWindow::writeSendErrorText(w->modbusDevice), kErrorTimeout);
+        return;
+    }
+    w->trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [reply] {
+        const bool failed = reply->error() != QModbusDevice::NoError;
+        reply->deleteLater();
+        QMessageBox::information(nullptr, QString(),
+                                 failed ? "Failed to Reset Username and Password."
+                                        : "Successed to Reset Username and Password.",
+                                 QMessageBox::Ok);
+    });
+    deliverIfFinished(reply);
+}
+
+// --- clock ---
+
+void systemDialog::on_globalTSCheckPushButton_clicked()
+{
+    readRegisters(kClockStart, 2, &systemDialog::globalTSChkReadReady);
+}
+
+void systemDialog::globalTSChkReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    MainWindow *w = mainWindow();
+    if (!reply || !w)
+        return;
+    QVector<quint16> v;
+    if (w->takeReadValues(reply, 2, &v)) {
+        ui->globalTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
+        w->ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void systemDialog::on_globalTSSetPushButton_clicked()
+{
+    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
+    ui->globalTSLineEdit->setText(formatTimestamp(now));
+
+    MainWindow *w = mainWindow();
+    if (!w || !w->modbusDevice)
+        return;
+    w->ui->statusBar->clearMessage();
+    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kClockStart, uint32ToRegisters(now)));
+}
+
+// --- holds ---
+
+void systemDialog::holdReadReady(QComboBox *box)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    MainWindow *w = mainWindow();
+    if (!reply || !w)
+        return;
+    QVector<quint16> v;
+    if (w->takeReadValues(reply, 1, &v)) {
+        // 0 is "OFF", 1 "ON"; any other value matches no item.
+        box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
+        w->ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void systemDialog::writeHold(unsigned int address, QComboBox *box)
+{
+    MainWindow *w = mainWindow();
+    if (!w || !w->modbusDevice)
+        return;
+
+    // A read that matched no item leaves the box empty; it would go out as
+    // 65535.
+    if (box->currentIndex() < 0) {
+        QString name;
+        if (box == ui->voltageHoldComboBox)
+            name = "Voltage Hold";
+        else if (box == ui->currentHoldComboBox)
+            name = "Current Hold";
+        else if (box == ui->PWMComboBox)
+            name = "PWM 5V Hold";
+        else
+            name = "PWM OC Hold";
+        showError(QString("Please select OFF or ON for %1.").arg(name));
+        return;
+    }
+    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, int(address),
+                                 QVector<quint16>{quint16(box->currentIndex())}));
+}
+
+void systemDialog::PWM5ReadReady()
+{
+    holdReadReady(ui->PWMComboBox);
+}
+
+void systemDialog::PWMOCReadReady()
+{
+    holdReadReady(ui->PWMOCComboBox);
+}
+
+void systemDialog::currentHoldReadReady()
+{
+    holdReadReady(ui->currentHoldComboBox);
+}
+
+void systemDialog::voltageHoldReadReady()
+{
+    holdReadReady(ui->voltageHoldComboBox);
+}
+
+void systemDialog::on_currentHoldCheck_clicked()
+{
+    readRegisters(kCurrentHold, 1, &systemDialog::currentHoldReadReady);
+}
+
+void systemDialog::on_currentHoldSet_clicked()
+{
+    writeHold(kCurrentHold, ui->currentHoldComboBox);
+}
+
+void systemDialog::on_voltageHoldChk_clicked()
+{
+    readRegisters(kVoltageHold, 1, &systemDialog::voltageHoldReadReady);
+}
+
+void systemDialog::on_voltageHoldSet_clicked()
+{
+    writeHold(kVoltageHold, ui->voltageHoldComboBox);
+}
+
+void systemDialog::on_PWMChk_clicked()
+{
+    readRegisters(kPwm5Hold, 1, &systemDialog::PWM5ReadReady);
+}
+
+void systemDialog::on_PWMSet_clicked()
+{
+    writeHold(kPwm5Hold, ui->PWMComboBox);
+}
+
+void systemDialog::on_PWMOCChk_clicked()
+{
+    readRegisters(kPwmOcHold, 1, &systemDialog::PWMOCReadReady);
+}
+
+void systemDialog::on_PWMOCSet_clicked()
+{
+    writeHold(kPwmOcHold, ui->PWMOCComboBox);
+}
+
+// --- reset ---
+
+void systemDialog::on_systemSet_clicked()
+{
+    MainWindow *w = mainWindow();
+    if (!w || !w->modbusDevice)
+        return;
+    if (!confirmed("Reset", "WARN: It will reset the system to default setting value."))
+        return;
+    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kResetRegister,
+                                 QVector<quint16>{1}));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class MainWindow;
+class QComboBox;
+class QLineEdit;
+class QModbusReply;
+
+namespace Ui {
+class system;
+}
+
+// Device settings that belong to no page: login credentials, firmware
+// version, serial number, clock, the four output holds and the reset to
+// default settings. Every request goes through the main window's client to
+// the unit the operator logged in to, and is reported in its status bar.
+class systemDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit systemDialog(QWidget *parent = nullptr);
+    ~systemDialog() override;
+
+    Ui::system *ui = nullptr;
+
+public slots:
+    void on_systemCheck_clicked();
+    void on_systemSet_clicked();
+    void on_systemApply_clicked();
+    void on_systemReload_clicked();
+    void versionReadReady();
+    void passwordReadReady();
+    void usernameReadReady();
+    void on_SNRead_clicked();
+    void SNReadReady();
+    void on_pushButton_clicked();
+    void on_globalTSCheckPushButton_clicked();
+    void on_globalTSSetPushButton_clicked();
+    void globalTSChkReadReady();
+    void PWM5ReadReady();
+    void PWMOCReadReady();
+    void currentHoldReadReady();
+    void voltageHoldReadReady();
+    void on_currentHoldCheck_clicked();
+    void on_currentHoldSet_clicked();
+    void on_voltageHoldChk_clicked();
+    void on_voltageHoldSet_clicked();
+    void on_PWMChk_clicked();
+    void on_PWMSet_clicked();
+    void on_PWMOCChk_clicked();
+    void on_PWMOCSet_clicked();
+
+private:
+    using ReplySlot = void (systemDialog::*)();
+
+    MainWindow *mainWindow() const;
+    // Sends the read and connects its reply to slot; the reply, or null
+    // when nothing was sent.
+    QModbusReply *readRegisters(unsigned int start, quint16 count, ReplySlot slot);
+    void credentialReadReady(QLineEdit *edit);
+    void holdReadReady(QComboBox *box);
+    void writeCredentials(int start, int count);
+    void writeHold(unsigned int address, QComboBox *box);
+    void forgetCredentials();
+
+    // The texts read by the Reload under way; emptied once they are shown.
+    QString deviceUsername;
+    QString devicePassword;
+    // The replies that Reload waits for; any other credential reply is
+    // stale and ignored.
+    QPointer<QModbusReply> usernameReply;
+    QPointer<QModbusReply> passwordReply;
+};

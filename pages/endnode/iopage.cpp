@@ -1,0 +1,268 @@
+// I/O page: analog, PWM and thermocouple inputs and the current, voltage
+// and PWM outputs, one channel per row. Reads show no "OK!"; range errors
+// go to the status bar and stay there.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "registers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int kErrorTimeout = 5000;
+
+const int kCurrentInputBase = 1000;
+const int kVoltageInputBase = 1016;
+const int kPwmInputBase = 1032;
+const int kThermocoupleBase = 1048;
+const int kCurrentOutputBase = 1064;
+const int kVoltageOutputBase = 1080;
+const int kPwmOutputBase = 1096;
+
+const double kCurrentOutputMin = 4000;    // µA
+const double kCurrentOutputMax = 20000;
+const double kVoltageOutputMax = 10000;   // mV
+const uint kPwmFrequencyLimit = 100000;   // Hz, the device's own limit
+const uint kPwmFrequencyRegisterMax = 65535;
+const int kPwmDutyMax = 100;              // %
+
+// The row's channel: its combo's text as a number, 0 without one.
+int channelOf(const QComboBox *combo)
+{
+    return combo->currentText().toInt();
+}
+
+QString currentText(quint16 microAmps)
+{
+    return QString::number(microAmps / 1000.0, 'g', 5);
+}
+
+// Milliamps in microamps. Typed thousandths come out whole: 4.004 * 1000
+// is 4003.99999... in binary and is meant as 4004. Finer digits stay for
+// the range check and are cut when the value is written.
+double toMicroAmps(double milliAmps)
+{
+    const double x = milliAmps * 1000;
+    const double nearest = std::round(x);
+    if (std::fabs(x - nearest) < 1e-9 * std::max(1.0, std::fabs(x)))
+        return nearest;
+    return x;
+}
+
+} // namespace
+
+void MainWindow::readIoChannel(QLineEdit *edit, int start, quint16 count, ReplySlot slot)
+{
+    if (!modbusDevice)
+        return;
+    edit->clear();
+    readRegisters(start, count, slot);
+}
+
+void MainWindow::showIoValues(QLineEdit *first, QLineEdit *second, bool current)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, second ? 2 : 1, &v)) {
+        first->setText(current ? currentText(v[0]) : QString::number(v[0]));
+        if (second)
+            second->setText(QString::number(v[1]));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_currentInputPushButton_clicked()
+{
+    readIoChannel(ui->currentInputLineEdit,
+                  kCurrentInputBase + channelOf(ui->currentInputComboBox), 1,
+                  &MainWindow::currentReadReady);
+}
+
+void MainWindow::currentReadReady()
+{
+    showIoValues(ui->currentInputLineEdit, nullptr, true);
+}
+
+void MainWindow::on_voltageInputPushButton_clicked()
+{
+    readIoChannel(ui->voltageInputLineEdit,
+                  kVoltageInputBase + channelOf(ui->voltageInputComboBox), 1,
+                  &MainWindow::voltageReadReady);
+}
+
+void MainWindow::voltageReadReady()
+{
+    showIoValues(ui->voltageInputLineEdit, nullptr, false);
+}
+
+void MainWindow::on_PWMInputPushButton_clicked()
+{
+    // Only the frequency is cleared; the duty cycle keeps its text.
+    readIoChannel(ui->PWMInputlineEdit, kPwmInputBase + 2 * channelOf(ui->PWMInputComboBox), 2,
+                  &MainWindow::PWMReadReady);
+}
+
+void MainWindow::PWMReadReady()
+{
+    showIoValues(ui->PWMInputlineEdit, ui->PWMInputlineEdit2, false);
+}
+
+void MainWindow::on_thermocoupleInputPushButton_clicked()
+{
+    readIoChannel(ui->thermocopuleLineEdit,
+                  kThermocoupleBase + channelOf(ui->thermocoupleComboBox), 1,
+                  &MainWindow::thermocoupleReadReady);
+}
+
+void MainWindow::thermocoupleReadReady()
+{
+    showIoValues(ui->thermocopuleLineEdit, nullptr, false);
+}
+
+void MainWindow::on_currentOutputReadPushButton_clicked()
+{
+    readIoChannel(ui->currentOutputLineEdit,
+                  kCurrentOutputBase + channelOf(ui->currentOutputComboBox), 1,
+                  &MainWindow::currentOutputReadReady);
+}
+
+void MainWindow::currentOutputReadReady()
+{
+    showIoValues(ui->currentOutputLineEdit, nullptr, true);
+}
+
+void MainWindow::on_rvPshBtn_clicked()
+{
+    readIoChannel(ui->voltageOutputLineEdit,
+                  kVoltageOutputBase + channelOf(ui->voltageOutputcomboBox), 1,
+                  &MainWindow::voltageOutputReadReady);
+}
+
+void MainWindow::voltageOutputReadReady()
+{
+    showIoValues(ui->voltageOutputLineEdit, nullptr, false);
+}
+
+void MainWindow::on_PwmOutputReadPushButton_clicked()
+{
+    readIoChannel(ui->PWMOutputlineEdit, kPwmOutputBase + 2 * channelOf(ui->PWMOutputComboBox), 2,
+                  &MainWindow::PWMOutputReadReady);
+}
+
+void MainWindow::PWMOutputReadReady()
+{
+    showIoValues(ui->PWMOutputlineEdit, ui->PWMOutputLineEdit2, false);
+}
+
+void MainWindow::on_currentOutputPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const int channel = channelOf(ui->currentOutputComboBox);
+
+    // Text that is no number, "nan" included, counts as 0 mA and is refused
+    // as too low; infinities fail the range checks.
+    bool ok = false;
+    double milliAmps = ui->currentOutputLineEdit->text().toDouble(&ok);
+    if (!ok || std::isnan(milliAmps))
+        milliAmps = 0;
+    const double x = toMicroAmps(milliAmps);
+    if (x < kCurrentOutputMin) {
+        ui->statusBar->showMessage("Set Current Error: current output must bigger than 4mA");
+        return;
+    }
+    if (x > kCurrentOutputMax) {
+        ui->statusBar->showMessage("Set Current Error: current output must less than 20mA");
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCurrentOutputBase + channel,
+                              QVector<quint16>{quint16(std::trunc(x))}));
+}
+
+void MainWindow::on_voltageOutputPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const int channel = channelOf(ui->voltageOutputcomboBox);
+
+    bool ok = false;
+    const double typed = ui->voltageOutputLineEdit->text().toDouble(&ok);
+    if (!ok || std::isnan(typed)) {
+        ui->statusBar->showMessage("Set Voltage Error: voltage output must be a number");
+        return;
+    }
+    const double v = std::trunc(typed);
+    if (v < 0 || v > kVoltageOutputMax) {
+        ui->statusBar->showMessage("Set Voltage Error: voltage output must less than 10000mv");
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kVoltageOutputBase + channel,
+                              QVector<quint16>{quint16(v)}));
+}
+
+void MainWindow::on_PWMOutputPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const int channel = channelOf(ui->PWMOutputComboBox);
+
+    bool ok = false;
+    const uint frequency = ui->PWMOutputlineEdit->text().toUInt(&ok, 10);
+    if (!ok) {
+        ui->statusBar->showMessage("Set Frequency Error: frequency output must be a whole number of Hz");
+        return;
+    }
+    if (frequency > kPwmFrequencyLimit) {
+        ui->statusBar->showMessage("Set Frequency Error: frequency output must less than 100000Hz");
+        return;
+    }
+    // The frequency register holds 16 bits; 70000 Hz would go out as 4464 Hz.
+    if (frequency > kPwmFrequencyRegisterMax) {
+        ui->statusBar->showMessage("Set Frequency Error: frequency output must not exceed 65535Hz");
+        return;
+    }
+
+    const int duty = ui->PWMOutputLineEdit2->text().toInt(&ok, 10);
+    if (!ok) {
+        ui->statusBar->showMessage("Set Occupy Error: occupy output must be a whole number");
+        return;
+    }
+    if (duty < 0 || duty > kPwmDutyMax) {
+        ui->statusBar->showMessage("Set Occupu Error: occupy output must less than 100%");
+        return;
+    }
+
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kPwmOutputBase + 2 * channel,
+                               QVector<quint16>{quint16(frequency), quint16(duty)});
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [this, reply] { pwmOutputWriteReplyHandler(reply); });
+    deliverIfFinished(reply);
+}
+
+// Reports errors only: a good PWM write leaves the status bar empty.
+void MainWindow::pwmOutputWriteReplyHandler(QModbusReply *reply)
+{
+    if (reply->error() != QModbusDevice::NoError)
+        ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
+    reply->deleteLater();
+}

@@ -1,0 +1,189 @@
+// COAP page: the gateway's CoAP uplink (URL, method), DTLS (URL Get, on/off,
+// user ID, PSK) and two status reads.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "coapblocks.h"
+#include "multistep.h"
+
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QStatusBar>
+
+using namespace CoapBlocks;
+
+namespace {
+
+const int kDtlsReloadPauseMs = 2000;
+
+int comboIndexOf(const QComboBox *combo, quint16 value)
+{
+    return value < combo->count() ? int(value) : -1;
+}
+
+QModbusDataUnit holding(int start, const QVector<quint16> &values)
+{
+    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
+}
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+} // namespace
+
+void MainWindow::on_mqttApply_3_clicked()
+{
+    readRegister(kStatusRegister, &MainWindow::coapStatusReadReady);
+}
+
+void MainWindow::coapStatusReadReady()
+{
+    numberReadReady(ui->coapStatus);
+}
+
+void MainWindow::on_coapReload_clicked()
+{
+    readRegisters(kCoapStart, kUrlRegisters + 1, &MainWindow::coapReadReady);
+}
+
+void MainWindow::coapReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kUrlRegisters + 1, &v)) {
+        ui->coapURL->setText(textAt(v, 0, kUrlRegisters));
+        ui->coapMethod->setCurrentIndex(comboIndexOf(ui->coapMethod, v.at(kUrlRegisters)));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_coapApply_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const QString url = ui->coapURL->text();
+    if (!textFitsField(url, kUrlRegisters))
+        return;
+    if (ui->coapMethod->currentIndex() < 0) {
+        showError("Please select the CoAP method.");
+        return;
+    }
+    writeUnit(holding(kCoapStart,
+                      textAndIndex(url, kUrlRegisters, quint16(ui->coapMethod->currentIndex()))));
+}
+
+void MainWindow::readDtlsUrl()
+{
+    readRegisters(kDtlsUrlStart, kUrlGetRegisters + 1, &MainWindow::coapReadOneReady);
+}
+
+void MainWindow::readDtlsIdentity()
+{
+    readRegisters(kIdentityStart, kUserRegisters + kPskRegisters, &MainWindow::coapReadTwoReady);
+}
+
+void MainWindow::on_dtlsReload_clicked()
+{
+    if (!modbusDevice)
+        return;
+    MultiStepCommand command(this);
+    command.step(tr("URL Get"));
+    readDtlsUrl();
+    delay(kDtlsReloadPauseMs);
+    command.step(tr("DTLS identity"));
+    readDtlsIdentity();
+    command.finish();
+}
+
+void MainWindow::coapReadOneReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kUrlGetRegisters + 1, &v)) {
+        ui->dtlsURLGetLineEdit->setText(textAt(v, 0, kUrlGetRegisters));
+        ui->dtlsCombox->setCurrentIndex(comboIndexOf(ui->dtlsCombox, v.at(kUrlGetRegisters)));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::coapReadTwoReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kUserRegisters + kPskRegisters, &v)) {
+        ui->dtlsUSerIDLineEdit->setText(textAt(v, 0, kUserRegisters));
+        ui->dtlsPSKLineEdit->setText(textAt(v, kUserRegisters, kPskRegisters));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+// Every field is checked before anything is sent; the identity block goes
+// out only once the URL Get block was stored.
+void MainWindow::on_dtlsApply_clicked()
+{
+    if (!modbusDevice)
+        return;
+    const QString urlGet = ui->dtlsURLGetLineEdit->text();
+    const QString user = ui->dtlsUSerIDLineEdit->text();
+    const QString psk = ui->dtlsPSKLineEdit->text();
+
+    MultiStepCommand command(this);
+    command.step(tr("URL Get"));
+    if (!textFitsField(urlGet, kUrlGetRegisters))
+        return;
+    if (ui->dtlsCombox->currentIndex() < 0) {
+        const QString text = "Please select whether DTLS is enabled.";
+        showError(text);
+        command.fail(text);
+        return;
+    }
+    command.step(tr("User ID"));
+    if (!textFitsField(user, kUserRegisters))
+        return;
+    command.step(tr("DTLS PSK"));
+    if (!textFitsField(psk, kPskRegisters))
+        return;
+
+    command.step(tr("URL Get"));
+    writeUnit(holding(kDtlsUrlStart, textAndIndex(urlGet, kUrlGetRegisters,
+                                                  quint16(ui->dtlsCombox->currentIndex()))));
+    if (!command.waitForAnswers() || command.failed())
+        return;
+    command.step(tr("DTLS identity"));
+    writeUnit(holding(kIdentityStart, twoTexts(user, kUserRegisters, psk, kPskRegisters)));
+    command.finish();
+}
+
+void MainWindow::on_dtlsChekPushButton_clicked()
+{
+    readRegisters(kCheckStart, kPayloadRegisters + 1, &MainWindow::coapDtlsChkReadReady);
+}
+
+void MainWindow::coapDtlsChkReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kPayloadRegisters + 1, &v)) {
+        ui->URLGetLineEdit->setText(QString::number(v.at(0)));
+        ui->payloadLineEdit->setText(textAt(v, 1, kPayloadRegisters));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}

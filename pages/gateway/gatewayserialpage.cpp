@@ -1,0 +1,96 @@
+// Gateway serial page: the gateway's serial-port parameters, holding
+// registers 0 to 3 (baud index, data bits, stop bits, parity index).
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "registers.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QSpinBox>
+#include <QStatusBar>
+
+namespace {
+
+const int kSerialStart = 0;
+const int kSerialCount = 4;
+const int kErrorTimeout = 5000;
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+// Index for a combo box; a value that names no item leaves it empty.
+int itemIndex(const QComboBox *box, quint16 value)
+{
+    return value < box->count() ? int(value) : -1;
+}
+
+} // namespace
+
+void MainWindow::on_serialBtnRead_2_clicked()
+{
+    readRegisters(kSerialStart, kSerialCount, &MainWindow::serialReadReady2);
+}
+
+void MainWindow::serialReadReady2()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kSerialCount, &v)) {
+        ui->s_baudCombo_2->setCurrentIndex(itemIndex(ui->s_baudCombo_2, v[0]));
+        ui->s_dataBitsCombo_2->setCurrentText(QString::number(v[1]));
+        ui->s_stopBitsCombo_2->setCurrentText(QString::number(v[2]));
+        ui->s_parityCombo_2->setCurrentIndex(itemIndex(ui->s_parityCombo_2, v[3]));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_serialBtn_2_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    // A combo that a read left without an item would go out as 65535.
+    if (ui->s_baudCombo_2->currentIndex() < 0) {
+        showError("Please select the serial baud rate.");
+        return;
+    }
+    if (ui->s_parityCombo_2->currentIndex() < 0) {
+        showError("Please select the serial parity.");
+        return;
+    }
+
+    const QVector<quint16> values = {
+        quint16(ui->s_baudCombo_2->currentIndex()),
+        quint16(ui->s_dataBitsCombo_2->currentText().toInt()),
+        quint16(ui->s_stopBitsCombo_2->currentText().toInt()),
+        quint16(ui->s_parityCombo_2->currentIndex()),
+    };
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kSerialStart, values);
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [this, reply] { serial2WriteReplyHandler(reply); });
+    deliverIfFinished(reply);
+}
+
+void MainWindow::serial2WriteReplyHandler(QModbusReply *reply)
+{
+    if (reply->error() == QModbusDevice::ProtocolError)
+        qDebug() << "1";
+    writeReplyHandler(reply);
+}

@@ -1,0 +1,229 @@
+// MQTT page: broker server, port, topic and client ID, the connection state
+// and a hidden 32-bit interval (holding registers 4500 to 4566 and 5500).
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "multistep.h"
+#include "regcodec.h"
+
+#include <QLineEdit>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+const int kServerStart = 4500;
+const int kServerCount = 16;
+const int kPortRegister = 4516;
+const int kTopicStart = 4517;
+const int kTopicCount = 32;
+const int kClientIdStart = 4549;
+const int kClientIdCount = 16;
+const int kIntervalStart = 4565;
+const int kIntervalCount = 2;
+const int kStatusRegister = 5500;
+
+// Pause between the requests of Reload and Apply.
+const int kStepWait = 2000;
+
+} // namespace
+
+// ---------------------------------------------------------------- rows
+
+void MainWindow::on_srvRead_clicked()
+{
+    readRegisters(kServerStart, kServerCount, &MainWindow::srvReadReady);
+}
+
+void MainWindow::srvReadReady()
+{
+    textReadReady(ui->srvLineEdit);
+}
+
+void MainWindow::on_srvWrite_clicked()
+{
+    writeText(ui->srvLineEdit, kServerStart, kServerCount);
+}
+
+void MainWindow::on_portRead_clicked()
+{
+    readRegister(kPortRegister, &MainWindow::portReadReady);
+}
+
+// Ports run to 65535, so the register is shown unsigned.
+void MainWindow::portReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        ui->portLineEdit->setText(QString::number(v[0]));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_portWrite_clicked()
+{
+    writeNumber(ui->portLineEdit, kPortRegister);
+}
+
+void MainWindow::on_topicRead_clicked()
+{
+    readRegisters(kTopicStart, kTopicCount, &MainWindow::topicReadReady);
+}
+
+void MainWindow::topicReadReady()
+{
+    textReadReady(ui->topicLineEdit);
+}
+
+void MainWindow::on_topicWrite_clicked()
+{
+    writeText(ui->topicLineEdit, kTopicStart, kTopicCount);
+}
+
+void MainWindow::on_idRead_clicked()
+{
+    readRegisters(kClientIdStart, kClientIdCount, &MainWindow::idReadReady);
+}
+
+void MainWindow::idReadReady()
+{
+    textReadReady(ui->idLineEdit);
+}
+
+void MainWindow::on_idWrite_clicked()
+{
+    writeText(ui->idLineEdit, kClientIdStart, kClientIdCount);
+}
+
+void MainWindow::on_mqttStatusRead_clicked()
+{
+    readRegister(kStatusRegister, &MainWindow::mqttStatuReadReady);
+}
+
+void MainWindow::mqttStatuReadReady()
+{
+    numberReadReady(ui->mqttStatusLineEdit);
+}
+
+void MainWindow::on_pidButtonWrite_8_clicked()
+{
+    writeNumber(ui->mqttStatusLineEdit, kStatusRegister);
+}
+
+void MainWindow::showMqttStatus(int status, QLineEdit *edit)
+{
+    if (!edit)
+        return;
+    const int code = qint16(status);
+    if (code == 0)
+        edit->setText(QStringLiteral("DISCONNECTED"));
+    else if (code == 1)
+        edit->setText(QStringLiteral("CONNECTED"));
+    else
+        edit->setText(QString::number(code));   // a state this program has no name for
+}
+
+// ---------------------------------------------------------------- interval
+
+void MainWindow::on_intervalRead_clicked()
+{
+    readRegisters(kIntervalStart, kIntervalCount, &MainWindow::intervalReadReady);
+}
+
+void MainWindow::intervalReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, kIntervalCount, &v)) {
+        ui->intervalLineEdit->setText(QString::number(registersToUInt32(v[0], v[1])));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_idWrite_2_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    // Text that is no 32-bit number is refused rather than sent as 0.
+    bool ok = false;
+    const QString text = ui->intervalLineEdit->text();
+    const quint32 value = text.trimmed().toUInt(&ok);
+    if (!ok) {
+        ui->statusBar->showMessage(
+            tr("Write error: \"%1\" is not a whole number from 0 to 4294967295.").arg(text));
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kIntervalStart,
+                              uint32ToRegisters(value)));
+}
+
+// ---------------------------------------------------------------- page commands
+
+void MainWindow::on_mqttReload_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->mqttReload->setEnabled(false);
+    MultiStepCommand command(this);
+    command.step(tr("IOT Server"));
+    on_srvRead_clicked();
+    delay(kStepWait);
+    command.step(tr("Port"));
+    on_portRead_clicked();
+    delay(kStepWait);
+    command.step(tr("Topic"));
+    on_topicRead_clicked();
+    delay(kStepWait);
+    command.step(tr("Client ID"));
+    on_idRead_clicked();
+    delay(kStepWait);
+    command.step(tr("Status"));
+    on_mqttStatusRead_clicked();
+    command.finish();
+    ui->mqttReload->setEnabled(true);
+}
+
+void MainWindow::on_mqttApply_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->mqttApply->setEnabled(false);
+    MultiStepCommand command(this);
+
+    // Empty fields are left as the device holds them.
+    if (!ui->srvLineEdit->text().isEmpty()) {
+        command.step(tr("IOT Server"));
+        on_srvWrite_clicked();
+        delay(kStepWait);
+    }
+    if (!ui->portLineEdit->text().isEmpty()) {
+        command.step(tr("Port"));
+        on_portWrite_clicked();
+        delay(kStepWait);
+    }
+    if (!ui->topicLineEdit->text().isEmpty()) {
+        command.step(tr("Topic"));
+        on_topicWrite_clicked();
+        delay(kStepWait);
+    }
+    if (!ui->idLineEdit->text().isEmpty()) {
+        command.step(tr("Client ID"));
+        on_idWrite_clicked();
+        delay(kStepWait);
+    }
+
+    command.finish();
+    ui->mqttApply->setEnabled(true);
+}

@@ -1,0 +1,50 @@
+#include "obisedit.h"
+#include "ui_obisedit.h"
+
+#include "mainwindow.h"
+#include "obiscodec.h"
+#include "ui_mainwindow.h"
+
+#include <QMessageBox>
+#include <QStatusBar>
+
+obis_edit::obis_edit(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::obis_edit)
+{
+    ui->setupUi(this);
+}
+
+obis_edit::~obis_edit()
+{
+    delete ui;
+}
+
+void obis_edit::on_obisAdd_clicked()
+{
+    auto *w = qobject_cast<MainWindow *>(parentWidget());
+    if (!w || !w->modbusDevice)
+        return;
+    w->ui->statusBar->clearMessage();
+
+    QVector<quint16> registers;
+    QString code;
+    if (!ObisCodec::parseCode(ui->obisCode->text(), &registers, &code)) {
+        QMessageBox::information(nullptr, QStringLiteral("Error"),
+                                 QStringLiteral("Please enter the OBIS Code as six hexadecimal bytes, "
+                                                "for example 01 00 01 08 00 FF."));
+        return;
+    }
+    if (row < 0 || row >= w->obisRows.size())
+        return;
+    // The entry was freed or changed since the dialog opened for it.
+    if (shownCode.isEmpty() || w->obisRows.at(row).code != shownCode) {
+        QMessageBox::information(nullptr, QStringLiteral("Error"),
+                                 QStringLiteral("The OBIS entry has changed, please check it and try again."));
+        close();
+        return;
+    }
+
+    w->writeObisEntry(row, registers, code, true);
+    close();
+}

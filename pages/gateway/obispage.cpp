@@ -1,0 +1,243 @@
+// DLMS-Data page: the gateway's list of 20 OBIS codes (entries of 22
+// registers from 7000), read in ten blocks of two entries.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "entrytable.h"
+#include "multistep.h"
+#include "obiscodec.h"
+#include "obisedit.h"
+#include "registers.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace {
+
+const int kErrorTimeout = 5000;
+const int kBlockEntries = 2;
+const int kBlockRegisters = ObisCodec::kEntryRegisters * kBlockEntries;
+const int kBlockCount = ObisCodec::kEntryCount / kBlockEntries;
+const int kAllBlocks = (1 << kBlockCount) - 1;
+
+const char *const kCodeFormat =
+    "Please enter the OBIS Code as six hexadecimal bytes, for example 01 00 01 08 00 FF.";
+
+void hideFreeRows(QTableView *view, const QList<ObisRow> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        view->setRowHidden(i, rows.at(i).code.isEmpty());
+}
+
+} // namespace
+
+void MainWindow::setupObisTable()
+{
+    obisModel = new dlmsModel(this);
+
+    QTableView *view = ui->obisView;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setShowGrid(true);
+    view->setFrameShape(QFrame::Box);
+    view->setModel(obisModel);
+    const int widths[] = {20, 250, 300, 200, 120};
+    for (int column = 0; column < 5; ++column)
+        view->setColumnWidth(column, widths[column]);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    obisMenu = new QMenu(view);
+    QAction *edit = obisMenu->addAction(tr("Edit"));
+    QAction *remove = obisMenu->addAction(tr("Delete"));
+    connect(edit, &QAction::triggered, this, &MainWindow::modelEdit);
+    connect(remove, &QAction::triggered, this, &MainWindow::obis_del);
+    connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::slotContextMent);
+
+    for (int i = 0; i < ObisCodec::kEntryCount; ++i) {
+        ObisRow row;
+        row.id = i;
+        obisRows.append(row);
+    }
+    obisModel->setList(obisRows);
+    hideFreeRows(view, obisRows);
+    view->setColumnHidden(0, true);
+}
+
+void MainWindow::slotContextMent(QPoint pos)
+{
+    const QModelIndex index = ui->obisView->indexAt(pos);
+    if (!index.isValid())
+        return;
+
+    // The menu's commands act on this row, as it is shown now.
+    obisTargetRow = index.row();
+    obisTargetShown = obisModel->rows.value(index.row());
+    obisMenu->popup(QCursor::pos());
+}
+
+int MainWindow::takeObisTarget(ObisRow *shown)
+{
+    const int entry = EntryTable::takeTarget(&obisTargetRow, obisTargetShown, ui->obisView, obisModel, 0,
+                                             qMin(ObisCodec::kEntryCount, obisRows.size()), shown);
+    if (entry < 0)
+        return -1;
+    const bool inUse = !shown->code.isEmpty();
+    if (!EntryTable::stillAsShown(inUse, inUse && obisRows.at(entry).code == shown->code,
+                                  QStringLiteral("The OBIS entry has changed, please check it and try again.")))
+        return -1;
+    return entry;
+}
+
+void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
+                                bool clearReading)
+{
+    if (!modbusDevice || row < 0 || row >= ObisCodec::kEntryCount || row >= obisRows.size())
+        return;
+
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, ObisCodec::entryAddress(row), values);
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    obisRowsBusy |= 1 << row;
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [this, reply, row, code, clearReading] {
+        obisRowsBusy &= ~(1 << row);
+        if (reply->error() != QModbusDevice::NoError) {
+            ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
+            reply->deleteLater();
+            return;
+        }
+        ObisRow &entry = obisRows[row];
+        entry.code = code;
+        if (clearReading || code.isEmpty()) {
+            entry.value.clear();
+            entry.timeText.clear();
+            entry.status.clear();
+        }
+        obisModel->setList(obisRows);
+        hideFreeRows(ui->obisView, obisRows);
+        ui->statusBar->showMessage(tr("OK!"));
+        reply->deleteLater();
+    });
+    deliverIfFinished(reply);
+}
+
+void MainWindow::on_obisAdd_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+
+    QVector<quint16> registers;
+    QString code;
+    if (!ObisCodec::parseCode(ui->obisCode->text(), &registers, &code)) {
+        EntryTable::showError(QString::fromLatin1(kCodeFormat));
+        return;
+    }
+
+    // An entry is only known to be free once the whole list was read;
+    // otherwise the write could replace a code the gateway holds.
+    if (obisBlocksLoaded != kAllBlocks) {
+        EntryTable::showBox(QStringLiteral("Information"),
+                            QStringLiteral("Please reload the OBIS list first."));
+        return;
+    }
+
+    int row = -1;
+    for (int i = 0; i < ObisCodec::kEntryCount && i < obisRows.size(); ++i) {
+        if (obisRows.at(i).code.isEmpty() && !(obisRowsBusy & (1 << i))) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        EntryTable::showError(QStringLiteral("The OBIS list is full (20 codes), please delete a code first."));
+        return;
+    }
+
+    writeObisEntry(row, registers, code, false);
+}
+
+void MainWindow::modelEdit()
+{
+    if (!modbusDevice) {
+        obisTargetRow = -1;
+        return;
+    }
+    ObisRow shown;
+    const int entry = takeObisTarget(&shown);
+    if (entry < 0)
+        return;
+
+    obisEditDialog->row = entry;
+    obisEditDialog->shownCode = shown.code;
+    obisEditDialog->show();
+    obisEditDialog->raise();
+    obisEditDialog->activateWindow();
+}
+
+void MainWindow::obis_del()
+{
+    if (!modbusDevice) {
+        obisTargetRow = -1;
+        return;
+    }
+    ObisRow shown;
+    const int entry = takeObisTarget(&shown);
+    if (entry < 0)
+        return;
+
+    ui->statusBar->clearMessage();
+    writeObisEntry(entry, QVector<quint16>(ObisCodec::kCodeRegisters, 0), QString(), true);
+}
+
+void MainWindow::on_obisReload_clicked()
+{
+    if (!modbusDevice)
+        return;
+
+    MultiStepCommand command(this);
+    obisBlocksLoaded = 0;
+    for (int k = 0; k < kBlockCount; ++k) {
+        command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1));
+        readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
+                      &MainWindow::obisUpdatReadReady);
+        delay(1000);
+    }
+    command.finish();
+    hideFreeRows(ui->obisView, obisRows);
+}
+
+void MainWindow::obisUpdatReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+
+    QVector<quint16> values;
+    if (takeReadValues(reply, kBlockRegisters, &values)) {
+        const int block = EntryTable::blockOfStart(reply->result().startAddress(), ObisCodec::kFirstRegister,
+                                                   kBlockRegisters, kBlockCount);
+        if (block >= 0) {
+            for (int n = 0; n < kBlockEntries; ++n)
+                ObisCodec::decodeEntry(values, ObisCodec::kEntryRegisters * n,
+                                       &obisRows[kBlockEntries * block + n]);
+            obisBlocksLoaded |= 1 << block;
+            obisModel->setList(obisRows);
+            hideFreeRows(ui->obisView, obisRows);
+        }
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}

@@ -1,0 +1,137 @@
+#include "mapmodel.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+const uint kAlignLeftCentred = uint(Qt::AlignLeft | Qt::AlignVCenter);
+
+QString fieldText(uint value)
+{
+    return value == 0 ? QString() : QString::number(value);
+}
+} // namespace
+
+int mapModel::columnCount(const QModelIndex &) const
+{
+    return 3;
+}
+
+QVariant mapModel::data(const QModelIndex &index, int role) const
+{
+    if (!hasRow(index))
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return kAlignLeftCentred;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+
+    const MapRow &row = rows.at(index.row());
+    switch (index.column()) {
+    case 0: return fieldText(row.id);
+    case 1: return fieldText(row.functionCode);
+    case 2: return fieldText(row.reg);
+    default: return QVariant();
+    }
+}
+
+bool mapModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!hasRow(index) || role != Qt::EditRole || index.column() > 2)
+        return false;
+
+    MapRow &row = rows[index.row()];
+    bool ok = false;
+    const uint number = value.toString().trimmed().toUInt(&ok);
+    switch (index.column()) {
+    case 0:
+        if (!ok || number > 255) {
+            warnLater(QStringLiteral("please input an ID from 0 to 255"));
+            return false;
+        }
+        row.id = quint8(number);
+        break;
+    case 1:
+        if (ok && number >= 1 && number <= 4) {
+            row.functionCode = quint8(number);
+        } else {
+            warnLater(QStringLiteral("please input function code 1 or 2 or 3 or 4"));
+            row.functionCode = 0;
+        }
+        break;
+    default:
+        if (!ok || number > 65535) {
+            warnLater(QStringLiteral("please input a register from 0 to 65535"));
+            return false;
+        }
+        row.reg = quint16(number);
+        break;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant mapModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return kAlignLeftCentred;
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QVariant();
+    switch (section) {
+    case 0: return QStringLiteral("ID");
+    case 1: return QStringLiteral("Function Code");
+    case 2: return QStringLiteral("REG");
+    default: return QVariant();
+    }
+}
+
+Qt::ItemFlags mapModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QAbstractTableModel::flags(index);
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+QList<MapRow> mapModel::decodeRows(const QVector<quint16> &values)
+{
+    QList<MapRow> list;
+    for (int i = 0; i + 1 < values.size() && list.size() < kRows; i += 2) {
+        MapRow row;
+        row.id = quint8(values.at(i) & 0xFF);
+        row.functionCode = quint8(values.at(i) >> 8);
+        row.reg = values.at(i + 1);
+        list << row;
+    }
+    while (list.size() < kRows)
+        list << MapRow();
+    return list;
+}
+
+bool mapModel::isSet(const MapRow &row)
+{
+    return row.functionCode >= 1 && row.functionCode <= 4;
+}
+
+QVector<quint16> mapModel::encodeRows(const QList<MapRow> &rows, int first, int count)
+{
+    QVector<quint16> values;
+    for (int r = first; r < first + count && r < rows.size(); ++r) {
+        const MapRow &row = rows.at(r);
+        if (!isSet(row))
+            continue;
+        values << quint16(row.functionCode << 8 | row.id) << row.reg;
+    }
+    values.resize(2 * count);
+    return values;
+}
+
+void mapModel::warnLater(const QString &text)
+{
+    if (m_warningPending)
+        return;
+    m_warningPending = true;
+    QTimer::singleShot(0, this, [this, text] {
+        QMessageBox::warning(nullptr, QStringLiteral("tip"), text);
+        m_warningPending = false;
+    });
+}

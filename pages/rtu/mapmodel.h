@@ -1,0 +1,45 @@
+#pragma once
+
+#include "../rowlistmodel.h"
+
+#include <QVector>
+
+// One entry of the device's auto-scan map.
+struct MapRow
+{
+    quint8 id = 0;            // Modbus slave ID
+    quint8 functionCode = 0;  // 1 to 4; 0 when unset
+    quint16 reg = 0;          // register address to scan
+};
+
+// The auto-scan map table: ID, function code and register, every cell
+// editable; a field of 0 shows empty.
+class mapModel : public RowListModel<MapRow>
+{
+public:
+    using RowListModel::RowListModel;
+    using RowListModel::updateList;
+
+    static constexpr int kRows = 20;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Map registers (pairs of function code << 8 | ID, register) -> rows.
+    static QList<MapRow> decodeRows(const QVector<quint16> &values);
+    // Rows first .. first + count - 1 as a full-width block of pairs: the
+    // rows with a function code of 1 to 4 in order, then zero pairs, so a
+    // row taken out leaves no stale entry behind in the device.
+    static QVector<quint16> encodeRows(const QList<MapRow> &rows, int first, int count);
+    static bool isSet(const MapRow &row);
+
+private:
+    // One warning box per refused edit, after the editor has committed: a
+    // box opened inside setData takes the editor's focus, which commits the
+    // same text again.
+    void warnLater(const QString &text);
+    bool m_warningPending = false;
+};

@@ -1,0 +1,96 @@
+// Chain monitor page: what the device reports for its 40 rules (2000 + 9k).
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "entrytable.h"
+#include "multistep.h"
+#include "rulecodec.h"
+#include "timing.h"
+
+#include <QModbusReply>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+
+void MainWindow::on_monitorCheckpushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    // A timer tick during a running Check would interleave a second one.
+    if (monitorCheckRunning)
+        return;
+    monitorCheckRunning = true;
+
+    MultiStepCommand command(this);
+    ui->monitorCheckpushButton->setEnabled(false);
+
+    for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
+        const int first = p * RuleCodec::kBlockEntries;
+        command.step(tr("Monitor %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1));
+        readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
+                      RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
+        delay(1000);
+    }
+    delay(6000);
+    command.finish();
+
+    monitorModel->setList(monitorRows);
+    EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);
+    ui->monitorCheckpushButton->setEnabled(true);
+    monitorCheckRunning = false;
+}
+
+void MainWindow::ruleMonitorTableReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+
+    // Rows are placed by the block the reply answers, so a lost reply
+    // leaves the other rows where they belong; an error or a short reply
+    // changes no row.
+    QVector<quint16> values;
+    if (takeReadValues(reply, RuleCodec::kBlockRegisters, &values)) {
+        const int block = EntryTable::blockOfStart(reply->result().startAddress(),
+                                                   RuleCodec::kMonitorFirstRegister,
+                                                   RuleCodec::kBlockRegisters, RuleCodec::kBlockCount);
+        if (block >= 0) {
+            const int first = block * RuleCodec::kBlockEntries;
+            for (int i = 0; i < RuleCodec::kBlockEntries; ++i)
+                RuleCodec::decodeMonitor(values, i * RuleCodec::kEntryRegisters, &monitorRows[first + i]);
+            monitorModel->updateList(monitorRows);
+            EntryTable::showFilledRows(ui->MonitorView, monitorRows, first, RuleCodec::kBlockEntries,
+                                       &MonitorRow::tag);
+        }
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_monitorRadioButton_clicked()
+{
+    if (!monitorTimer) {
+        monitorTimer = new QTimer(this);
+        monitorTimer->setInterval(Timing::scaled(60000));
+        connect(monitorTimer, &QTimer::timeout, this, &MainWindow::on_monitorCheckpushButton_clicked);
+    }
+    if (ui->monitorRadioButton->isChecked())
+        monitorTimer->start();
+    else
+        monitorTimer->stop();
+}
+
+void MainWindow::on_monitorClearPushButton_clicked()
+{
+    for (int r = 0; r < monitorRows.size(); ++r) {
+        MonitorRow &row = monitorRows[r];
+        row.tag.clear();
+        row.timeText.clear();
+        row.value = 0;
+        row.type = 0;
+        row.result = 0;
+        ui->MonitorView->setRowHidden(r, true);
+    }
+}

@@ -1,0 +1,404 @@
+// RTU page: when the device polls its sensors (hour schedule, interval,
+// countdown and the choice between them), its clock, time zone and
+// time-out; holding registers 800 to 808.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "multistep.h"
+#include "regcodec.h"
+#include "registers.h"
+#include "timezonebias.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QModbusClient>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace {
+
+const int kErrorTimeout = 5000;
+const int kScheduleRegister = 800;   // 800 high word, 801 low word
+const int kIntervalRegister = 802;
+const int kCountdownRegister = 803;
+const int kModeRegister = 804;       // 0 countdown, otherwise schedule
+const int kTimestampRegister = 805;  // 805 high word, 806 low word
+const int kTimeZoneRegister = 807;
+const int kTimeOutRegister = 808;
+const int kModeReadDelayMs = 20;
+const int kTimeOutMaxSeconds = 65;   // the register holds milliseconds
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+// A whole number a register holds unsigned; false for anything else.
+bool unsignedRegister(const QString &text, quint16 *value)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok, 10);
+    if (!ok || number < 0 || number > 0xFFFF)
+        return false;
+    *value = quint16(number);
+    return true;
+}
+
+// Exception code of a protocol-error reply; 0xff when it carries none.
+uint exceptionCode(const QModbusReply *reply)
+{
+    const QModbusResponse raw = reply->rawResult();
+    return (raw.isException() && raw.dataSize() > 0) ? uchar(raw.data().at(0)) : 0xffu;
+}
+
+// The 24 hour boxes, hour 0 first ("00:00" is checkBox_24).
+QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
+{
+    return {ui->checkBox_24, ui->checkBox_1,  ui->checkBox_2,  ui->checkBox_3,  ui->checkBox_4,
+            ui->checkBox_5,  ui->checkBox_6,  ui->checkBox_7,  ui->checkBox_8,  ui->checkBox_9,
+            ui->checkBox_10, ui->checkBox_11, ui->checkBox_12, ui->checkBox_13, ui->checkBox_14,
+            ui->checkBox_15, ui->checkBox_16, ui->checkBox_17, ui->checkBox_18, ui->checkBox_19,
+            ui->checkBox_20, ui->checkBox_21, ui->checkBox_22, ui->checkBox_23};
+}
+
+} // namespace
+
+QString MainWindow::timeZoneText(int bias)
+{
+    const auto minutes = [](int m) { return m == 0 ? QStringLiteral("00") : QString::number(m); };
+    if (bias <= 0)
+        return QString("UTC+ %1 : %2").arg(-bias / 60).arg(minutes(-bias % 60));
+    // West of UTC the hours carry a minus sign, also below one hour.
+    return QString("UTC %1 : %2").arg("-" + QString::number(bias / 60)).arg(minutes(bias % 60));
+}
+
+void MainWindow::clearHourBoxes()
+{
+    for (QCheckBox *box : hourBoxes(ui))
+        box->setChecked(false);
+}
+
+// Hours 0 to 15 from register 801; boxes of clear bits are left alone.
+void MainWindow::showHourMaskLow(quint16 value)
+{
+    const QList<QCheckBox *> boxes = hourBoxes(ui);
+    for (int hour = 0; hour < 16; ++hour) {
+        if (value & (1u << hour))
+            boxes.at(hour)->setChecked(true);
+    }
+}
+
+// Hours 16 to 23 from the low byte of register 800.
+void MainWindow::showHourMaskHigh(quint16 value)
+{
+    const QList<QCheckBox *> boxes = hourBoxes(ui);
+    for (int hour = 16; hour < 24; ++hour) {
+        if (value & (1u << (hour - 16)))
+            boxes.at(hour)->setChecked(true);
+    }
+}
+
+quint32 MainWindow::collectHourMask() const
+{
+    const QList<QCheckBox *> boxes = hourBoxes(ui);
+    quint32 mask = 0;
+    for (int hour = 0; hour < boxes.size(); ++hour) {
+        if (boxes.at(hour)->isChecked())
+            mask |= 1u << hour;
+    }
+    return mask;
+}
+
+void MainWindow::on_sensorTimeCheckPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    // The mode read clears the status bar; the command keeps a failed
+    // schedule read in view instead of the mode's "OK!".
+    MultiStepCommand command(this);
+    command.step(tr("Schedule"));
+    clearHourBoxes();
+    readRegisters(kScheduleRegister, 2, &MainWindow::sensorTimeReadReady);
+    delay(kModeReadDelayMs);
+    command.step(tr("Mode"));
+    readSensorMode();
+    command.finish();
+}
+
+void MainWindow::sensorTimeReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 2, &v)) {
+        showHourMaskLow(v[1]);
+        showHourMaskHigh(v[0]);
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorTimeSetPushButton_clicked()
+{
+    const QVector<quint16> values = uint32ToRegisters(collectHourMask());
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kScheduleRegister, values));
+}
+
+void MainWindow::on_sensorIntervalCheckPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->sensorIntervalLineEdit->clear();
+    readRegister(kIntervalRegister, &MainWindow::sensorIntervalReadReady);
+}
+
+// Shows nothing on success.
+void MainWindow::sensorIntervalReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v))
+        ui->sensorIntervalLineEdit->setText(QString::number(v[0]));
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorIntervalSetPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    quint16 value = 0;
+    if (!unsignedRegister(ui->sensorIntervalLineEdit->text(), &value)) {
+        showError("Interval should be a whole number between 0 and 65535!");
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kIntervalRegister,
+                              QVector<quint16>{value}));
+}
+
+void MainWindow::on_sensorCountdownCheckButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    MultiStepCommand command(this);
+    command.step(tr("Countdown"));
+    readRegister(kCountdownRegister, &MainWindow::sensorCountDownReadReady);
+    delay(kModeReadDelayMs);
+    command.step(tr("Mode"));
+    readSensorMode();
+    command.finish();
+}
+
+void MainWindow::sensorCountDownReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        ui->sensorCountDownLineEdit->setText(QString::number(v[0]));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorIntervalSetPushButton_2_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    quint16 value = 0;
+    if (!unsignedRegister(ui->sensorCountDownLineEdit->text(), &value)) {
+        showError("Countdown Time should be a whole number between 0 and 65535!");
+        return;
+    }
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCountdownRegister,
+                              QVector<quint16>{value}));
+}
+
+void MainWindow::readSensorMode()
+{
+    readRegister(kModeRegister, &MainWindow::sensorFormatReadReady);
+}
+
+void MainWindow::sensorFormatReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        showSensorMode(v[0] != 0);
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+// The two buttons sit in different parents, so the form does not keep
+// them exclusive; the page does.
+void MainWindow::showSensorMode(bool schedule)
+{
+    ui->sensorSTradioButton->setChecked(schedule);
+    ui->sensorCTRadioButton->setChecked(!schedule);
+}
+
+void MainWindow::writeSensorMode(bool schedule)
+{
+    showSensorMode(schedule);
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kModeRegister,
+                              QVector<quint16>{quint16(schedule ? 1 : 0)}));
+}
+
+void MainWindow::on_sensorSTradioButton_clicked()
+{
+    writeSensorMode(true);
+}
+
+void MainWindow::on_sensorCTRadioButton_clicked()
+{
+    writeSensorMode(false);
+}
+
+void MainWindow::on_sensorTSChkButton_clicked()
+{
+    readRegisters(kTimestampRegister, 2, &MainWindow::sensorTimeStampReadReady);
+}
+
+void MainWindow::sensorTimeStampReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 2, &v)) {
+        ui->sensorTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorTSSetBtn_clicked()
+{
+    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
+    ui->sensorTSLineEdit->setText(formatTimestamp(now));
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kTimestampRegister,
+                              uint32ToRegisters(now)));
+}
+
+void MainWindow::on_sensorTZChkButton_clicked()
+{
+    readRegister(kTimeZoneRegister, &MainWindow::sensorTimeZoneReadReady);
+}
+
+void MainWindow::sensorTimeZoneReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        ui->sensorTZLineEdit->setText(timeZoneText(registerToSigned(v[0])));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorTZSetBtn_clicked()
+{
+    const int bias = standardTimeZoneBias();
+    ui->sensorTZLineEdit->setText(timeZoneText(bias));
+    sendSensorSetting(kTimeZoneRegister, quint16(bias));
+}
+
+void MainWindow::on_sensorTimeOutReadPushButton_clicked()
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kTimeOutRegister, 1);
+    QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(tr("Read Error: ") + modbusDevice->errorString(), kErrorTimeout);
+        return;
+    }
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, &MainWindow::snesorTimeOutReadyRead);
+    deliverIfFinished(reply);
+}
+
+void MainWindow::snesorTimeOutReadyRead()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        ui->sensorTimeOutLineEdit->setText(QString::number(v[0] / 1000));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}
+
+void MainWindow::on_sensorTimeOutWritePushButton_clicked()
+{
+    const int seconds = ui->sensorTimeOutLineEdit->text().toInt();
+    if (seconds <= 0) {
+        ui->statusBar->showMessage(tr("TimeOut time can't be less than or equal to 0!"));
+        return;
+    }
+    // 66 s would reach the device as 464 ms.
+    if (seconds > kTimeOutMaxSeconds) {
+        ui->statusBar->showMessage(tr("TimeOut time can't be more than 65s!"));
+        return;
+    }
+    sendSensorSetting(kTimeOutRegister, quint16(seconds * 1000));
+}
+
+void MainWindow::sendSensorSetting(int address, quint16 value)
+{
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value});
+    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
+    if (!reply) {
+        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        return;
+    }
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [this, reply] { sensorSetWriteReplyHandler(reply); });
+    deliverIfFinished(reply);
+}
+
+void MainWindow::sensorSetWriteReplyHandler(QModbusReply *reply)
+{
+    if (reply->error() == QModbusDevice::ProtocolError) {
+        ui->statusBar->showMessage(tr("Write response error:%1(Modbus exception:0x%2")
+                                       .arg(reply->errorString(), QString::number(exceptionCode(reply), 16)),
+                                   kErrorTimeout);
+    } else if (reply->error() != QModbusDevice::NoError) {
+        ui->statusBar->showMessage(tr("Write response error:%1(Modbus code:0x%2")
+                                       .arg(reply->errorString(), QString::number(int(reply->error()), 16)),
+                                   kErrorTimeout);
+    } else {
+        ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+}

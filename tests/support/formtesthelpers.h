@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSizePolicy>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QComboBox;
+class QGridLayout;
+class QLayout;
+class QWidget;
+
+// Small readers shared by the form tests.
+
+// The texts of a combo box's items, in order.
+QStringList comboItems(const QComboBox *box);
+
+// The page (a tab of a tab widget) that holds w, or nullptr.
+QWidget *pageOf(QWidget *w);
+
+// "Fixed", "Preferred", ... as the form names a size policy.
+QString policyName(QSizePolicy::Policy p);
+
+// Where w sits in its parent's layout: "row,column" in a grid, with
+// ",rowspan,colspan" added when either is not 1; "hN" for the Nth item of a
+// box layout; empty when w is not an item of its parent's own layout.
+QString cellOf(QWidget *w);
+
+// Row and column of the widget or nested layout called name in grid; false
+// when it is not there or spans more than one cell.
+bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column);
+
+// What a layout holds, in order: object names of widgets and nested layouts,
+// "spacer" for spacer items.
+QStringList layoutItems(QLayout *layout);
+
+// Records every message logged while it lives (and passes each on to the
+// handler that was installed before it). One at a time.
+class MessageCatcher
+{
+public:
+    MessageCatcher();
+    ~MessageCatcher();
+    MessageCatcher(const MessageCatcher &) = delete;
+    MessageCatcher &operator=(const MessageCatcher &) = delete;
+
+    QStringList messages() const { return m_messages; }
+    // The warnings of connection by name.
+    QStringList connectionMessages() const;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+
+// Presses the window's Connect button and, once the login dialog shows,
+// fills it in and presses Login: "USB" mode when deviceId is empty,
+// otherwise "485" mode with that ID typed in. Returns when the Connect
+// command has returned; false when the dialog never showed.
+bool connectAndLogin(MainWindow *window, const QString &user, const QString &password,
+                     const QString &deviceId = QString());

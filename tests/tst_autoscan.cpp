@@ -1,0 +1,404 @@
+// The auto-scan map dialog: the map table's codec and edit rules, the basic
+// settings and the two-half map write, end to end against the simulated
+// device.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "asdialog.h"
+
+#include "boxcatcher.h"
+#include "mapmodel.h"
+#include "ptypair.h"
+#include "simdevice.h"
+#include "timing.h"
+
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+using Regs = QVector<quint16>;
+Q_DECLARE_METATYPE(Regs)
+
+struct Cells
+{
+    int row;
+    int id;
+    int functionCode;
+    int reg;
+};
+using CellList = QList<Cells>;
+Q_DECLARE_METATYPE(CellList)
+
+namespace {
+QStringList noPorts() { return {}; }
+
+template <class T>
+T *child(QObject *dialog, const char *name)
+{
+    T *found = dialog->findChild<T *>(QLatin1String(name));
+    Q_ASSERT(found);
+    return found;
+}
+const quint8 kWriteMultiple = 0x10;
+}
+
+class TestAutoScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void mapCheck_data();
+    void mapCheck();
+    void mapApply_data();
+    void mapApply();
+    void mapApplyAfterFirstHalfFails();
+    void edits_data();
+    void edits();
+    void refusedFunctionCodeWarnsOnce();
+    void basicSettingsRoundTrip();
+    void basicSettingsRefused_data();
+    void basicSettingsRefused();
+    void readFailuresChangeNothing_data();
+    void readFailuresChangeNothing();
+    void dialogsStayIndependent();
+
+private:
+    bool waitForMessage()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (message().isEmpty() && clock.elapsed() < 3000)
+            QTest::qWait(5);
+        return !message().isEmpty();
+    }
+    QString message() const { return w->ui->statusBar->currentMessage(); }
+    asDialog *openDialog()
+    {
+        w->asSettingAction();
+        return w->autoScanDialog;
+    }
+    QStringList rowTexts(asDialog *d, int row) const
+    {
+        QStringList texts;
+        for (int c = 0; c < 3; ++c)
+            texts << d->scanModel->index(row, c).data().toString();
+        return texts;
+    }
+
+    PtyPair *pty = nullptr;
+    SimDevice *device = nullptr;
+    MainWindow *w = nullptr;
+    std::unique_ptr<BoxCatcher> boxes;
+};
+
+void TestAutoScan::initTestCase()
+{
+    Timing::setScale(0.01);
+    MainWindow::setPortLister(&noPorts);
+    pty = new PtyPair;
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    device = new SimDevice;
+    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+}
+
+void TestAutoScan::cleanupTestCase()
+{
+    delete device;
+    delete pty;
+    MainWindow::setPortLister(nullptr);
+}
+
+void TestAutoScan::init()
+{
+    device->clearRules();
+    device->clearLog();
+    device->setUnits({1});
+    device->setRegisters(810, Regs(43, 0));
+    w = new MainWindow;
+    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    boxes = std::make_unique<BoxCatcher>();
+}
+
+void TestAutoScan::cleanup()
+{
+    boxes.reset();
+    delete w;
+    w = nullptr;
+    QTest::qWait(20);
+}
+
+void TestAutoScan::mapCheck_data()
+{
+    QTest::addColumn<Regs>("pairs");      // from 813
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("id, code, register") << Regs{0x0305, 100} << 0 << QStringList{"5", "3", "100"};
+    QTest::newRow("zero pair shows empty") << Regs{0x0305, 100, 0, 0} << 1 << QStringList{"", "", ""};
+    QTest::newRow("odd code shown as read") << Regs{0xFF01, 65535} << 0
+                                            << QStringList{"1", "255", "65535"};
+    Regs last(40, 0);
+    last[38] = 0x0402;
+    last[39] = 7;
+    QTest::newRow("last entry") << last << 19 << QStringList{"2", "4", "7"};
+}
+
+void TestAutoScan::mapCheck()
+{
+    QFETCH(Regs, pairs);
+    QFETCH(int, row);
+    QFETCH(QStringList, cells);
+    device->setRegisters(813, pairs);
+
+    asDialog *d = openDialog();
+    child<QPushButton>(d, "asCheckPushButton")->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(d->scanModel->rowCount(), 20);
+    QCOMPARE(rowTexts(d, row), cells);
+    QCOMPARE(device->lastRequest().address, quint16(813));
+    QCOMPARE(device->lastRequest().count, quint16(40));
+}
+
+// Rows set in the table -> the 40 map registers after Apply. The device's
+// earlier map is all 0xAAAA, so a register not written shows.
+void TestAutoScan::mapApply_data()
+{
+    QTest::addColumn<CellList>("cells");
+    QTest::addColumn<Regs>("map");
+
+    Regs packed(40, 0);
+    packed[0] = 0x0301; packed[1] = 10;
+    packed[2] = 0x0303; packed[3] = 30;
+    QTest::newRow("rows 0 and 2, row 1 without code")
+        << CellList{{0, 1, 3, 10}, {1, 7, 0, 20}, {2, 3, 3, 30}} << packed;
+
+    Regs second(40, 0);
+    second[20] = 0x0109; second[21] = 0;
+    QTest::newRow("row 12 is the second half's first pair")
+        << CellList{{12, 9, 1, 0}} << second;
+    QTest::newRow("no code, no entry in either half")
+        << CellList{{12, 9, 0, 0}, {3, 5, 0, 99}} << Regs(40, 0);
+    QTest::newRow("empty map clears the device's") << CellList{} << Regs(40, 0);
+}
+
+void TestAutoScan::mapApply()
+{
+    QFETCH(CellList, cells);
+    QFETCH(Regs, map);
+    device->setRegisters(813, Regs(40, 0xAAAA));
+
+    asDialog *d = openDialog();
+    for (const Cells &c : cells) {
+        MapRow &row = d->scanModel->rows[c.row];
+        row.id = quint8(c.id);
+        row.functionCode = quint8(c.functionCode);
+        row.reg = quint16(c.reg);
+    }
+    child<QPushButton>(d, "appPushButton")->click();
+    QCOMPARE(message(), QString("OK!"));
+
+    const auto log = device->requests();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).functionCode, kWriteMultiple);
+    QCOMPARE(log.at(0).address, quint16(813));
+    QCOMPARE(log.at(0).count, quint16(20));
+    QCOMPARE(log.at(1).address, quint16(833));
+    QCOMPARE(log.at(1).count, quint16(20));
+    QCOMPARE(device->registerValues(813, 40), map);
+}
+
+void TestAutoScan::mapApplyAfterFirstHalfFails()
+{
+    device->answerException(813, 832, 4);
+    asDialog *d = openDialog();
+    d->scanModel->rows[10].functionCode = 3;
+    d->scanModel->rows[10].id = 2;
+    child<QPushButton>(d, "appPushButton")->click();
+
+    QCOMPARE(device->requests().size(), 2);
+    QCOMPARE(device->requests().at(1).address, quint16(833));
+    QCOMPARE(device->registerValue(833), quint16(0x0302));
+    QVERIFY2(message().startsWith("Map rows 1-10: Write response error: "), qPrintable(message()));
+    QVERIFY(message().contains("0x4"));
+}
+
+void TestAutoScan::edits_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("shown");   // the cell afterwards (it held 9)
+    QTest::addColumn<QString>("warning"); // empty: none
+
+    const QString codeTip = "please input function code 1 or 2 or 3 or 4";
+    QTest::newRow("id") << 0 << "247" << true << "247" << "";
+    QTest::newRow("id 0 empties") << 0 << "0" << true << "" << "";
+    QTest::newRow("id 300 refused") << 0 << "300" << false << "9"
+                                    << "please input an ID from 0 to 255";
+    QTest::newRow("id letters refused") << 0 << "abc" << false << "9"
+                                        << "please input an ID from 0 to 255";
+    QTest::newRow("code 4") << 1 << "4" << true << "4" << "";
+    QTest::newRow("code 5") << 1 << "5" << true << "" << codeTip;
+    QTest::newRow("code letters") << 1 << "x" << true << "" << codeTip;
+    QTest::newRow("register 65535") << 2 << "65535" << true << "65535" << "";
+    QTest::newRow("register 70000 refused") << 2 << "70000" << false << "9"
+                                            << "please input a register from 0 to 65535";
+}
+
+void TestAutoScan::edits()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+
+    mapModel model;
+    model.setList(mapModel::decodeRows(Regs{0x0409, 9}));
+    model.rows[0].functionCode = 9;   // every cell starts at 9
+    const QModelIndex cell = model.index(0, column);
+    QCOMPARE(model.setData(cell, text, Qt::EditRole), taken);
+    QTest::qWait(20);
+    QCOMPARE(cell.data().toString(), shown);
+    if (warning.isEmpty()) {
+        QCOMPARE(boxes->count(), 0);
+    } else {
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("tip"));
+        QCOMPARE(boxes->last().text, warning);
+        QCOMPARE(boxes->last().icon, QMessageBox::Warning);
+    }
+}
+
+// The editor commits again when the box takes its focus.
+void TestAutoScan::refusedFunctionCodeWarnsOnce()
+{
+    mapModel model;
+    model.setList(mapModel::decodeRows({}));
+    model.setData(model.index(3, 1), "7", Qt::EditRole);
+    model.setData(model.index(3, 1), "7", Qt::EditRole);
+    QTest::qWait(50);
+    QCOMPARE(boxes->count(), 1);
+}
+
+void TestAutoScan::basicSettingsRoundTrip()
+{
+    device->setUnits({5});
+    w->ui->serverEdit->setValue(5);
+    device->setRegisters(810, Regs{2, 30, 600});
+
+    asDialog *d = openDialog();
+    child<QPushButton>(d, "checkMapPushButton")->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QVERIFY(child<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
+    QCOMPARE(child<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("30"));
+    QCOMPARE(child<QLineEdit>(d, "mapIntervalLineEdit")->text(), QString("600"));
+
+    child<QRadioButton>(d, "mapEnableRadioButton")->setChecked(false);
+    child<QLineEdit>(d, "mapLoopLineEdit")->setText("65535");
+    child<QLineEdit>(d, "mapIntervalLineEdit")->setText(" 0");
+    child<QPushButton>(d, "applyMapPushButton")->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(device->registerValues(810, 3), (Regs{0, 65535, 0}));
+    for (const SimDevice::Request &r : device->requests())
+        QCOMPARE(r.unit, quint8(5));
+}
+
+void TestAutoScan::basicSettingsRefused_data()
+{
+    QTest::addColumn<QString>("loop");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("loop letters") << "abc" << "10" << "Loop Time Should between 0 and 65535!";
+    QTest::newRow("loop too large") << "70000" << "10" << "Loop Time Should between 0 and 65535!";
+    QTest::newRow("loop empty") << "" << "10" << "Loop Time Should between 0 and 65535!";
+    QTest::newRow("interval negative") << "10" << "-1"
+                                       << "Interval Time Should between 0 and 65535!";
+}
+
+void TestAutoScan::basicSettingsRefused()
+{
+    QFETCH(QString, loop);
+    QFETCH(QString, interval);
+    QFETCH(QString, text);
+
+    asDialog *d = openDialog();
+    child<QLineEdit>(d, "mapLoopLineEdit")->setText(loop);
+    child<QLineEdit>(d, "mapIntervalLineEdit")->setText(interval);
+    child<QPushButton>(d, "applyMapPushButton")->click();
+    QTest::qWait(150);
+    QCOMPARE(device->requests().size(), 0);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Error"));
+    QCOMPARE(boxes->last().text, text);
+}
+
+void TestAutoScan::readFailuresChangeNothing_data()
+{
+    QTest::addColumn<bool>("exception");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("exception") << true << "Read response error: ";
+    QTest::newRow("short reply") << false << "Read response error: the device answered 2 of ";
+}
+
+void TestAutoScan::readFailuresChangeNothing()
+{
+    QFETCH(bool, exception);
+    QFETCH(QString, status);
+    device->setRegisters(810, Regs{1, 30, 600});
+    device->setRegisters(813, Regs{0x0305, 100});
+
+    asDialog *d = openDialog();
+    child<QLineEdit>(d, "mapLoopLineEdit")->setText("7");
+    d->scanModel->rows[0].id = 1;
+    if (exception)
+        device->answerException(810, 852, 2);
+    else
+        device->answerShort(810, 852, 2);
+
+    child<QPushButton>(d, "checkMapPushButton")->click();
+    QVERIFY(waitForMessage());
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    QCOMPARE(child<QLineEdit>(d, "mapLoopLineEdit")->text(), QString("7"));
+    QVERIFY(!child<QRadioButton>(d, "mapEnableRadioButton")->isChecked());
+
+    child<QPushButton>(d, "asCheckPushButton")->click();
+    QVERIFY(waitForMessage());
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    QCOMPARE(rowTexts(d, 0), (QStringList{"1", "", ""}));
+}
+
+void TestAutoScan::dialogsStayIndependent()
+{
+    device->setRegisters(813, Regs{0x0305, 100});
+    asDialog *first = openDialog();
+    asDialog *second = openDialog();
+    QVERIFY(first != second);
+    QCOMPARE(w->autoScanDialog, second);
+    QCOMPARE(second->windowTitle(), QString("ID-FunctionCode-Reg Settings"));
+    QVERIFY(second->isVisible() && !second->isModal());
+    QCOMPARE(second->size(), QSize(348, 564));
+    QVERIFY(child<QPushButton>(second, "pushButton")->isHidden());
+
+    child<QPushButton>(first, "asCheckPushButton")->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(rowTexts(first, 0), (QStringList{"5", "3", "100"}));
+    QCOMPARE(rowTexts(second, 0), (QStringList{"", "", ""}));
+}
+
+QTEST_MAIN(TestAutoScan)
+#include "tst_autoscan.moc"

@@ -1,0 +1,375 @@
+// Chain monitor page: entry decoding and cells, Check, the automatic Check
+// and Clear end to end against the simulated device.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "ptypair.h"
+#include "rulecodec.h"
+#include "rulemonitormodel.h"
+#include "simdevice.h"
+#include "timing.h"
+
+#include <QModbusClient>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using Regs = QVector<quint16>;
+Q_DECLARE_METATYPE(Regs)
+
+namespace {
+
+const int kFirst = 2000;
+
+QStringList noPorts() { return {}; }
+
+int entryAddress(int k) { return kFirst + 9 * k; }
+
+// Registers of one monitor entry, packed here independently of the program.
+Regs monitorEntry(const QByteArray &latin1Tag, int value, int type, int result, quint32 time)
+{
+    Regs regs(9, 0);
+    for (int i = 0; i < latin1Tag.size() && i < 8; ++i) {
+        const quint16 byte = quint8(latin1Tag.at(i));
+        regs[i / 2] |= (i % 2 == 0) ? quint16(byte << 8) : byte;
+    }
+    regs[4] = quint16(value);
+    regs[5] = quint16(type);
+    regs[6] = quint16(result);
+    regs[7] = quint16(time >> 16);
+    regs[8] = quint16(time & 0xFFFF);
+    return regs;
+}
+
+} // namespace
+
+class TestMonitor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cells_data();
+    void cells();
+
+    void check();
+    void blockFailsTwice_data();
+    void blockFailsTwice();
+    void replyFillsItsOwnBlock();
+    void tickDuringCheck();
+    void autoCheck();
+    void clear();
+
+private:
+    void fillDevice(const QByteArray &prefix);
+    void runCheck();
+    bool rowShown(int row) const { return !w->ui->MonitorView->isRowHidden(row); }
+    QList<SimDevice::Request> reads() const;
+
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<SimDevice> dev;
+    MainWindow *w = nullptr;
+};
+
+void TestMonitor::initTestCase()
+{
+    MainWindow::setPortLister(&noPorts);
+}
+
+void TestMonitor::init()
+{
+    Timing::setScale(0.1);
+    pty = std::make_unique<PtyPair>();
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    dev = std::make_unique<SimDevice>();
+    QVERIFY2(dev->open(pty->pathA()), qPrintable(dev->errorString()));
+
+    w = new MainWindow;
+    w->show();
+    w->ui->tabWidget->setCurrentIndex(9);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB(), 1000));
+}
+
+void TestMonitor::cleanup()
+{
+    if (w && w->monitorTimer)
+        w->monitorTimer->stop();
+    delete w;
+    w = nullptr;
+    dev.reset();
+    pty.reset();
+}
+
+// Every entry k holds prefix k with value 100 + k, result 1 and time k.
+void TestMonitor::fillDevice(const QByteArray &prefix)
+{
+    for (int k = 0; k < 40; ++k)
+        dev->setRegisters(quint16(entryAddress(k)),
+                          monitorEntry(prefix + QByteArray::number(k), 100 + k, k % 4, 1, quint32(k)));
+}
+
+// Check runs to its end before click returns.
+void TestMonitor::runCheck()
+{
+    w->ui->monitorCheckpushButton->click();
+    QVERIFY(w->ui->monitorCheckpushButton->isEnabled());
+}
+
+QList<SimDevice::Request> TestMonitor::reads() const
+{
+    QList<SimDevice::Request> list;
+    const auto requests = dev->requests();
+    for (const SimDevice::Request &r : requests) {
+        if (r.functionCode == 0x03)
+            list << r;
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------- cells
+
+void TestMonitor::cells_data()
+{
+    QTest::addColumn<Regs>("values");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QVariant>("typeCell");
+    QTest::addColumn<QString>("resultCell");
+    QTest::addColumn<QString>("timeCell");
+
+    const Regs abc{0x6162, 0x6300, 0x6465};
+    QTest::newRow("success, A-A, epoch")
+        << (abc + Regs{0, 7, 3, 1, 0, 0}) << "abc" << 7 << QVariant("A-A") << "Success"
+        << "1970-01-01 00:00:00 Thu";
+    QTest::newRow("result 0, time 1 0")
+        << (abc + Regs{0, 65535, 0, 0, 1, 0}) << "abc" << 65535 << QVariant("V-V") << "Fail"
+        << "1970-01-01 18:12:16 Thu";
+    QTest::newRow("result 2, type 4 empty")
+        << Regs{0x4142, 0x4344, 0x4546, 0x4748, 1, 4, 2, 0xFFFF, 0xFFFF} << "ABCDEFGH" << 1
+        << QVariant() << "Fail" << "2106-02-07 06:28:15 Sun";
+    QTest::newRow("result 65535, type 65535 empty")
+        << Regs{0x00AA, 0, 0, 0, 0, 0xFFFF, 0xFFFF, 0x5E0B, 0xE100} << "" << 0 << QVariant()
+        << "Fail" << "2020-01-01 00:00:00 Wed";
+    QTest::newRow("values end early count as 0") << Regs{0x4100, 0, 0, 0, 9, 1} << "A" << 9
+                                                 << QVariant("V-A") << "Fail"
+                                                 << "1970-01-01 00:00:00 Thu";
+}
+
+void TestMonitor::cells()
+{
+    QFETCH(Regs, values);
+    QFETCH(QString, tag);
+    QFETCH(int, value);
+    QFETCH(QVariant, typeCell);
+    QFETCH(QString, resultCell);
+    QFETCH(QString, timeCell);
+
+    MonitorRow row;
+    row.index = 33;
+    RuleCodec::decodeMonitor(values, 0, &row);
+    QCOMPARE(int(row.index), 33);
+
+    ruleMonitor model;
+    model.setList({row});
+    QCOMPARE(model.index(0, 0).data().toString(), tag);
+    QCOMPARE(model.index(0, 1).data().toInt(), value);
+    QCOMPARE(model.index(0, 2).data(), typeCell);
+    QCOMPARE(model.index(0, 3).data().toString(), resultCell);
+    QCOMPARE(model.index(0, 4).data().toString(), timeCell);
+}
+
+// ---------------------------------------------------------------- Check
+
+void TestMonitor::check()
+{
+    fillDevice("M");
+    dev->setRegisters(entryAddress(7), monitorEntry("", 5, 0, 1, 0));
+    runCheck();
+
+    const auto sent = reads();
+    QCOMPARE(sent.size(), 4);
+    for (int p = 0; p < 4; ++p) {
+        QCOMPARE(int(sent.at(p).address), kFirst + 90 * p);
+        QCOMPARE(int(sent.at(p).count), 90);
+    }
+    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    for (int r = 0; r < 40; ++r) {
+        const MonitorRow &row = w->monitorModel->rows.at(r);
+        QCOMPARE(int(row.index), r);
+        if (r == 7) {
+            QVERIFY(row.tag.isEmpty());
+            QVERIFY(!rowShown(r));
+            continue;
+        }
+        QCOMPARE(row.tag, "M" + QString::number(r));
+        QCOMPARE(int(row.value), 100 + r);
+        QCOMPARE(int(row.type), r % 4);
+        QCOMPARE(row.timeText, QDateTime::fromSecsSinceEpoch(r, Qt::UTC)
+                                   .toString("yyyy-MM-dd hh:mm:ss ddd"));
+        QCOMPARE(w->monitorRows.at(r).tag, row.tag);
+        QVERIFY(rowShown(r));
+    }
+}
+
+// One block fails on two Checks in a row: its rows keep what they had and
+// every other reply still lands on its own rows.
+void TestMonitor::blockFailsTwice_data()
+{
+    QTest::addColumn<int>("failure");   // 0 silent, 1 exception, 2 short
+
+    QTest::newRow("silent") << 0;
+    QTest::newRow("exception") << 1;
+    QTest::newRow("short") << 2;
+}
+
+void TestMonitor::blockFailsTwice()
+{
+    QFETCH(int, failure);
+
+    fillDevice("A");
+    runCheck();
+
+    if (failure == 0)
+        dev->staySilent(2090, 2179);
+    else if (failure == 1)
+        dev->answerException(2090, 2179, 4);
+    else
+        dev->answerShort(2090, 2179, 89);
+
+    for (const QByteArray prefix : {QByteArray("B"), QByteArray("C")}) {
+        fillDevice(prefix);
+        runCheck();
+        const QString status = w->statusBar()->currentMessage();
+        QVERIFY2(status.startsWith("Monitor 10-19: Read response error: "), qPrintable(status));
+        for (int r = 0; r < 40; ++r) {
+            const bool kept = r >= 10 && r < 20;
+            QCOMPARE(w->monitorRows.at(r).tag,
+                     QString::fromLatin1(kept ? "A" : prefix) + QString::number(r));
+            QCOMPARE(w->monitorModel->rows.at(r).tag, w->monitorRows.at(r).tag);
+        }
+    }
+
+    // Once the block answers again, it fills its own rows.
+    dev->clearRules();
+    runCheck();
+    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    for (int r = 0; r < 40; ++r)
+        QCOMPARE(w->monitorRows.at(r).tag, "C" + QString::number(r));
+}
+
+// A reply lands on the rows of the block it read, whatever replies came
+// before it.
+void TestMonitor::replyFillsItsOwnBlock()
+{
+    fillDevice("A");
+    runCheck();
+
+    fillDevice("B");
+    w->readRegisters(kFirst + 2 * 90, 90, &MainWindow::ruleMonitorTableReadReady);
+    QTRY_COMPARE(w->monitorRows.at(20).tag, QString("B20"));
+    for (int r = 0; r < 40; ++r) {
+        const bool read = r >= 20 && r < 30;
+        QCOMPARE(w->monitorRows.at(r).tag, QString(read ? "B" : "A") + QString::number(r));
+        QCOMPARE(w->monitorModel->rows.at(r).tag, w->monitorRows.at(r).tag);
+    }
+
+    fillDevice("C");
+    runCheck();
+    for (int r = 0; r < 40; ++r)
+        QCOMPARE(w->monitorRows.at(r).tag, "C" + QString::number(r));
+}
+
+// The timer calls Check directly; a tick while one runs is skipped.
+void TestMonitor::tickDuringCheck()
+{
+    fillDevice("T");
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (ticks++ == 0)
+            w->on_monitorCheckpushButton_clicked();
+    });
+    tick.start(0);
+    runCheck();
+    tick.stop();
+
+    QVERIFY(ticks > 0);
+    QCOMPARE(reads().size(), 4);
+    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    QCOMPARE(w->monitorRows.at(39).tag, QString("T39"));
+
+    // Once the Check is over, the next tick runs one.
+    dev->clearLog();
+    w->on_monitorCheckpushButton_clicked();
+    QCOMPARE(reads().size(), 4);
+}
+
+void TestMonitor::autoCheck()
+{
+    Timing::setScale(0.01);
+    fillDevice("U");
+    QVERIFY(!w->monitorTimer);
+
+    // On and off again: the timer exists but has stopped, and nothing runs.
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QVERIFY(w->monitorTimer);
+    QCOMPARE(w->monitorTimer->interval(), Timing::scaled(60000));
+    QVERIFY(w->monitorTimer->isActive());
+    w->ui->monitorRadioButton->click();
+    QVERIFY(!w->ui->monitorRadioButton->isChecked());
+    QVERIFY(!w->monitorTimer->isActive());
+    QTest::qWait(2 * Timing::scaled(60000));
+    QVERIFY(dev->requests().isEmpty());
+
+    // On again, it keeps checking until it is turned off.
+    QTimer *timer = w->monitorTimer;
+    w->ui->monitorRadioButton->click();
+    QCOMPARE(w->monitorTimer, timer);
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(reads().size() >= 8, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->ui->monitorCheckpushButton->isEnabled(), 5000);
+    w->ui->monitorRadioButton->click();
+    QVERIFY(!timer->isActive());
+    QCOMPARE(w->monitorRows.at(0).tag, QString("U0"));
+    QVERIFY(rowShown(0));
+}
+
+void TestMonitor::clear()
+{
+    fillDevice("K");
+    runCheck();
+    QVERIFY(rowShown(3));
+    dev->clearLog();
+
+    w->ui->monitorClearPushButton->click();
+    for (int r = 0; r < 40; ++r) {
+        const MonitorRow &row = w->monitorRows.at(r);
+        QVERIFY(row.tag.isEmpty());
+        QVERIFY(row.timeText.isEmpty());
+        QCOMPARE(int(row.value), 0);
+        QCOMPARE(int(row.result), 0);
+        QCOMPARE(int(row.index), r);
+        QVERIFY(!rowShown(r));
+    }
+    QTest::qWait(200);
+    QVERIFY(dev->requests().isEmpty());
+
+    // A Check after Clear shows the rows again.
+    runCheck();
+    QCOMPARE(w->monitorRows.at(3).tag, QString("K3"));
+    QVERIFY(rowShown(3));
+}
+
+QTEST_MAIN(TestMonitor)
+#include "tst_monitor.moc"

@@ -1,0 +1,701 @@
+// The system settings dialog end to end: every command against the
+// simulated device, which answers only unit 5, the unit the window is
+// logged in to.
+
+#include "boxcatcher.h"
+#include "logindriver.h"
+#include "mainwindow.h"
+#include "ptypair.h"
+#include "regcodec.h"
+#include "simdevice.h"
+#include "systemdialog.h"
+#include "timing.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <ctime>
+
+using Regs = QVector<quint16>;
+Q_DECLARE_METATYPE(Regs)
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace {
+
+QStringList noPorts() { return {}; }
+
+const quint8 kUnit = 5;
+const quint8 kWriteMultiple = 0x10;
+const char *const kWarnCredentials = "WARN: It will change the username and password for login.";
+const char *const kWarnReset = "WARN: It will reset the system to default setting value.";
+const char *const kApplied = "Successed to Reset Username and Password.";
+const char *const kApplyFailed = "Failed to Reset Username and Password.";
+const char *const kTooLong = "Username and Password Should be at most 16 characters!";
+const char *const kNotLatin1 = "Username and Password Should hold Latin-1 characters only!";
+const char *const kException2 = "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
+
+Regs text16(const QString &text)
+{
+    return textToRegisters(text, 8);
+}
+
+} // namespace
+
+class TestSystemDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void credentialsArea();
+    void requestsGoToLoggedInUnit();
+    void apply_data();
+    void apply();
+    void applyFailures_data();
+    void applyFailures();
+    void reload_data();
+    void reload();
+    void textReads_data();
+    void textReads();
+    void clockCheck_data();
+    void clockCheck();
+    void clockSet_data();
+    void clockSet();
+    void holds_data();
+    void holds();
+    void reset_data();
+    void reset();
+
+private:
+    // A control of the dialog, by object name.
+    template <typename T>
+    T *ctl(const char *name) const
+    {
+        T *found = d->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("system dialog has no control %s", name);
+        return found;
+    }
+    QString message() const { return w->ui->statusBar->currentMessage(); }
+    bool waitForMessage()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (message().isEmpty() && clock.elapsed() < 3000)
+            QTest::qWait(5);
+        return !message().isEmpty();
+    }
+    // Lets a reply that should not come have its chance to come.
+    void settle() { QTest::qWait(150); }
+    QList<SimDevice::Request> requestsAt(quint16 address) const
+    {
+        QList<SimDevice::Request> found;
+        for (const SimDevice::Request &r : device->requests())
+            if (r.address == address)
+                found << r;
+        return found;
+    }
+
+    PtyPair *pty = nullptr;
+    SimDevice *device = nullptr;
+    MainWindow *w = nullptr;
+    systemDialog *d = nullptr;
+    BoxCatcher *boxes = nullptr;
+};
+
+void TestSystemDialog::initTestCase()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    Timing::setScale(0.05);
+    MainWindow::setPortLister(&noPorts);
+    pty = new PtyPair;
+    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    device = new SimDevice;
+    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    device->setUnits({kUnit});
+}
+
+void TestSystemDialog::cleanupTestCase()
+{
+    delete device;
+    delete pty;
+    MainWindow::setPortLister(nullptr);
+}
+
+void TestSystemDialog::init()
+{
+    device->clearRules();
+    device->clearLog();
+    device->setRegisters(140, Regs(200, 0));
+    device->setRegisters(300, Regs(10, 0));
+    device->setRegisters(800, Regs(10, 0));
+    w = new MainWindow;
+    d = w->systemSettingsDialog;
+    QVERIFY(d);
+    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    // As a "485" login to device 5 leaves it.
+    w->ui->serverEdit->setValue(kUnit);
+    boxes = new BoxCatcher;
+}
+
+void TestSystemDialog::cleanup()
+{
+    delete boxes;
+    boxes = nullptr;
+    delete w;
+    w = nullptr;
+    d = nullptr;
+    QTest::qWait(20);
+    for (const SimDevice::Request &r : device->requests())
+        QCOMPARE(int(r.unit), int(kUnit));
+}
+
+void TestSystemDialog::startState()
+{
+    QCOMPARE(d->parentWidget(), static_cast<QWidget *>(w));
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->windowTitle(), QString("System Settings"));
+    QCOMPARE(d->size(), QSize(510, 315));
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QVERIFY(ctl<QWidget>("widget")->isHidden());
+    QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString(">>>"));
+    QVERIFY(ctl<QComboBox>("systemReloadComboBox")->isHidden());
+    QVERIFY(ctl<QLineEdit>("usernameLineEdit")->isEnabled());
+    QVERIFY(ctl<QLineEdit>("passwordLineEdit")->isEnabled());
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QVERIFY(!ctl<QPushButton>("SNPushButtonWrite")->isEnabled());
+    for (QComboBox *box : {ctl<QComboBox>("voltageHoldComboBox"), ctl<QComboBox>("currentHoldComboBox"),
+                           ctl<QComboBox>("PWMComboBox"), ctl<QComboBox>("PWMOCComboBox")}) {
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QString("OFF"));
+        QCOMPARE(box->itemText(1), QString("ON"));
+        QCOMPARE(box->currentIndex(), 0);
+    }
+
+    // Tools > Settings shows it without blocking.
+    w->ui->action_Settings->trigger();
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->isModal());
+    QVERIFY(device->requests().isEmpty());
+}
+
+void TestSystemDialog::credentialsArea()
+{
+    d->show();
+    ctl<QPushButton>("pushButton")->click();
+    QCOMPARE(d->size(), QSize(510, 481));
+    QVERIFY(ctl<QWidget>("widget")->isVisible());
+    QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString("<<<"));
+
+    // Closing keeps the area as it was.
+    d->close();
+    d->show();
+    QCOMPARE(d->size(), QSize(510, 481));
+    QVERIFY(ctl<QWidget>("widget")->isVisible());
+
+    ctl<QPushButton>("pushButton")->click();
+    QCOMPARE(d->size(), QSize(510, 315));
+    QVERIFY(ctl<QWidget>("widget")->isHidden());
+    QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString(">>>"));
+}
+
+// A real "485" login to device 5: Reset, Apply and a Check reach device 5
+// and nothing goes to unit 1.
+void TestSystemDialog::requestsGoToLoggedInUnit()
+{
+    w->modbusDevice->disconnectDevice();
+    w->ui->serverEdit->setValue(1);
+    w->ui->portComboBox->addItem(pty->pathB());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    device->setRegisters(133, text16("KD455-900"));
+    QVERIFY(connectAndLogin(w, "admin", "secret", "5"));
+    QVERIFY(w->loggedIn);
+    device->clearLog();
+
+    boxes->setAnswer(QMessageBox::Yes);
+    ctl<QPushButton>("systemSet")->click();
+    QTRY_VERIFY(!requestsAt(178).isEmpty());
+    ctl<QLineEdit>("usernameLineEdit")->setText("op");
+    ctl<QPushButton>("systemApply")->click();
+    QTRY_VERIFY(!requestsAt(180).isEmpty());
+    ctl<QPushButton>("systemCheck")->click();
+    QTRY_VERIFY(!requestsAt(170).isEmpty());
+    settle();
+
+    QCOMPARE(device->registerValue(178), quint16(1));
+    QCOMPARE(device->registerValue(180), quint16(0x6F70));
+    QCOMPARE(device->requests().size(), 3);
+    // cleanup() checks that every request went to unit 5.
+}
+
+// user name, password, answer to the warning -> registers written from 180
+// (empty: nothing sent) and the boxes shown
+void TestSystemDialog::apply_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<Regs>("written");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList yes = {kWarnCredentials, kApplied};
+    QTest::newRow("both empty") << "" << "" << QMessageBox::Yes << Regs(16, 0) << yes;
+    QTest::newRow("odd length") << "abc" << "" << QMessageBox::Yes
+                                << (Regs{0x6162, 0x6300} + Regs(14, 0)) << yes;
+    QTest::newRow("password after eight registers") << "a" << "pw" << QMessageBox::Yes
+        << (Regs{0x6100} + Regs(7, 0) + Regs{0x7077} + Regs(7, 0)) << yes;
+    QTest::newRow("16 characters each") << "ABCDEFGHIJKLMNOP" << "0123456789abcdef" << QMessageBox::Yes
+        << (text16("ABCDEFGHIJKLMNOP") + text16("0123456789abcdef")) << yes;
+    QTest::newRow("Latin-1 letter") << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << "x" << QMessageBox::Yes
+        << (Regs{0xE974, 0xE900} + Regs(6, 0) + Regs{0x7800} + Regs(7, 0)) << yes;
+    QTest::newRow("answer No") << "abc" << "def" << QMessageBox::No << Regs{}
+                               << QStringList{kWarnCredentials};
+    QTest::newRow("17-character name") << "ABCDEFGHIJKLMNOPQ" << "pw" << QMessageBox::Yes << Regs{}
+                                       << QStringList{kTooLong};
+    QTest::newRow("20-character name") << "ABCDEFGHIJKLMNOPQRST" << "pw" << QMessageBox::Yes << Regs{}
+                                       << QStringList{kTooLong};
+    QTest::newRow("17-character password") << "admin" << "ABCDEFGHIJKLMNOPQ" << QMessageBox::Yes
+                                           << Regs{} << QStringList{kTooLong};
+    QTest::newRow("name beyond Latin-1") << QString::fromUtf8("\xe2\x82\xac") << "pw" << QMessageBox::Yes
+                                         << Regs{} << QStringList{kNotLatin1};
+    QTest::newRow("password beyond Latin-1") << "admin" << QString::fromUtf8("p\xd0\x96") << QMessageBox::Yes
+                                             << Regs{} << QStringList{kNotLatin1};
+}
+
+void TestSystemDialog::apply()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(Regs, written);
+    QFETCH(QStringList, shown);
+
+    device->setRegisters(180, Regs(22, 0x7777));
+    ctl<QLineEdit>("usernameLineEdit")->setText(user);
+    ctl<QLineEdit>("passwordLineEdit")->setText(password);
+    boxes->setAnswer(answer);
+    ctl<QPushButton>("systemApply")->click();
+
+    QTRY_COMPARE(boxes->count(), shown.size());
+    settle();
+    QStringList texts;
+    for (const BoxCatcher::Box &box : boxes->boxes())
+        texts << box.text;
+    QCOMPARE(texts, shown);
+    if (shown.first() == kWarnCredentials) {
+        QCOMPARE(boxes->boxes().first().title, QString());
+        QCOMPARE(boxes->boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    } else {
+        QCOMPARE(boxes->boxes().first().title, QString("Error"));
+    }
+    QVERIFY(ctl<QPushButton>("systemApply")->isEnabled());
+
+    if (written.isEmpty()) {
+        QVERIFY(device->requests().isEmpty());
+        return;
+    }
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().functionCode, kWriteMultiple);
+    QCOMPARE(device->lastRequest().address, quint16(180));
+    QCOMPARE(device->lastRequest().values, written);
+    // Nothing past the password's last register.
+    QCOMPARE(device->registerValue(196), quint16(0x7777));
+    // The secret stays out of the status bar.
+    QVERIFY(password.isEmpty() || !message().contains(password));
+}
+
+// A write that fails says so; one that cannot be sent says why in the
+// status bar.
+void TestSystemDialog::applyFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("exception") << "exception" << QStringList{kWarnCredentials, kApplyFailed} << "";
+    QTest::newRow("no answer") << "silent" << QStringList{kWarnCredentials, kApplyFailed} << "";
+    QTest::newRow("link closed") << "closed" << QStringList{kWarnCredentials} << "Write error: ";
+}
+
+void TestSystemDialog::applyFailures()
+{
+    QFETCH(QString, failure);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, status);
+
+    if (failure == "exception")
+        device->answerException(180, 195, 0x04);
+    else if (failure == "silent")
+        device->staySilent(180, 195);
+    else
+        w->modbusDevice->disconnectDevice();
+
+    ctl<QLineEdit>("usernameLineEdit")->setText("admin");
+    ctl<QLineEdit>("passwordLineEdit")->setText("hunter2");
+    boxes->setAnswer(QMessageBox::Yes);
+    ctl<QPushButton>("systemApply")->click();
+
+    QTRY_COMPARE(boxes->count(), shown.size());
+    QTest::qWait(500);
+    QCOMPARE(boxes->count(), shown.size());
+    QStringList texts;
+    for (const BoxCatcher::Box &box : boxes->boxes())
+        texts << box.text;
+    QCOMPARE(texts, shown);
+    QVERIFY2(status.isEmpty() ? message().isEmpty() : message().startsWith(status),
+             qPrintable(message()));
+    QVERIFY(!message().contains("hunter2"));
+}
+
+// A first Reload reads "olduser" / "oldpass"; the second one meets the
+// failures of the row. Neither field may show what the first one read.
+void TestSystemDialog::reload_data()
+{
+    QTest::addColumn<QString>("usernameFailure");
+    QTest::addColumn<QString>("passwordFailure");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("status");   // "OK!", or how the failure starts
+
+    QTest::newRow("both good") << "" << "" << "admin" << "s3cret" << "OK!";
+    QTest::newRow("user name silent") << "silent" << "" << "" << "s3cret" << "Username: Read response error";
+    QTest::newRow("password exception") << "" << "exception" << "admin" << "" << "Password: " + QString(kException2);
+    QTest::newRow("silent and exception") << "silent" << "exception" << "" << "" << "Username: Read response error";
+    QTest::newRow("short password") << "" << "short" << "admin" << ""
+                                    << "Password: Read response error: the device answered 3 of 8 registers.";
+    // The client reports the closed link by itself first.
+    QTest::newRow("link closed") << "closed" << "closed" << "" << "" << "Username: ";
+}
+
+void TestSystemDialog::reload()
+{
+    QFETCH(QString, usernameFailure);
+    QFETCH(QString, passwordFailure);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, status);
+
+    device->setRegisters(180, text16("olduser") + text16("oldpass"));
+    ctl<QPushButton>("systemReload")->click();
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+    QCOMPARE(message(), QString("OK!"));
+
+    device->setRegisters(180, text16("admin") + text16("s3cret"));
+    const auto fail = [this](const QString &how, quint16 first) {
+        if (how == "silent")
+            device->staySilent(first, first + 7);
+        else if (how == "exception")
+            device->answerException(first, first + 7, 0x02);
+        else if (how == "short")
+            device->answerShort(first, first + 7, 3);
+        else if (how == "closed")
+            w->modbusDevice->disconnectDevice();
+    };
+    fail(usernameFailure, 180);
+    fail(passwordFailure, 188);
+    device->clearLog();
+
+    QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
+    ctl<QPushButton>("systemReload")->click();
+    QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), user);
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), password);
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    if (usernameFailure != "closed") {
+        QCOMPARE(requestsAt(180).size(), 1);
+        QCOMPARE(int(requestsAt(180).first().count), 8);
+        QCOMPARE(requestsAt(188).size(), 1);
+        QCOMPARE(int(requestsAt(188).first().count), 8);
+    }
+
+    // A reply that comes late changes nothing.
+    QTest::qWait(500);
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), user);
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), password);
+    QVERIFY(!message().contains("s3cret") && !message().contains("oldpass"));
+}
+
+// register block read by a Check -> the field's text, or the failure in the
+// status bar with the field as it was
+void TestSystemDialog::textReads_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("version V1.0") << "version" << Regs{0x5631, 0x2E30, 0} << "" << "V1.0" << "OK!";
+    QTest::newRow("version ends at a zero low byte") << "version" << Regs{0x4142, 0x4300, 0} << "" << "ABC" << "OK!";
+    QTest::newRow("version of 16 characters") << "version" << text16("V2.10.3-build-77") << ""
+                                              << "V2.10.3-build-77" << "OK!";
+    QTest::newRow("version empty") << "version" << Regs{0, 0x4142} << "" << "" << "OK!";
+    QTest::newRow("version exception") << "version" << Regs{0x5631} << "exception" << "old" << kException2;
+    QTest::newRow("version short") << "version" << Regs{0x5631} << "short" << "old"
+                                   << "Read response error: the device answered 3 of 8 registers.";
+    QTest::newRow("serial ABC") << "serial" << Regs{0x4142, 0x4300} << "" << "ABC" << "OK!";
+    QTest::newRow("serial unset") << "serial" << Regs{0xFF41, 0x4243} << "" << "" << "OK!";
+    QTest::newRow("serial erased") << "serial" << Regs(8, 0xFFFF) << "" << "" << "OK!";
+    QTest::newRow("serial 0xFF later") << "serial" << Regs{0x41FF, 0x4200} << "" << QString("A") + QChar(0xFF) + "B" << "OK!";
+    QTest::newRow("serial exception") << "serial" << Regs{0x4142} << "exception" << "old" << kException2;
+    QTest::newRow("serial no answer") << "serial" << Regs{0x4142} << "silent" << "old" << "Read response error: ";
+}
+
+void TestSystemDialog::textReads()
+{
+    QFETCH(QString, field);
+    QFETCH(Regs, regs);
+    QFETCH(QString, failure);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+
+    const bool version = (field == "version");
+    const quint16 start = version ? 170 : 141;
+    device->setRegisters(start, Regs(8, 0));
+    device->setRegisters(start, regs);
+    if (failure == "exception")
+        device->answerException(start, start + 7, 0x02);
+    else if (failure == "short")
+        device->answerShort(start, start + 7, 3);
+    else if (failure == "silent")
+        device->staySilent(start, start + 7);
+
+    QLineEdit *edit = version ? ctl<QLineEdit>("systemVersionLineEdit") : ctl<QLineEdit>("SNShow");
+    edit->setText("old");
+    (version ? ctl<QPushButton>("systemCheck") : ctl<QPushButton>("SNRead"))->click();
+    QVERIFY(waitForMessage());
+    settle();
+
+    QCOMPARE(edit->text(), text);
+    QVERIFY(!edit->text().contains(QChar(0)));
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().address, start);
+    QCOMPARE(int(device->lastRequest().count), 8);
+}
+
+void TestSystemDialog::clockCheck_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("1600000000") << Regs{0x5F5E, 0x1000} << "" << "2020-09-13 12:26:40 Sun" << "OK!";
+    QTest::newRow("epoch") << Regs{0, 0} << "" << "1970-01-01 00:00:00 Thu" << "OK!";
+    QTest::newRow("unsigned top") << Regs{0xFFFF, 0xFFFF} << "" << "2106-02-07 06:28:15 Sun" << "OK!";
+    QTest::newRow("short reply") << Regs{0x5F5E, 0x1000} << "short" << "old"
+                                 << "Read response error: the device answered 1 of 2 registers.";
+    QTest::newRow("exception") << Regs{0x5F5E, 0x1000} << "exception" << "old" << kException2;
+}
+
+void TestSystemDialog::clockCheck()
+{
+    QFETCH(Regs, regs);
+    QFETCH(QString, failure);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+
+    device->setRegisters(805, regs);
+    if (failure == "short")
+        device->answerShort(805, 806, 1);
+    else if (failure == "exception")
+        device->answerException(805, 806, 0x02);
+
+    ctl<QLineEdit>("globalTSLineEdit")->setText("old");
+    ctl<QPushButton>("globalTSCheckPushButton")->click();
+    QVERIFY(waitForMessage());
+    settle();
+    QCOMPARE(ctl<QLineEdit>("globalTSLineEdit")->text(), text);
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    QCOMPARE(device->lastRequest().address, quint16(805));
+    QCOMPARE(int(device->lastRequest().count), 2);
+}
+
+void TestSystemDialog::clockSet_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("written") << "" << "OK!";
+    QTest::newRow("exception") << "exception"
+                               << "Write response error: Modbus Exception Response. (Mobus exception: 0x4)";
+    QTest::newRow("link closed") << "closed" << "Write error: ";
+}
+
+void TestSystemDialog::clockSet()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, status);
+
+    if (failure == "exception")
+        device->answerException(805, 806, 0x04);
+    else if (failure == "closed")
+        w->modbusDevice->disconnectDevice();
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    ctl<QPushButton>("globalTSSetPushButton")->click();
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(waitForMessage());
+    settle();
+    QVERIFY2(message().startsWith(status), qPrintable(message()));
+
+    // The field shows the PC's time in any case.
+    const QDateTime shown = QDateTime::fromString(ctl<QLineEdit>("globalTSLineEdit")->text().left(19),
+                                                  "yyyy-MM-dd hh:mm:ss");
+    QVERIFY(shown.isValid());
+    QVERIFY(shown.toSecsSinceEpoch() >= before && shown.toSecsSinceEpoch() <= after);
+
+    if (failure == "closed") {
+        QVERIFY(device->requests().isEmpty());
+        return;
+    }
+    QCOMPARE(device->requests().size(), 1);
+    const SimDevice::Request r = device->lastRequest();
+    QCOMPARE(r.address, quint16(805));
+    QCOMPARE(r.values.size(), 2);
+    QCOMPARE(qint64(registersToUInt32(r.values[0], r.values[1])), shown.toSecsSinceEpoch());
+}
+
+// Check on a hold row with the register at 0, 1 or 2, then Set.
+void TestSystemDialog::holds_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<quint16>("reg");
+    QTest::addColumn<quint16>("value");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("box");    // Set refused with this box
+
+    const struct { const char *row; quint16 reg; const char *name; } rows[] = {
+        {"voltage", 306, "Voltage Hold"}, {"current", 307, "Current Hold"},
+        {"pwm5", 308, "PWM 5V Hold"}, {"pwmoc", 309, "PWM OC Hold"}};
+    for (const auto &r : rows) {
+        QTest::addRow("%s 0", r.row) << r.row << r.reg << quint16(0) << 0 << QString();
+        QTest::addRow("%s 1", r.row) << r.row << r.reg << quint16(1) << 1 << QString();
+        QTest::addRow("%s 2", r.row) << r.row << r.reg << quint16(2) << -1
+                                     << QString("Please select OFF or ON for %1.").arg(r.name);
+    }
+}
+
+void TestSystemDialog::holds()
+{
+    QFETCH(QString, row);
+    QFETCH(quint16, reg);
+    QFETCH(quint16, value);
+    QFETCH(int, index);
+    QFETCH(QString, box);
+
+    QComboBox *combo = nullptr;
+    QPushButton *check = nullptr;
+    QPushButton *set = nullptr;
+    if (row == "voltage") {
+        combo = ctl<QComboBox>("voltageHoldComboBox"); check = ctl<QPushButton>("voltageHoldChk"); set = ctl<QPushButton>("voltageHoldSet");
+    } else if (row == "current") {
+        combo = ctl<QComboBox>("currentHoldComboBox"); check = ctl<QPushButton>("currentHoldCheck"); set = ctl<QPushButton>("currentHoldSet");
+    } else if (row == "pwm5") {
+        combo = ctl<QComboBox>("PWMComboBox"); check = ctl<QPushButton>("PWMChk"); set = ctl<QPushButton>("PWMSet");
+    } else {
+        combo = ctl<QComboBox>("PWMOCComboBox"); check = ctl<QPushButton>("PWMOCChk"); set = ctl<QPushButton>("PWMOCSet");
+    }
+
+    device->setRegister(reg, value);
+    combo->setCurrentIndex(value == 0 ? 1 : 0);
+    check->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(device->lastRequest().address, reg);
+    QCOMPARE(int(device->lastRequest().count), 1);
+
+    device->clearLog();
+    device->setRegister(reg, 7);
+    w->ui->statusBar->clearMessage();
+    set->click();
+    if (!box.isEmpty()) {
+        QTRY_COMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text, box);
+        settle();
+        QVERIFY(device->requests().isEmpty());
+        QCOMPARE(device->registerValue(reg), quint16(7));
+        return;
+    }
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().address, reg);
+    QCOMPARE(device->registerValue(reg), value);
+}
+
+void TestSystemDialog::reset_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("Yes") << "" << QMessageBox::Yes << 1 << true << "OK!";
+    QTest::newRow("No") << "" << QMessageBox::No << 1 << false << "";
+    QTest::newRow("box closed") << "" << QMessageBox::NoButton << 1 << false << "";
+    QTest::newRow("exception") << "exception" << QMessageBox::Yes << 1 << true
+                               << "Write response error: Modbus Exception Response. (Mobus exception: 0x1)";
+    QTest::newRow("link closed") << "closed" << QMessageBox::Yes << 1 << false << "Write error: ";
+    QTest::newRow("no client") << "no client" << QMessageBox::Yes << 0 << false << "";
+}
+
+void TestSystemDialog::reset()
+{
+    QFETCH(QString, setup);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, sent);
+    QFETCH(QString, status);
+
+    if (setup == "exception") {
+        device->answerException(178, 178, 0x01);
+    } else if (setup == "closed") {
+        w->modbusDevice->disconnectDevice();
+    } else if (setup == "no client") {
+        delete w->modbusDevice;
+        w->modbusDevice = nullptr;
+    }
+
+    boxes->setAnswer(answer);
+    ctl<QPushButton>("systemSet")->click();
+    if (sent || !status.isEmpty())
+        QVERIFY(waitForMessage());
+    settle();
+
+    QCOMPARE(boxes->count(), asked);
+    if (asked) {
+        QCOMPARE(boxes->last().title, QString("Reset"));
+        QCOMPARE(boxes->last().text, QString(kWarnReset));
+        QCOMPARE(boxes->last().buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+    QCOMPARE(requestsAt(178).size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(requestsAt(178).first().values, Regs{1});
+    if (status.isEmpty())
+        QCOMPARE(message(), QString());
+    else
+        QVERIFY2(message().startsWith(status), qPrintable(message()));
+}
+
+QTEST_MAIN(TestSystemDialog)
+#include "tst_systemdialog.moc"
