@@ -1,6 +1,8 @@
 /* Starts a program and prints how many milliseconds pass until it maps its
  * first top-level window on the X display.
- * Usage: mapwait [-i SECONDS] PROGRAM [ARGS...]
+ * Usage: mapwait [-c] [-i SECONDS] PROGRAM [ARGS...]
+ * With -c the line also gets the CPU time in ms that the program used until
+ * then (less sensitive to a busy machine than the wall-clock time).
  * With -i the program is left running once shown: after one second the
  * line also gets its resident set size in kB, and after SECONDS more the
  * CPU time it used meanwhile, in percent of one core:
@@ -81,12 +83,17 @@ int main(int argc, char **argv)
 {
     int first = 1;
     double idle_s = 0;
-    if (argc > 2 && strcmp(argv[1], "-i") == 0) {
-        idle_s = atof(argv[2]);
-        first = 3;
+    int show_cpu = 0;
+    if (argc > first && strcmp(argv[first], "-c") == 0) {
+        show_cpu = 1;
+        ++first;
+    }
+    if (argc > first + 1 && strcmp(argv[first], "-i") == 0) {
+        idle_s = atof(argv[first + 1]);
+        first += 2;
     }
     if (argc <= first) {
-        fprintf(stderr, "usage: %s [-i SECONDS] PROGRAM [ARGS...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [-c] [-i SECONDS] PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
     xcb_connection_t *conn = xcb_connect(NULL, NULL);
@@ -118,6 +125,8 @@ int main(int argc, char **argv)
         free(event);
         if (type == XCB_MAP_NOTIFY) {
             printf("%.0f", now_ms() - start);
+            if (show_cpu)
+                printf(" %.0f", cpu_ns(child) / 1e6);
             result = 0;
             break;
         }
