@@ -13,9 +13,6 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 
-    // Listing the serial ports takes a while; it runs alongside the set-up.
-    MainWindow::prefetchPortNames();
-
     QApplication app(argc, argv);
 
     MainWindow *window = createMainWindow();

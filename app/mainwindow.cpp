@@ -10,10 +10,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QStandardItemModel>
-#include <QThread>
 #include <QTimer>
-
-#include <future>
 
 #include <sys/stat.h>
 
@@ -51,16 +48,6 @@ QByteArray deviceDirStamp()
 MainWindow::PortLister g_portLister = &systemPortNames;
 MainWindow::PortStamp g_portStamp = &deviceDirStamp;
 
-struct PortListing
-{
-    QByteArray stamp;
-    QStringList names;
-};
-
-// The first listing of the system's ports, started before the window
-// exists (see prefetchPortNames).
-std::future<PortListing> g_firstListing;
-
 // Ticks of the port watch after which the ports are listed even though the
 // stamp has not changed.
 const int kFullListingTicks = 60;
@@ -80,30 +67,8 @@ void MainWindow::setPortLister(PortLister lister, PortStamp stamp)
     g_portStamp = lister ? stamp : &deviceDirStamp;
 }
 
-void MainWindow::prefetchPortNames()
-{
-    if (g_portLister != &systemPortNames || g_firstListing.valid())
-        return;
-    // Qt takes the first thread that asks for its thread data as the main
-    // thread: make sure that is this one before the listing thread starts.
-    QThread::currentThread();
-    g_firstListing = std::async(std::launch::async, [] {
-        PortListing listing;
-        listing.stamp = deviceDirStamp();
-        listing.names = systemPortNames();
-        return listing;
-    });
-}
-
 QStringList MainWindow::listPorts()
 {
-    if (g_firstListing.valid()) {
-        const PortListing listing = g_firstListing.get();
-        if (g_portLister == &systemPortNames) {
-            portStampSeen = listing.stamp;
-            return listing.names;
-        }
-    }
     portStampSeen = g_portStamp ? g_portStamp() : QByteArray();
     return availablePortNames();
 }

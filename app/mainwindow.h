@@ -63,10 +63,6 @@ public:
     using PortStamp = QByteArray (*)();
     static void setPortLister(PortLister lister, PortStamp stamp = nullptr);
     static QStringList availablePortNames();
-    // Starts the first listing of the system's ports in the background, so
-    // that it runs while the application and the window are set up; the
-    // window's constructor takes its result.
-    static void prefetchPortNames();
 
     // Reads a style sheet resource and sets it on the window; a resource
     // that cannot be opened leaves the sheet as it is.
