@@ -78,12 +78,10 @@ QStringList MainWindow::availablePortNames()
     return g_portLister();
 }
 
-MainWindow::MainWindow(QWidget *parent, const QString &styleSheetResource)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     initResources();
-    if (!styleSheetResource.isEmpty())
-        applyStyleSheet(styleSheetResource);
     mbusDataModel = new QStandardItemModel(this);
     // (ymodem-create)
     ymodemTransfer = createEventLogTransfer();

@@ -49,10 +49,7 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // A style sheet resource given here is applied before the form is
-    // built, so that each widget is styled once as it is created rather than
-    // the whole tree over again afterwards; the look is the same.
-    explicit MainWindow(QWidget *parent = nullptr, const QString &styleSheetResource = QString());
+    explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Where the port list comes from; tests replace it. The port watch lists

@@ -4,7 +4,8 @@
 
 MainWindow *createMainWindow()
 {
-    MainWindow *window = new MainWindow(nullptr, QStringLiteral(":stylesheet.qss"));
+    MainWindow *window = new MainWindow;
     window->setFixedSize(1027, 735);
+    window->applyStyleSheet(":stylesheet.qss");
     return window;
 }
