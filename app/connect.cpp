@@ -288,6 +288,9 @@ void MainWindow::resetConnectionState()
     repaint();
 
     sensorConfigLoaded = false;
+    serialDeviceAddress = -1;
+    serialAddressUnit = -1;
+    serialPendingWrite.clear();
     // The destination table read belongs to the device just left.
     netBitMapKnown = false;
     obisBlocksLoaded = 0;

@@ -50,6 +50,7 @@ logindialog::logindialog(QWidget *parent)
 
 logindialog::~logindialog()
 {
+    ui->passwordLineEdit->clear();
     delete ui;
 }
 
@@ -116,10 +117,10 @@ void logindialog::on_loginPushButton_clicked()
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
     QModbusReply *reply = client->sendWriteRequest(unit, server);
 
-    // The password is not kept once it is on its way.
+    // The register copy of the password is not kept once it is on its way;
+    // the field keeps the typed text for another try until the dialog closes.
     values.fill(0);
     unit.setValues(values);
-    ui->passwordLineEdit->clear();
 
     if (!reply) {
         client->disconnectDevice();
@@ -166,6 +167,7 @@ void logindialog::closeEvent(QCloseEvent *event)
 {
     if (MainWindow *w = mainWindow())
         w->loginAborted = true;
+    ui->passwordLineEdit->clear();
     event->accept();
 }
 

@@ -12,7 +12,15 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
+
+void closeFailedLink(QModbusClient *client)
+{
+    if (client->state() == QModbusDevice::ConnectedState)
+        client->disconnectDevice();
+}
 
 QStringList systemPortNames()
 {
@@ -23,7 +31,26 @@ QStringList systemPortNames()
     return names;
 }
 
+// The device directory's identity and change times: a serial port that
+// comes or goes adds or removes its node there. Empty when unknown.
+QByteArray deviceDirStamp()
+{
+    struct stat st;
+    if (::stat("/dev", &st) != 0)
+        return QByteArray();
+    QByteArray stamp;
+    for (qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_mtim.tv_sec),
+                     qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+        stamp += QByteArray::number(v) + ' ';
+    return stamp;
+}
+
 MainWindow::PortLister g_portLister = &systemPortNames;
+MainWindow::PortStamp g_portStamp = &deviceDirStamp;
+
+// Ticks of the port watch after which the ports are listed even though the
+// stamp has not changed.
+const int kFullListingTicks = 60;
 
 } // namespace
 
@@ -34,9 +61,16 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
-void MainWindow::setPortLister(PortLister lister)
+void MainWindow::setPortLister(PortLister lister, PortStamp stamp)
 {
     g_portLister = lister ? lister : &systemPortNames;
+    g_portStamp = lister ? stamp : &deviceDirStamp;
+}
+
+QStringList MainWindow::listPorts()
+{
+    portStampSeen = g_portStamp ? g_portStamp() : QByteArray();
+    return availablePortNames();
 }
 
 QStringList MainWindow::availablePortNames()
@@ -63,11 +97,12 @@ MainWindow::MainWindow(QWidget *parent)
     setupMenuActions();
     createWriteModel();
 
+    ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);
     sensorConfigLoaded = false;
     sensorEditDone = false;
 
-    fillPortList(availablePortNames());
+    fillPortList(listPorts());
 
     const char *const mbusHeaders[] = {"Address", "Mode", "SerialNumber ", "Manu", "Version",
                                        "Medium", "Value", "Unit", "Description", "TimeStamp  "};
@@ -176,8 +211,17 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
 
     if (modbusDevice) {
         QModbusClient *client = modbusDevice;
-        connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error) {
+        connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error error) {
             ui->statusBar->showMessage(client->errorString(), 5000);
+            // A port that fails under an open link (adapter pulled, far end
+            // gone) leaves the client connected, reporting the failure over
+            // and over, with requests that never end. Close the link once
+            // the port's own error handling is over, so that pending replies
+            // finish with an error.
+            if (error == QModbusDevice::ConnectionError || error == QModbusDevice::ReadError
+                || error == QModbusDevice::WriteError)
+                QMetaObject::invokeMethod(client, [client] { closeFailedLink(client); },
+                                          Qt::QueuedConnection);
         });
         connect(client, &QModbusDevice::stateChanged, this,
                 [this](QModbusDevice::State state) { onStateChanged(state); });
@@ -229,7 +273,15 @@ void MainWindow::startPortWatchTimer()
 
 void MainWindow::serialAlarmTask()
 {
-    const QStringList now = availablePortNames();
+    // Listing the system's ports walks every tty device. While the device
+    // directory is as it was at the last listing, no port has come or gone;
+    // the ports are still listed once a minute.
+    if (++portTicksSinceListing < kFullListingTicks && !portStampSeen.isEmpty()
+        && g_portStamp && g_portStamp() == portStampSeen)
+        return;
+    portTicksSinceListing = 0;
+
+    const QStringList now = listPorts();
     if (now.size() == portNames.size()) {
         bool same = true;
         for (int i = 0; i < now.size() && same; ++i)

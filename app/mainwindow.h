@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QModbusDevice>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <QModbusReply>
@@ -50,9 +52,13 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Where the port list comes from; tests replace it.
+    // Where the port list comes from; tests replace it. The port watch lists
+    // the ports only when the stamp has changed since the last listing (or
+    // every tick without a stamp function, or when it gives an empty stamp).
+    // A null lister brings back the system's list and its stamp.
     using PortLister = QStringList (*)();
-    static void setPortLister(PortLister lister);
+    using PortStamp = QByteArray (*)();
+    static void setPortLister(PortLister lister, PortStamp stamp = nullptr);
     static QStringList availablePortNames();
 
     // Reads a style sheet resource and sets it on the window; a resource
@@ -193,6 +199,10 @@ public:
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
+    // Port watch: the stamp taken with the last listing and the ticks since.
+    QByteArray portStampSeen;
+    int portTicksSinceListing = 0;
+    QStringList listPorts();
 public slots:
 
     // --- end-node pages ---
@@ -200,9 +210,20 @@ public slots:
     void on_serialBtnRead_clicked();
     void serialReadReady();
     void on_serialBtn_clicked();
+    void serialAddressReadReady();
     void on_loraGetButton_clicked();
     void loraReadReady();
     void on_loraSetButton_clicked();
+public:
+    // The device's own Modbus address as the Serial page last read it, and
+    // the unit it came from; -1 until a read of this connection gives it.
+    int serialDeviceAddress = -1;
+    int serialAddressUnit = -1;
+    // A Write held back until the device has told its address: the first
+    // four registers and the unit they go to.
+    QVector<quint16> serialPendingWrite;
+    int serialPendingUnit = -1;
+public slots:
 
     // --- RTU pages ---
     // (rtu-slots)

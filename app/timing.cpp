@@ -8,20 +8,10 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-double initialScale()
-{
-    const char *env = std::getenv("NODARIX_TIME_SCALE");
-    if (!env)
-        return 1.0;
-    const double v = std::atof(env);
-    return (v > 0.0 && std::isfinite(v)) ? v : 1.0;
-}
-
-double g_scale = initialScale();
+double g_scale = 1.0;
 
 } // namespace
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-// Every wait of the program goes through here. Production runs at scale 1;
-// tests may shrink all waits at once with setScale() or NODARIX_TIME_SCALE.
+// Every wait of the program goes through here. The program runs at scale 1;
+// tests may shrink all waits at once with setScale().
 namespace Timing {
 
 void setScale(double factor);

@@ -143,6 +143,8 @@ private slots:
     void modelGating_data();
     void modelGating();
     void refusedThenGoodLogin();
+    void loginRetry_data();
+    void loginRetry();
     void loginEnded_data();
     void loginEnded();
     void loginRefusedLocally_data();
@@ -151,6 +153,8 @@ private slots:
     void deviceId();
     void linkDropped_data();
     void linkDropped();
+    void portFails_data();
+    void portFails();
     void connectTwice();
     void disconnectDuringModelRead();
 
@@ -321,12 +325,12 @@ void TestConnect::loginWrite()
     QFETCH(QString, password);
     QFETCH(QVector<quint16>, values);
 
-    bool clearedAfterSend = false;
+    QString keptAfterSend;
     Script script;
     script.then([this] { return dialogShown(); }, [&] {
         typeLogin(user, password);
         field<QPushButton>(dialog(), "loginPushButton")->click();
-        clearedAfterSend = field<QLineEdit>(dialog(), "passwordLineEdit")->text().isEmpty();
+        keptAfterSend = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -336,7 +340,7 @@ void TestConnect::loginWrite()
     QCOMPARE(int(writes.first().unit), 1);
     QCOMPARE(int(writes.first().functionCode), 0x10);
     QCOMPARE(writes.first().values, values);
-    QVERIFY(clearedAfterSend);
+    QCOMPARE(keptAfterSend, password);
     QVERIFY(w->loggedIn);
     QVERIFY(w->loginAborted);
     QVERIFY(!dialog());
@@ -528,6 +532,62 @@ void TestConnect::refusedThenGoodLogin()
     QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
 }
 
+enum Retry { AfterRefusal, AfterTimeout };
+Q_DECLARE_METATYPE(Retry)
+
+void TestConnect::loginRetry_data()
+{
+    QTest::addColumn<Retry>("retry");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("refused, then accepted") << AfterRefusal << true;
+    QTest::newRow("no answer, then accepted") << AfterTimeout << true;
+    QTest::newRow("refused, then Quit") << AfterRefusal << false;
+}
+
+// Login pressed again without retyping sends the same credentials; the
+// password field is empty once the dialog has closed.
+void TestConnect::loginRetry()
+{
+    QFETCH(Retry, retry);
+    QFETCH(bool, succeeds);
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+    if (retry == AfterRefusal)
+        dev->answerException(199, 214, 1);
+    else
+        dev->staySilent(199, 214);
+
+    QString fieldAfterRefusal;
+    QString fieldAtClose = "not closed";
+    EventHook hook(QEvent::Hide, [&] {
+        fieldAtClose = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
+    });
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        dialog()->installEventFilter(&hook);
+        typeLogin("admin", "s3cret");
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    script.then([this] { return boxes->count() == 1; }, [&] {
+        fieldAfterRefusal = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
+        if (!succeeds) {
+            field<QPushButton>(dialog(), "quitPushButton")->click();
+            return;
+        }
+        dev->clearRules();
+        field<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QCOMPARE(fieldAfterRefusal, QString("s3cret"));
+    QCOMPARE(fieldAtClose, QString());
+    const auto writes = requestsAt(199);
+    QCOMPARE(writes.size(), succeeds ? 2 : 1);
+    QCOMPARE(writes.last().values, writes.first().values);
+    QCOMPARE(writes.first().values.mid(8), nameRegisters("s3cret"));
+    QCOMPARE(w->loggedIn, succeeds);
+}
+
 enum Ending { Quit, Escape, CloseButton, QuitWhilePending };
 Q_DECLARE_METATYPE(Ending)
 
@@ -701,7 +761,7 @@ void TestConnect::deviceId()
     QCOMPARE(w->ui->portEdit_3->text().left(9), QString("KD455-900"));
 }
 
-enum DropAt { ClosedAfterLogin, ClosedAfterGating, DeviceGone };
+enum DropAt { ClosedAfterLogin, ClosedAfterGating };
 Q_DECLARE_METATYPE(DropAt)
 
 void TestConnect::linkDropped_data()
@@ -709,7 +769,6 @@ void TestConnect::linkDropped_data()
     QTest::addColumn<DropAt>("dropAt");
     QTest::newRow("client closes between login and model read") << ClosedAfterLogin;
     QTest::newRow("client closes after gating") << ClosedAfterGating;
-    QTest::newRow("device gone after gating") << DeviceGone;
 }
 
 // A link that goes down by itself leaves no state in which Connect skips
@@ -743,34 +802,19 @@ void TestConnect::linkDropped()
         connectAndLogin();
         QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
         QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
-        if (dropAt == ClosedAfterGating) {
-            w->modbusDevice->disconnectDevice();
-            QVERIFY(w->loggedIn);
-            QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
-        } else {
-            // The far end vanishes; the client still holds its port, so
-            // the command offers Disconnect first.
-            delete dev;
-            dev = nullptr;
-            delete pty;
-            pty = nullptr;
-            QTest::qWait(100);
-            QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
-            w->ui->connectButton->click();
-            QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
-        }
+        w->modbusDevice->disconnectDevice();
+        QVERIFY(w->loggedIn);
+        QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
     }
     QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
     QVERIFY(w->ui->actionConnect->isEnabled());
     QVERIFY(!w->ui->actionDisconnect->isEnabled());
 
     // A new port; Connect must ask for the login again.
-    if (dev) {
-        delete dev;
-        dev = nullptr;
-        delete pty;
-        pty = nullptr;
-    }
+    delete dev;
+    dev = nullptr;
+    delete pty;
+    pty = nullptr;
     startPty();
     dev->setRegisters(133, nameRegisters("KD455-900"));
     connectAndLogin();
@@ -782,6 +826,65 @@ void TestConnect::linkDropped()
     QCOMPARE(w->loraBand, 1);
     QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
     QVERIFY(!w->ui->label_8->isHidden());
+}
+
+void TestConnect::portFails_data()
+{
+    QTest::addColumn<bool>("readPending");
+    QTest::newRow("a read pending") << true;
+    QTest::newRow("nothing pending") << false;
+}
+
+// The port under an open link fails (the far end of the line is gone): the
+// link closes by itself, a pending read ends with its error, a new read
+// cannot be sent, and once the port is back Connect logs in and gates anew.
+void TestConnect::portFails()
+{
+    QFETCH(bool, readPending);
+    dev->setRegisters(133, nameRegisters("KU560-400"));
+    connectAndLogin();
+    QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+    QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
+
+    if (readPending) {
+        // Only the closing of the link may end this read.
+        w->modbusDevice->setTimeout(60000);
+        dev->staySilent(0, 4);
+        w->ui->serialBtnRead->click();
+        QTRY_VERIFY(!requestsAt(0).isEmpty());
+    }
+    w->statusBar()->clearMessage();
+    dev->close();
+    pty->stop();
+
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectButton->text(), QString("Connect"), 5000);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(w->ui->actionConnect->isEnabled());
+    QVERIFY(!w->ui->actionDisconnect->isEnabled());
+    if (readPending) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->statusBar()->currentMessage().startsWith("Read response error: "), 5000);
+        QVERIFY2(!w->statusBar()->currentMessage().contains("(code: 0x5)"),
+                 qPrintable(w->statusBar()->currentMessage()));
+    }
+
+    w->ui->serialBtnRead->click();
+    QCOMPARE(w->statusBar()->currentMessage(), QString("Read error: Device not connected."));
+
+    QVERIFY2(pty->start(), qPrintable(pty->log()));
+    QVERIFY2(dev->open(pty->pathB()), qPrintable(dev->errorString()));
+    dev->clearRules();
+    dev->clearLog();
+    dev->setRegisters(133, nameRegisters("KD455-900"));
+    w->modbusDevice->setTimeout(200);
+    connectAndLogin();
+    QCOMPARE(requestsAt(199).size(), 1);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QVERIFY(!w->ui->portEdit_2->isHidden());
 }
 
 // Connect pressed again while its login waits, then the whole round twice,

@@ -405,6 +405,8 @@ void TestEventLog::downloadFailures()
 
     QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 30000);
     QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QCOMPARE(boxes->last().icon, QMessageBox::Information);
+    QVERIFY(!boxes->last().hadParent);
     QVERIFY2(boxes->last().text.contains(message), qPrintable(boxes->last().text));
     QVERIFY2(!boxes->last().text.contains(QStringLiteral("Modbus link")), qPrintable(boxes->last().text));
 
@@ -509,6 +511,8 @@ void TestEventLog::exportFailureKeepsReceivedFile()
     QVERIFY(QFile::exists(path));
     QTRY_COMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QCOMPARE(boxes->last().icon, QMessageBox::Information);
+    QVERIFY(!boxes->last().hadParent);
     QVERIFY2(boxes->last().text.contains(path), qPrintable(boxes->last().text));
 }
 

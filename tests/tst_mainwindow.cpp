@@ -22,6 +22,15 @@ namespace {
 QStringList g_ports;
 QStringList fakePorts() { return g_ports; }
 
+int g_listings = 0;
+QByteArray g_stamp;
+QStringList countedPorts()
+{
+    ++g_listings;
+    return g_ports;
+}
+QByteArray fakeStamp() { return g_stamp; }
+
 QStringList comboItems(const QComboBox *box)
 {
     QStringList items;
@@ -65,6 +74,7 @@ private slots:
     void portWatch_data();
     void portWatch();
     void portWatchTimer();
+    void portWatchStamp();
 
 private:
     QWidget *widget(const QString &name) const
@@ -377,6 +387,56 @@ void TestMainWindow::portWatchTimer()
     g_ports << "ttyACM0";
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->portComboBox->count(), 3, 2500);
     QCOMPARE(w->portNames.last(), QString("ttyACM0"));
+}
+
+// A tick lists the ports only when the stamp has moved since the last
+// listing, and once a minute in any case; a port that comes or goes with
+// the stamp is in the list at the next tick.
+void TestMainWindow::portWatchStamp()
+{
+    delete w;
+    g_ports = QStringList{"ttyS0"};
+    g_stamp = "a";
+    g_listings = 0;
+    MainWindow::setPortLister(&countedPorts, &fakeStamp);
+    w = new MainWindow;
+    w->portWatchTimer->stop();
+    QCOMPARE(g_listings, 1);
+    QCOMPARE(comboItems(w->ui->portComboBox), QStringList{"ttyS0"});
+
+    for (int i = 0; i < 10; ++i)
+        w->serialAlarmTask();
+    QCOMPARE(g_listings, 1);
+
+    g_ports << "ttyUSB0";
+    g_stamp = "b";
+    w->serialAlarmTask();
+    QCOMPARE(comboItems(w->ui->portComboBox), (QStringList{"ttyS0", "ttyUSB0"}));
+    const int afterAppear = g_listings;
+    w->serialAlarmTask();
+    QCOMPARE(g_listings, afterAppear);
+
+    g_ports.removeFirst();
+    g_stamp = "c";
+    w->serialAlarmTask();
+    QCOMPARE(comboItems(w->ui->portComboBox), QStringList{"ttyUSB0"});
+    QCOMPARE(w->portNames, (QVector<QString>{"ttyUSB0"}));
+
+    // A change the stamp did not show is picked up within a minute.
+    g_ports << "ttyACM0";
+    int ticks = 0;
+    while (comboItems(w->ui->portComboBox).size() == 1 && ticks < 100) {
+        w->serialAlarmTask();
+        ++ticks;
+    }
+    QVERIFY2(ticks >= 55 && ticks <= 60, qPrintable(QString::number(ticks)));
+
+    // No stamp: every tick lists.
+    g_stamp.clear();
+    const int before = g_listings;
+    for (int i = 0; i < 3; ++i)
+        w->serialAlarmTask();
+    QCOMPARE(g_listings, before + 3);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -376,7 +376,7 @@ void TestSensor::addChecks()
 }
 
 enum AddScenario { FirstFree, EmptyNameReused, AllFull, BeforeReload, AfterClear, FirstBlockFailed,
-                   SecondBlockFree };
+                   FirstBlockShort, SecondBlockFree };
 
 void TestSensor::addSlot_data()
 {
@@ -393,6 +393,8 @@ void TestSensor::addSlot_data()
     QTest::newRow("after clear") << int(AfterClear) << -1 << "Information" << reloadFirst;
     QTest::newRow("first block unread") << int(FirstBlockFailed) << -1 << "Information"
                                         << reloadFirst;
+    QTest::newRow("first block answered short") << int(FirstBlockShort) << -1 << "Information"
+                                                << reloadFirst;
     QTest::newRow("free slot in the second block") << int(SecondBlockFree) << 10 << "" << "";
 }
 
@@ -429,6 +431,13 @@ void TestSensor::addSlot()
     case FirstBlockFailed:
         dev->setRegisters(kFirst, kept);
         dev->answerException(500, 569, 2);
+        reloadDevice();
+        dev->clearRules();
+        break;
+    case FirstBlockShort:
+        // Entry 0 holds a name and would be read; entries 5-9 would not.
+        dev->setRegisters(kFirst, kept);
+        dev->answerShort(500, 569, 35);
         reloadDevice();
         dev->clearRules();
         break;
@@ -481,17 +490,21 @@ void TestSensor::reload_data()
 {
     QTest::addColumn<bool>("firstFails");
     QTest::addColumn<bool>("secondFails");
+    QTest::addColumn<bool>("shortReply");   // a failing block answers 35 registers
 
-    QTest::newRow("both blocks read") << false << false;
-    QTest::newRow("first block fails") << true << false;
-    QTest::newRow("second block fails") << false << true;
-    QTest::newRow("both blocks fail") << true << true;
+    QTest::newRow("both blocks read") << false << false << false;
+    QTest::newRow("first block fails") << true << false << false;
+    QTest::newRow("second block fails") << false << true << false;
+    QTest::newRow("both blocks fail") << true << true << false;
+    QTest::newRow("first block short") << true << false << true;
+    QTest::newRow("second block short") << false << true << true;
 }
 
 void TestSensor::reload()
 {
     QFETCH(bool, firstFails);
     QFETCH(bool, secondFails);
+    QFETCH(bool, shortReply);
 
     // Entries 0-19; entry 4 has an empty name, entry 13 odd values.
     for (int k = 0; k < 20; ++k)
@@ -499,9 +512,13 @@ void TestSensor::reload()
                           entry("E" + QByteArray::number(k), k + 1, 1 + k % 4, 100 + k, 1 + k % 10));
     dev->setRegisters(kFirst + 7 * 4, Regs{0x0045, 0, 0, 0, 0x0301, 1, 1});
     dev->setRegisters(kFirst + 7 * 13, entry("ODD", 0, 3, 0xFFFF, 0xFFFF));
-    if (firstFails)
+    if (firstFails && shortReply)
+        dev->answerShort(500, 569, 35);
+    else if (firstFails)
         dev->answerException(500, 569, 2);
-    if (secondFails)
+    if (secondFails && shortReply)
+        dev->answerShort(570, 639, 35);
+    else if (secondFails)
         dev->answerException(570, 639, 11);
 
     // Rows that Add filled before are emptied by the reload.
@@ -532,9 +549,12 @@ void TestSensor::reload()
     }
     if (secondFails) {
         const QString status = w->statusBar()->currentMessage();
-        QVERIFY2(status.startsWith("Read response error: ")
-                     && status.endsWith(" (Mobus exception: 0xb)"),
-                 qPrintable(status));
+        if (shortReply)
+            QCOMPARE(status, QString("Read response error: the device answered 35 of 70 registers."));
+        else
+            QVERIFY2(status.startsWith("Read response error: ")
+                         && status.endsWith(" (Mobus exception: 0xb)"),
+                     qPrintable(status));
     }
     QCOMPARE(w->sensorConfigLoaded, !(firstFails && secondFails));
 

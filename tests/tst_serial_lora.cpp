@@ -34,6 +34,8 @@ private slots:
     void serialRead();
     void serialWrite_data();
     void serialWrite();
+    void serialWriteHiddenAddress_data();
+    void serialWriteHiddenAddress();
     void loraRead_data();
     void loraRead();
     void loraWrite_data();
@@ -146,23 +148,20 @@ void TestSerialLora::serialWrite_data()
     QTest::addColumn<int>("stop");
     QTest::addColumn<int>("parity");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("addressHidden");
     QTest::addColumn<Regs>("written");
     QTest::addColumn<QString>("box");
 
     const QString range = "Device Modbus Address Should between 1 and 250!";
-    QTest::newRow("lowest address") << 0 << 0 << 0 << "1" << false << Regs{0, 8, 1, 0, 1} << QString();
-    QTest::newRow("highest address") << 4 << 1 << 2 << "250" << false << Regs{4, 8, 2, 2, 250} << QString();
-    QTest::newRow("address 0") << 0 << 0 << 0 << "0" << false << Regs{} << range;
-    QTest::newRow("address 251") << 0 << 0 << 0 << "251" << false << Regs{} << range;
-    QTest::newRow("address 65537 (wraps to 1)") << 0 << 0 << 0 << "65537" << false << Regs{} << range;
-    QTest::newRow("letters") << 0 << 0 << 0 << "ab" << false << Regs{} << range;
-    QTest::newRow("empty") << 0 << 0 << 0 << "" << false << Regs{} << range;
-    // The address row of some models is hidden: the device keeps its address.
-    QTest::newRow("hidden address row") << 2 << 0 << 1 << "999" << true << Regs{2, 8, 1, 1} << QString();
-    QTest::newRow("no baud item") << -1 << 0 << 0 << "1" << false << Regs{}
+    QTest::newRow("lowest address") << 0 << 0 << 0 << "1" << Regs{0, 8, 1, 0, 1} << QString();
+    QTest::newRow("highest address") << 4 << 1 << 2 << "250" << Regs{4, 8, 2, 2, 250} << QString();
+    QTest::newRow("address 0") << 0 << 0 << 0 << "0" << Regs{} << range;
+    QTest::newRow("address 251") << 0 << 0 << 0 << "251" << Regs{} << range;
+    QTest::newRow("address 65537 (wraps to 1)") << 0 << 0 << 0 << "65537" << Regs{} << range;
+    QTest::newRow("letters") << 0 << 0 << 0 << "ab" << Regs{} << range;
+    QTest::newRow("empty") << 0 << 0 << 0 << "" << Regs{} << range;
+    QTest::newRow("no baud item") << -1 << 0 << 0 << "1" << Regs{}
                                   << "Please select the RS-485 baud rate.";
-    QTest::newRow("no parity item") << 0 << 0 << -1 << "1" << false << Regs{}
+    QTest::newRow("no parity item") << 0 << 0 << -1 << "1" << Regs{}
                                     << "Please select the RS-485 parity.";
 }
 
@@ -172,7 +171,6 @@ void TestSerialLora::serialWrite()
     QFETCH(int, stop);
     QFETCH(int, parity);
     QFETCH(QString, address);
-    QFETCH(bool, addressHidden);
     QFETCH(Regs, written);
     QFETCH(QString, box);
 
@@ -180,7 +178,6 @@ void TestSerialLora::serialWrite()
     w->ui->s_stopBitsCombo->setCurrentIndex(stop);
     w->ui->s_parityCombo->setCurrentIndex(parity);
     w->ui->portEdit_2->setText(address);
-    w->ui->portEdit_2->setHidden(addressHidden);
 
     BoxCatcher boxes;
     w->ui->serialBtn->click();
@@ -200,8 +197,78 @@ void TestSerialLora::serialWrite()
     QCOMPARE(device->lastRequest().functionCode, kWriteMultiple);
     QCOMPARE(device->lastRequest().address, quint16(0));
     QCOMPARE(device->lastRequest().values, written);
-    if (addressHidden)
-        QCOMPARE(device->registerValue(4), quint16(0));
+}
+
+enum KnownAddress { ReadBefore, NotRead, ReadOfEarlierDevice, AddressReadFails };
+Q_DECLARE_METATYPE(KnownAddress)
+
+// With the address row hidden the block still goes out whole, register 4
+// carrying the address the device has (17 when the page read it, 23 on the
+// device now), never the form's text.
+void TestSerialLora::serialWriteHiddenAddress_data()
+{
+    QTest::addColumn<KnownAddress>("known");
+    QTest::addColumn<QList<quint16>>("reads");   // read requests the Write sends, by address
+    QTest::addColumn<Regs>("written");
+
+    QTest::newRow("after a read of this device") << ReadBefore << QList<quint16>{} << Regs{2, 8, 2, 1, 17};
+    QTest::newRow("no read: asks the device") << NotRead << QList<quint16>{4} << Regs{2, 8, 2, 1, 23};
+    QTest::newRow("read of the device before a disconnect")
+        << ReadOfEarlierDevice << QList<quint16>{4} << Regs{2, 8, 2, 1, 23};
+    QTest::newRow("address read fails") << AddressReadFails << QList<quint16>{4} << Regs{};
+}
+
+void TestSerialLora::serialWriteHiddenAddress()
+{
+    QFETCH(KnownAddress, known);
+    QFETCH(QList<quint16>, reads);
+    QFETCH(Regs, written);
+
+    if (known == ReadBefore || known == ReadOfEarlierDevice) {
+        device->setRegisters(0, Regs{0, 8, 1, 0, 17});
+        w->ui->serialBtnRead->click();
+        QVERIFY(waitForMessage());
+        QCOMPARE(w->ui->portEdit_2->text(), QString("17"));
+    }
+    if (known == ReadOfEarlierDevice)
+        w->resetConnectionState();
+    if (known == AddressReadFails)
+        device->answerException(4, 4, 0x02);
+    device->setRegister(4, 23);
+    device->clearLog();
+
+    w->ui->s_baudCombo->setCurrentIndex(2);
+    w->ui->s_stopBitsCombo->setCurrentIndex(1);
+    w->ui->s_parityCombo->setCurrentIndex(1);
+    w->ui->portEdit_2->setText("1");
+    w->ui->portEdit_2->hide();
+    w->ui->statusBar->clearMessage();
+
+    BoxCatcher boxes;
+    w->ui->serialBtn->click();
+    QVERIFY(waitForMessage());
+    QTest::qWait(150);
+    QCOMPARE(boxes.count(), 0);
+
+    QList<quint16> readAt;
+    QList<SimDevice::Request> writes;
+    for (const SimDevice::Request &r : device->requests()) {
+        if (r.functionCode == 0x03)
+            readAt << r.address;
+        else
+            writes << r;
+    }
+    QCOMPARE(readAt, reads);
+    if (written.isEmpty()) {
+        QVERIFY(writes.isEmpty());
+        QVERIFY2(message().startsWith("Read response error: "), qPrintable(message()));
+        return;
+    }
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.first().functionCode, kWriteMultiple);
+    QCOMPARE(writes.first().address, quint16(0));
+    QCOMPARE(writes.first().values, written);
+    QCOMPARE(message(), QString("OK!"));
 }
 
 // registers 21-27 -> what the page shows; power starts on "14"

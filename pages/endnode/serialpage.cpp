@@ -14,6 +14,7 @@ namespace {
 
 const int kSerialStart = 0;
 const int kSerialCount = 5;
+const int kAddressRegister = 4;
 
 void showError(const QString &text)
 {
@@ -39,6 +40,8 @@ void MainWindow::serialReadReady()
         ui->s_stopBitsCombo->setCurrentText(QString::number(v[2]));
         ui->s_parityCombo->setCurrentIndex(v[3] < ui->s_parityCombo->count() ? v[3] : -1);
         ui->portEdit_2->setText(QString::number(v[4]));
+        serialDeviceAddress = v[4];
+        serialAddressUnit = reply->serverAddress();
         ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();
@@ -67,8 +70,6 @@ void MainWindow::on_serialBtn_clicked()
         quint16(ui->s_parityCombo->currentIndex()),
     };
 
-    // Devices that hide the address row keep their address: the operator
-    // cannot see or edit the field, so it is not written.
     if (!ui->portEdit_2->isHidden()) {
         bool ok = false;
         const int address = ui->portEdit_2->text().toInt(&ok);
@@ -77,7 +78,48 @@ void MainWindow::on_serialBtn_clicked()
             return;
         }
         values.append(quint16(address));
+        // The device may take a new address: ask again before relying on it.
+        serialDeviceAddress = -1;
+        writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
+        return;
     }
 
-    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
+    // Devices that hide the address row still take the block whole; it
+    // carries the address the device has, never a value the operator
+    // could not see. Without a read of this device, ask it first.
+    const int unit = ui->serverEdit->value();
+    if (serialDeviceAddress >= 0 && serialAddressUnit == unit) {
+        values.append(quint16(serialDeviceAddress));
+        writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
+        return;
+    }
+    serialPendingWrite = values;
+    serialPendingUnit = unit;
+    readRegister(kAddressRegister, &MainWindow::serialAddressReadReady);
+}
+
+void MainWindow::serialAddressReadReady()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply)
+        return;
+    const QVector<quint16> pending = serialPendingWrite;
+    const int pendingUnit = serialPendingUnit;
+    serialPendingWrite.clear();
+    serialPendingUnit = -1;
+
+    QVector<quint16> v;
+    if (takeReadValues(reply, 1, &v)) {
+        serialDeviceAddress = v[0];
+        serialAddressUnit = reply->serverAddress();
+        // Sent only to the unit that answered, and only while the write
+        // it answers for is still the one waiting.
+        if (!pending.isEmpty() && pendingUnit == reply->serverAddress()
+            && pendingUnit == ui->serverEdit->value() && modbusDevice) {
+            QVector<quint16> values = pending;
+            values.append(v[0]);
+            writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
+        }
+    }
+    reply->deleteLater();
 }

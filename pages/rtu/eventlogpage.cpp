@@ -136,7 +136,7 @@ void MainWindow::eventLogTransferFailed(QString reason)
         text += QStringLiteral("\nThe Modbus link could not be reopened: %1")
                     .arg(modbusDevice->errorString());
     }
-    QMessageBox::warning(this, QString::fromLatin1(kBoxTitle), text);
+    QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), text);
 }
 
 // Opens the window's own serial port on portName at 9600 8N1 without flow
@@ -233,10 +233,10 @@ void MainWindow::parseEventLog(QString file)
     if (saved) {
         QFile::remove(file);
     } else {
-        QMessageBox::warning(this, QString::fromLatin1(kBoxTitle),
-                             QStringLiteral("The event log could not be saved as a text file. "
-                                            "The received file is kept at %1.")
-                                 .arg(QFileInfo(file).absoluteFilePath()));
+        QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle),
+                                 QStringLiteral("The event log could not be saved as a text file. "
+                                                "The received file is kept at %1.")
+                                     .arg(QFileInfo(file).absoluteFilePath()));
     }
 }
 

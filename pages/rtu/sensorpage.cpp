@@ -177,15 +177,21 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
 
 void MainWindow::sensorUpdateReadReady()
 {
-    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
+    auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
+    // A short block would decode its missing entries as empty rows, which
+    // Add would then take for free slots.
+    QVector<quint16> values;
+    if (!takeReadValues(reply, kBlockRegisters, &values)) {
+        reply->deleteLater();
+        return;
+    }
 
     const QModbusDataUnit unit = reply->result();
     const int block =
         EntryTable::blockOfStart(unit.startAddress(), SensorCodec::kFirstRegister, kBlockRegisters, 2);
     if (block >= 0) {
-        const QVector<quint16> values = resultValues(reply);
         const int first = block * kBlockEntries;
         for (int n = 0; n < kBlockEntries; ++n)
             SensorCodec::decodeEntry(values, SensorCodec::kEntryRegisters * n, &sensorRows[first + n]);

@@ -28,6 +28,7 @@ BoxCatcher::Open BoxCatcher::record(QMessageBox *box)
     seen.iconText = box->windowIconText();
     seen.icon = box->icon();
     seen.hadButtons = !box->buttons().isEmpty();
+    seen.hadParent = box->parentWidget() != nullptr;
     seen.buttons = box->standardButtons();
     m_boxes.append(seen);
 

@@ -26,6 +26,7 @@ public:
         QString iconText;                              // the window icon text
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool hadButtons = false;
+        bool hadParent = false;
         QMessageBox::StandardButtons buttons;           // its standard buttons
         bool forced = false;   // had no buttons and was closed by the catcher
     };

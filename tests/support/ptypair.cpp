@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -25,6 +26,19 @@ PtyPair::PtyPair(int timeoutMs)
         return;
     m_pathA = m_dir.filePath(QStringLiteral("a"));
     m_pathB = m_dir.filePath(QStringLiteral("b"));
+    start(timeoutMs);
+}
+
+PtyPair::~PtyPair()
+{
+    stop();
+}
+
+bool PtyPair::start(int timeoutMs)
+{
+    stop();
+    if (!m_dir.isValid())
+        return false;
 
     m_process = new ChildProcess;
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -33,7 +47,7 @@ PtyPair::PtyPair(int timeoutMs)
                       QStringLiteral("pty,raw,echo=0,link=") + m_pathA,
                       QStringLiteral("pty,raw,echo=0,link=") + m_pathB});
     if (!m_process->waitForStarted(timeoutMs))
-        return;
+        return false;
 
     // Real time on purpose: socat's start-up does not shrink with test scaling.
     QElapsedTimer clock;
@@ -47,10 +61,12 @@ PtyPair::PtyPair(int timeoutMs)
             break;
         m_process->waitForReadyRead(10);
     }
+    return m_ready;
 }
 
-PtyPair::~PtyPair()
+void PtyPair::stop()
 {
+    m_ready = false;
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
@@ -60,12 +76,17 @@ PtyPair::~PtyPair()
             m_process->waitForFinished(2000);
         }
     }
+    m_lastLog = QString::fromLocal8Bit(m_process->readAll());
     delete m_process;
+    m_process = nullptr;
+    // socat removes its links on a clean exit; a killed one leaves them.
+    QFile::remove(m_pathA);
+    QFile::remove(m_pathB);
 }
 
 QString PtyPair::log() const
 {
     if (!m_process)
-        return QString();
+        return m_lastLog;
     return QString::fromLocal8Bit(m_process->readAll());
 }

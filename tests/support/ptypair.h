@@ -17,6 +17,12 @@ public:
     PtyPair(const PtyPair &) = delete;
     PtyPair &operator=(const PtyPair &) = delete;
 
+    // Stops socat: both ends vanish, as when a USB adapter is pulled.
+    void stop();
+    // Starts socat again with both ends at the same paths; false when they
+    // did not come back within timeoutMs.
+    bool start(int timeoutMs = 5000);
+
     bool isReady() const { return m_ready; }
     QString pathA() const { return m_pathA; }
     QString pathB() const { return m_pathB; }
@@ -28,5 +34,6 @@ private:
     QProcess *m_process = nullptr;
     QString m_pathA;
     QString m_pathB;
+    QString m_lastLog;
     bool m_ready = false;
 };
