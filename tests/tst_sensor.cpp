@@ -101,6 +101,8 @@ private slots:
     void deleteEntry();
 
     void checkValue();
+    void checkValueFails_data();
+    void checkValueFails();
 
 private:
     void reloadDevice();
@@ -547,13 +549,15 @@ void TestSensor::reload()
         QCOMPARE(box.title, QString("Error"));
         QCOMPARE(box.text, QString("Read sensor-Configuration failed, please reload."));
     }
-    if (secondFails) {
+    if (firstFails || secondFails) {
+        // The first failure stays, named after its block.
         const QString status = w->statusBar()->currentMessage();
+        const QString step = firstFails ? "Entries 1-10: " : "Entries 11-20: ";
         if (shortReply)
-            QCOMPARE(status, QString("Read response error: the device answered 35 of 70 registers."));
+            QCOMPARE(status, step + "Read response error: the device answered 35 of 70 registers.");
         else
-            QVERIFY2(status.startsWith("Read response error: ")
-                         && status.endsWith(" (Mobus exception: 0xb)"),
+            QVERIFY2(status.startsWith(step + "Read response error: ")
+                         && status.endsWith(firstFails ? " (Mobus exception: 0x2)" : " (Mobus exception: 0xb)"),
                      qPrintable(status));
     }
     QCOMPARE(w->sensorConfigLoaded, !(firstFails && secondFails));
@@ -588,17 +592,16 @@ void TestSensor::reload()
         QVERIFY(!rowShown(r));
 }
 
-// A reply that comes after Reload's waits still fills and shows its rows.
+// A reply that comes after Reload's waits (but within the client's time-out)
+// is waited for: it fills and shows its rows before Reload reports.
 void TestSensor::reloadLateReply()
 {
     dev->setRegisters(kFirst + 7 * 12, entry("LATE", 4, 3, 10, 2));
     dev->answerLate(570, 639, 700);
 
     reloadDevice();
-    QCOMPARE(boxes->last().text, QString("Read sensor-Configuration failed, please reload."));
-    QVERIFY(!rowShown(12));
-
-    QTRY_COMPARE(w->sensorRows.at(12).name, QString("LATE"));
+    QCOMPARE(boxes->last().text, QString("Read sensor-Configuration done, thanks for patience"));
+    QCOMPARE(w->sensorRows.at(12).name, QString("LATE"));
     QCOMPARE(w->sensorModel->rows.at(12).name, QString("LATE"));
     QVERIFY(rowShown(12));
     QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
@@ -1006,6 +1009,38 @@ void TestSensor::checkValue()
     QCOMPARE(w->sensorRows.at(1).value, QString("65535"));
     QVERIFY(rowShown(0));
     QVERIFY(!rowShown(1));
+    QCOMPARE(w->ui->statusBar->currentMessage(), QString("OK!"));
+}
+
+// A failed or short reply changes no value, and the box says so.
+void TestSensor::checkValueFails_data()
+{
+    QTest::addColumn<bool>("shortReply");
+    QTest::newRow("exception") << false;
+    QTest::newRow("short reply") << true;
+}
+
+void TestSensor::checkValueFails()
+{
+    QFETCH(bool, shortReply);
+    dev->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
+    reloadDevice();
+    dev->setRegisters(700, Regs(50, 9));
+    w->sensorRows[0].value = "old";
+    if (shortReply)
+        dev->answerShort(700, 749, 10);
+    else
+        dev->answerException(700, 749, 2);
+    boxes->clear();
+
+    w->ui->sensorCheckPushButton->click();
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->boxes().at(0).title, QString("Error"));
+    QCOMPARE(boxes->boxes().at(0).text, QString("Read sensor-data failed, please check again."));
+    QVERIFY2(w->ui->statusBar->currentMessage().startsWith("Sensor values: Read response error: "),
+             qPrintable(w->ui->statusBar->currentMessage()));
+    QTest::qWait(100);
+    QCOMPARE(w->sensorRows.at(0).value, QString("old"));
 }
 
 QTEST_MAIN(TestSensor)

@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "multistep.h"
 #include "registers.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
@@ -148,15 +149,18 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     if (!modbusDevice)
         return;
 
-    ui->statusBar->clearMessage();
+    MultiStepCommand command(this);
     on_sensorClearPushButton_clicked();
 
     delay(1000);
+    command.step(tr("Entries 1-10"));
     readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
     delay(1000);
+    command.step(tr("Entries 11-20"));
     readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
                   &MainWindow::sensorUpdateReadReady);
     delay(1000);
+    command.finish();
 
     sensorModel->setList(sensorRows);
 
@@ -228,25 +232,31 @@ void MainWindow::on_sensorCheckPushButton_clicked()
         return;
     }
 
+    // The box reports what the reply brought, so it waits for the reply.
+    MultiStepCommand command(this);
+    command.step(tr("Sensor values"));
     readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
     delay(100);
-    showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
-
-    sensorModel->setList(sensorRows);
-    showNamedRows(ui->sensorTableView, sensorRows, sensorRows.size());
+    if (command.finish())
+        showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
+    else
+        showError(QStringLiteral("Read sensor-data failed, please check again."));
 }
 
 void MainWindow::sensorCheckReadReady()
 {
-    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
+    auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
-
-    const QVector<quint16> values = resultValues(reply);
-    for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
-        sensorRows[k].value = QString::number(k < values.size() ? values.at(k) : 0);
-
-    ui->statusBar->showMessage(tr("OK!"));
+    // Missing values would show as 0.
+    QVector<quint16> values;
+    if (takeReadValues(reply, kValueCount, &values)) {
+        for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
+            sensorRows[k].value = QString::number(values.at(k));
+        sensorModel->setList(sensorRows);
+        showNamedRows(ui->sensorTableView, sensorRows, sensorRows.size());
+        ui->statusBar->showMessage(tr("OK!"));
+    }
     reply->deleteLater();
 }
 
