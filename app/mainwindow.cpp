@@ -83,7 +83,6 @@ MainWindow::MainWindow(QWidget *parent)
 {
     initResources();
     mbusDataModel = new QStandardItemModel(this);
-    // (ymodem-create)
     ymodemTransfer = createEventLogTransfer();
     ui = new Ui::MainWindow;
     serialPort = new QSerialPort(this);
@@ -118,20 +117,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     prepareEndNodePages();
     setupNetBitMapTable();
-    // (groupnet-setup)
-
-    // (lorawan-setup)
-
-    // (io-setup)
 
     setupSensorTable();
     setupRuleChainTable();
     setupMonitorTable();
     setupEventLogTable();
     prepareRtuPages();
-    // (rtu-timing-setup)
-
-    // (rulechain-setup)
 
     ui->groupBox_13->hide();
     ui->mbusRegister->hide();
@@ -153,7 +144,6 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->dlmsPwd->setEnabled(false);
 
-    // (dlms-setup)
     prepareDlmsPages();
 
     startPortWatchTimer();
@@ -178,7 +168,6 @@ void MainWindow::setupMenuActions()
     ui->actionExit->setEnabled(true);
     ui->actionOptions->setEnabled(true);
 
-    // (connect-actions)
     connect(ui->actionConnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionDisconnect, &QAction::triggered, this, &MainWindow::on_connectButton_clicked);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
@@ -192,7 +181,6 @@ void MainWindow::setupMenuActions()
     ui->actionDa_rk->setEnabled(true);
     connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
 
-    // (ymodem-connect)
     connectEventLogTransfer();
 }
 

@@ -122,7 +122,6 @@ public slots:
     void findComPort();
 
     // --- register helpers ---
-    // (register-helpers)
 public:
     // A read reply handler: a parameterless MainWindow slot that finds its
     // reply as sender().
@@ -186,7 +185,6 @@ private:
 public slots:
 
     // --- connection ---
-    // (connection)
     void on_connectButton_clicked();
     void modelNameReadReady();
 public:
@@ -206,7 +204,6 @@ public:
 public slots:
 
     // --- end-node pages ---
-    // (endnode-slots)
     void on_serialBtnRead_clicked();
     void serialReadReady();
     void on_serialBtn_clicked();
@@ -226,7 +223,6 @@ public:
 public slots:
 
     // --- RTU pages ---
-    // (rtu-slots)
     void on_eventLogEnableRadioButton_clicked();
     void on_ELogChkPushButton_clicked();
     void on_ELogClearPushButton_clicked();
@@ -262,7 +258,6 @@ public:
 
     // --- Group Net page ---
 public slots:
-    // (groupnet-slots)
     void on_netSIDRead_clicked();
     void netIdReadReady();
     void on_netSIDWrite_clicked();
@@ -286,14 +281,12 @@ public slots:
     void bitMapReadReady();
     void on_netBitMapWrite_clicked();
 public:
-    // (groupnet-members)
     // The destination table came from the device or was emptied with Clear,
     // so a Write may replace the device's destinations with it.
     bool netBitMapKnown = false;
 
     // --- LoRaWan page ---
 public slots:
-    // (lorawan-slots)
     void on_abpDevAddrRead_clicked();
     void abpDevAddrReadReady();
     void on_abpDevAddrWrite_clicked();
@@ -314,12 +307,9 @@ public slots:
     void on_otaaAppKeyWrite_clicked();
     void on_abpEnable_clicked();
     void on_otaaEnable_clicked();
-public:
-    // (lorawan-members)
 
     // --- I/O, RF, PID and Adjust pages ---
 public slots:
-    // (io-slots)
     void on_currentInputPushButton_clicked();
     void currentReadReady();
     void on_voltageInputPushButton_clicked();
@@ -381,7 +371,6 @@ public slots:
     void factor6ReadReady();
     void on_factor6Write_clicked();
 public:
-    // (io-members)
     void pwmOutputWriteReplyHandler(QModbusReply *reply);
     void pidWriteReplyHandler(QModbusReply *reply);
     // Clears edit and reads count registers from start for an I/O row.
@@ -393,7 +382,6 @@ public:
 
     // --- RTU schedule, clock and time-out ---
 public slots:
-    // (rtu-timing-slots)
     void on_sensorTimeCheckPushButton_clicked();
     void sensorTimeReadReady();
     void on_sensorTimeSetPushButton_clicked();
@@ -416,7 +404,6 @@ public slots:
     void snesorTimeOutReadyRead();
     void on_sensorTimeOutWritePushButton_clicked();
 public:
-    // (rtu-timing-members)
     void readSensorMode();
     // Checks exactly one of the two mode buttons.
     void showSensorMode(bool schedule);
@@ -434,7 +421,6 @@ public:
 
     // --- Rule chain and chain monitor ---
 public slots:
-    // (rulechain-slots)
     void on_ruleIntervalChkPushButton_clicked();
     void chainRuleTableReadReady();
     void on_ruleIntervalSetPushButton_clicked();
@@ -451,7 +437,6 @@ public slots:
     void on_monitorRadioButton_clicked();
     void on_monitorClearPushButton_clicked();
 public:
-    // (rulechain-members)
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
     int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since the last Clear
     int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
@@ -460,17 +445,8 @@ public:
     int takeRuleChainTarget(RuleChainRow *shown);
     bool monitorCheckRunning = false;
 
-    // --- Auto-scan map ---
-public slots:
-    // (autoscan-slots)
-public:
-    // (autoscan-members)
-
     // --- System, settings and log dialogs ---
-public slots:
-    // (dialogs-slots)
 public:
-    // (dialogs-members)
     void createDialogs();            // PC serial settings, log and system dialogs
     void createWriteModel();
     void connectOptionsAction();     // Tools > Options shows the PC serial settings
@@ -478,17 +454,14 @@ public:
 
     // --- Gateway serial page ---
 public slots:
-    // (gateway-serial-slots)
     void on_serialBtnRead_2_clicked();
     void serialReadReady2();
     void on_serialBtn_2_clicked();
 public:
-    // (gateway-serial-members)
     void serial2WriteReplyHandler(QModbusReply *reply);
 
     // --- NB-IoT and MQTT pages ---
 public slots:
-    // (nbiot-mqtt-slots)
     void on_apnRead_clicked();
     void apnReadReady();
     void on_apnWrite_clicked();
@@ -531,7 +504,6 @@ public slots:
     void on_mqttApply_clicked();
     void on_mqttReload_clicked();
 public:
-    // (nbiot-mqtt-members)
     // State names of the NB-IoT modem and of the MQTT link (the register
     // taken as signed 16 bits); a code without a name is shown as a number.
     void showNbStatus(int status, QLineEdit *edit);
@@ -546,7 +518,6 @@ public:
 
     // --- CoAP and DTLS page ---
 public slots:
-    // (coap-slots)
     void on_mqttApply_3_clicked();
     void coapStatusReadReady();
     void on_coapReload_clicked();
@@ -559,13 +530,11 @@ public slots:
     void on_dtlsChekPushButton_clicked();
     void coapDtlsChkReadReady();
 public:
-    // (coap-members)
     void readDtlsUrl();
     void readDtlsIdentity();
 
     // --- M-Bus pages ---
 public slots:
-    // (mbus-slots)
     void on_mbusSetReload_clicked();
     void on_pushButton_3_clicked();
     void on_mbusPrimaryRead_12_clicked();
@@ -589,7 +558,6 @@ public slots:
     void mbusReadDeviceReadReady();
     void mbusReadValueReadReady();
 public:
-    // (mbus-members)
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
     int mbusModeReadAt = -1;    // slot whose mode the mode combo shows (none: the form's default)
@@ -603,7 +571,6 @@ public:
 
     // --- DLMS and OBIS pages ---
 public slots:
-    // (dlms-slots)
     void on_dlmsReload_clicked();
     void dlmsReadReady();
     void on_dlmsApply_clicked();
@@ -617,7 +584,6 @@ public slots:
     void on_obisReload_clicked();
     void obisUpdatReadReady();
 public:
-    // (dlms-members)
     // The constructor's part for these pages: the OBIS edit dialog, the
     // password field, the OBIS table.
     void prepareDlmsPages();
@@ -644,7 +610,6 @@ private:
     void startPortWatchTimer();
     void fillPortList(const QStringList &names);
 
-    // (private-helpers)
     void prepareEndNodePages();
     void prepareRtuPages();
 };
