@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -130,10 +132,12 @@ public:
     void readRegisters(int start, quint16 count, ReplySlot slot);
     // The same for a reply slot of another object (a dialog of the window).
     template <class Receiver>
-    void readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
+    QModbusReply *readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
     {
-        if (QModbusReply *reply = startRead(start, count))
+        QModbusReply *reply = startRead(start, count);
+        if (reply)
             connectReadReply(reply, receiver, slot);
+        return reply;
     }
     // Clears the status bar and sends a read of count holding registers from
     // start to the logged-in unit; a request that cannot be sent is reported
@@ -143,6 +147,10 @@ public:
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
     void writeUnit(const QModbusDataUnit &unit);
+    // Sends a write to the logged-in unit and hands its reply to handler (a
+    // reply finished at send too); a request that cannot be sent is reported
+    // and gives false.
+    bool writeUnit(const QModbusDataUnit &unit, const std::function<void(QModbusReply *)> &handler);
     void sendWriteUnit(const QModbusDataUnit &unit);
     void writeText(QLineEdit *edit, int start, int count);
     // Whether text can be stored in a text field of count registers: Latin-1

@@ -39,15 +39,6 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
     return codeFormat.arg(reply->errorString(), QString::number(int(reply->error()), 16));
 }
 
-void watchWriteReply(MainWindow *window, QModbusReply *reply,
-                     void (MainWindow::*handler)(QModbusReply *))
-{
-    window->trackReply(reply);
-    QObject::connect(reply, &QModbusReply::finished, window,
-                     [window, reply, handler] { (window->*handler)(reply); });
-    deliverIfFinished(reply);
-}
-
 void showWriteReply(Ui::MainWindow *ui, QModbusReply *reply)
 {
     if (reply->error() != QModbusDevice::NoError)
@@ -191,26 +182,30 @@ void MainWindow::numberReadReady(QLineEdit *edit)
     reply->deleteLater();
 }
 
-void MainWindow::writeUnit(const QModbusDataUnit &unit)
+bool MainWindow::writeUnit(const QModbusDataUnit &unit,
+                           const std::function<void(QModbusReply *)> &handler)
 {
+    if (!modbusDevice)
+        return false;
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
     if (!reply) {
         ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
+        return false;
     }
-    watchWriteReply(this, reply, &MainWindow::writeReplyHandler);
+    trackReply(reply);
+    connect(reply, &QModbusReply::finished, this, [reply, handler] { handler(reply); });
+    deliverIfFinished(reply);
+    return true;
+}
+
+void MainWindow::writeUnit(const QModbusDataUnit &unit)
+{
+    writeUnit(unit, [this](QModbusReply *reply) { writeReplyHandler(reply); });
 }
 
 void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
 {
-    if (!modbusDevice)
-        return;
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    watchWriteReply(this, reply, &MainWindow::unitWriteReplyHandler);
+    writeUnit(unit, [this](QModbusReply *reply) { unitWriteReplyHandler(reply); });
 }
 
 bool MainWindow::textFitsField(const QString &text, int count)
@@ -253,13 +248,8 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count)
     QVector<quint16> values = textToRegisters(text, padded ? count : 0);
     if (!padded && text.size() % 2 == 0 && values.size() < count)
         values.append(0);
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    watchWriteReply(this, reply, &MainWindow::textWriteReplyHandler);
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values),
+              [this](QModbusReply *reply) { textWriteReplyHandler(reply); });
 }
 
 // Writes the number of edit into one register. Text that is not a whole

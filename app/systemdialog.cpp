@@ -19,7 +19,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
 
 const int kSerialNumberStart = 141;
 const int kVersionStart = 170;
@@ -80,20 +79,7 @@ MainWindow *systemDialog::mainWindow() const
 QModbusReply *systemDialog::readRegisters(unsigned int start, quint16 count, ReplySlot slot)
 {
     MainWindow *w = mainWindow();
-    if (!w || !w->modbusDevice)
-        return nullptr;
-    w->ui->statusBar->clearMessage();
-
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, int(start), count);
-    QModbusReply *reply = w->modbusDevice->sendReadRequest(unit, w->ui->serverEdit->value());
-    if (!reply) {
-        w->ui->statusBar->showMessage(MainWindow::readSendErrorText(w->modbusDevice), kErrorTimeout);
-        return nullptr;
-    }
-    w->trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, slot);
-    deliverIfFinished(reply);
-    return reply;
+    return w ? w->readRegisters(int(start), count, this, slot) : nullptr;
 }
 
 // --- version and serial number ---
@@ -257,17 +243,7 @@ void systemDialog::writeCredentials(int start, int count)
     values += textToRegisters(ui->passwordLineEdit->text(), count / 2);
 
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
-    QModbusReply *reply = w->modbusDevice->sendWriteRequest(unit, w->ui->serverEdit->value());
-    // The password is not kept once it is on its way.
-    values.fill(0);
-    unit.setValues(values);
-
-    if (!reply) {
-        w->ui->statusBar->showMessage(MainWindow::writeSendErrorText(w->modbusDevice), kErrorTimeout);
-        return;
-    }
-    w->trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [reply] {
+    w->writeUnit(unit, [](QModbusReply *reply) {
         const bool failed = reply->error() != QModbusDevice::NoError;
         reply->deleteLater();
         QMessageBox::information(nullptr, QString(),
@@ -275,7 +251,9 @@ void systemDialog::writeCredentials(int start, int count)
                                         : "Successed to Reset Username and Password.",
                                  QMessageBox::Ok);
     });
-    deliverIfFinished(reply);
+    // The password is not kept once it is on its way.
+    values.fill(0);
+    unit.setValues(values);
 }
 
 // --- clock ---

@@ -247,16 +247,9 @@ void MainWindow::on_PWMOutputPushButton_clicked()
         return;
     }
 
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kPwmOutputBase + 2 * channel,
-                               QVector<quint16>{quint16(frequency), quint16(duty)});
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [this, reply] { pwmOutputWriteReplyHandler(reply); });
-    deliverIfFinished(reply);
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kPwmOutputBase + 2 * channel,
+                              QVector<quint16>{quint16(frequency), quint16(duty)}),
+              [this](QModbusReply *reply) { pwmOutputWriteReplyHandler(reply); });
 }
 
 // Reports errors only: a good PWM write leaves the status bar empty.

@@ -115,15 +115,8 @@ void MainWindow::on_pidButtonWrite_clicked()
         values.append(value);
     }
 
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kPidStart, values);
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [this, reply] { pidWriteReplyHandler(reply); });
-    deliverIfFinished(reply);
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kPidStart, values),
+              [this](QModbusReply *reply) { pidWriteReplyHandler(reply); });
 }
 
 void MainWindow::pidWriteReplyHandler(QModbusReply *reply)

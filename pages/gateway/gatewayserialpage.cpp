@@ -19,7 +19,6 @@ namespace {
 
 const int kSerialStart = 0;
 const int kSerialCount = 4;
-const int kErrorTimeout = 5000;
 
 void showError(const QString &text)
 {
@@ -77,15 +76,8 @@ void MainWindow::on_serialBtn_2_clicked()
         quint16(ui->s_stopBitsCombo_2->currentText().toInt()),
         quint16(ui->s_parityCombo_2->currentIndex()),
     };
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kSerialStart, values);
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [this, reply] { serial2WriteReplyHandler(reply); });
-    deliverIfFinished(reply);
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values),
+              [this](QModbusReply *reply) { serial2WriteReplyHandler(reply); });
 }
 
 void MainWindow::serial2WriteReplyHandler(QModbusReply *reply)

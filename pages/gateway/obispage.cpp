@@ -104,14 +104,7 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
         return;
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, ObisCodec::entryAddress(row), values);
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    obisRowsBusy |= 1 << row;
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [this, reply, row, code, clearReading] {
+    const bool sent = writeUnit(unit, [this, row, code, clearReading](QModbusReply *reply) {
         obisRowsBusy &= ~(1 << row);
         if (reply->error() != QModbusDevice::NoError) {
             ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
@@ -130,7 +123,9 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
         ui->statusBar->showMessage(tr("OK!"));
         reply->deleteLater();
     });
-    deliverIfFinished(reply);
+    // The row waits for its answer: another Add must not take it meanwhile.
+    if (sent)
+        obisRowsBusy |= 1 << row;
 }
 
 void MainWindow::on_obisAdd_clicked()

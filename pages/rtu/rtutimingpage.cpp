@@ -376,15 +376,8 @@ void MainWindow::sendSensorSetting(int address, quint16 value)
     if (!modbusDevice)
         return;
     ui->statusBar->clearMessage();
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value});
-    QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [this, reply] { sensorSetWriteReplyHandler(reply); });
-    deliverIfFinished(reply);
+    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}),
+              [this](QModbusReply *reply) { sensorSetWriteReplyHandler(reply); });
 }
 
 void MainWindow::sensorSetWriteReplyHandler(QModbusReply *reply)
