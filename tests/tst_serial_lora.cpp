@@ -2,8 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -16,11 +15,10 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-QStringList noPorts() { return {}; }
 const quint8 kWriteMultiple = 0x10;
 }
 
-class TestSerialLora : public QObject
+class TestSerialLora : public DeviceTest
 {
     Q_OBJECT
 
@@ -45,63 +43,28 @@ private slots:
     void writeReplyStatus();
     void bandFromGating_data();
     void bandFromGating();
-
-private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
-
-    // Waits for the status bar to show something (real time).
-    bool waitForMessage()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (message().isEmpty() && clock.elapsed() < 3000)
-            QTest::qWait(5);
-        return !message().isEmpty();
-    }
-
-    // After a refused write: nothing reaches the device.
-    void expectNothingSent()
-    {
-        QTest::qWait(150);
-        QCOMPARE(device->requests().size(), 0);
-    }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    MainWindow *w = nullptr;
 };
 
 void TestSerialLora::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestSerialLora::cleanupTestCase()
 {
-    delete device;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestSerialLora::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(0, Regs(30, 0));
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
 }
 
 void TestSerialLora::cleanup()
 {
-    delete w;
-    w = nullptr;
-    QTest::qWait(20);
+    closeWindow();
 }
 
 // registers 0-4 on the device -> what the page shows; the data and stop bit
