@@ -6,8 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
-#include "simdevice.h"
+#include "devicetest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -27,8 +26,6 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-
-QStringList noPorts() { return {}; }
 
 const quint8 kReadHolding = 0x03;
 const QString kAddressRange = "Primary Address Should between 0 and 250!";
@@ -64,7 +61,7 @@ Regs header(quint16 addressMode, quint32 serial, quint16 manufacturer, quint16 v
 
 } // namespace
 
-class TestMbus : public QObject
+class TestMbus : public DeviceTest
 {
     Q_OBJECT
 
@@ -114,7 +111,7 @@ private slots:
     void clearDuringRead();
 
 private:
-    QString message() const { return w->ui->statusBar->currentMessage(); }
+    // Every request other than a holding-register read.
     QList<SimDevice::Request> writes() const
     {
         QList<SimDevice::Request> list;
@@ -141,12 +138,9 @@ private:
         device->setRegisters(3020, firstRecord + emptyRecords(4));
     }
 
-    PtyPair *pty = nullptr;
     PtyPair *line = nullptr;
-    SimDevice *device = nullptr;
     QSerialPort *raw = nullptr;
     QByteArray received;
-    MainWindow *w = nullptr;
     BoxCatcher *boxes = nullptr;
 };
 
@@ -156,13 +150,11 @@ void TestMbus::initTestCase()
     tzset();
     qRegisterMetaType<QModbusDevice::State>();
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
+    startDevice();
+    if (QTest::currentTestFailed())
+        return;
     line = new PtyPair;
     QVERIFY2(line->isReady(), qPrintable(line->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
     raw = new QSerialPort;
     raw->setPortName(line->pathA());
     raw->setBaudRate(9600);
@@ -173,22 +165,17 @@ void TestMbus::initTestCase()
 void TestMbus::cleanupTestCase()
 {
     delete raw;
-    delete device;
     delete line;
-    delete pty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestMbus::init()
 {
-    device->clearRules();
-    device->clearLog();
     device->setRegisters(2000, Regs(100, 0));
     device->setRegisters(3000, header(0, 0, 0, 0) + emptyRecords(20));
     device->setRegisters(3440, header(0, 0, 0, 0) + emptyRecords(20));
     received.clear();
-    w = new MainWindow;
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    openWindow();
     boxes = new BoxCatcher;
 }
 
@@ -197,8 +184,7 @@ void TestMbus::cleanup()
     QTest::qWait(50);
     delete boxes;
     boxes = nullptr;
-    delete w;
-    w = nullptr;
+    closeWindow();
     QFile::rename(line->pathB() + ".away", line->pathB());
 }
 
