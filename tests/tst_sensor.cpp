@@ -5,10 +5,9 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
-#include "ptypair.h"
+#include "devicetest.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -32,8 +31,6 @@ Q_DECLARE_METATYPE(Regs)
 namespace {
 
 const int kFirst = 500;
-
-QStringList noPorts() { return {}; }
 
 QLineEdit *field(QWidget *dialog, const char *name)
 {
@@ -66,7 +63,7 @@ Regs entry(const QByteArray &latin1Name, int slaveId, int functionCode, int addr
 
 } // namespace
 
-class TestSensor : public QObject
+class TestSensor : public DeviceTest
 {
     Q_OBJECT
 
@@ -106,30 +103,24 @@ private slots:
 
 private:
     void reloadDevice();
-    QList<SimDevice::Request> writes() const;
     QPoint rowPos(int row) const;
     bool rowShown(int row) const { return !w->ui->sensorTableView->isRowHidden(row); }
 
-    std::unique_ptr<PtyPair> pty;
-    std::unique_ptr<SimDevice> dev;
     std::unique_ptr<BoxCatcher> boxes;
-    MainWindow *w = nullptr;
 };
 
 void TestSensor::initTestCase()
 {
     Timing::setScale(0.1);
-    MainWindow::setPortLister(&noPorts);
 }
 
 void TestSensor::init()
 {
-    pty = std::make_unique<PtyPair>();
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    dev = std::make_unique<SimDevice>();
-    QVERIFY2(dev->open(pty->pathA()), qPrintable(dev->errorString()));
+    startDevice();
+    if (QTest::currentTestFailed())
+        return;
 
-    w = new MainWindow;
+    newWindow();
     w->show();
     w->ui->tabWidget->setCurrentIndex(7);
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -142,11 +133,9 @@ void TestSensor::init()
 
 void TestSensor::cleanup()
 {
-    delete w;
-    w = nullptr;
+    closeWindow();
     boxes.reset();
-    dev.reset();
-    pty.reset();
+    stopDevice();
 }
 
 // Reload and let its tip box close by itself.
@@ -155,17 +144,6 @@ void TestSensor::reloadDevice()
     const int before = boxes->count();
     w->ui->sensorUpdatePushButton->click();
     QCOMPARE(boxes->count(), before + 1);
-}
-
-QList<SimDevice::Request> TestSensor::writes() const
-{
-    QList<SimDevice::Request> list;
-    const auto requests = dev->requests();
-    for (const SimDevice::Request &r : requests) {
-        if (r.functionCode == 0x10 || r.functionCode == 0x06)
-            list << r;
-    }
-    return list;
 }
 
 QPoint TestSensor::rowPos(int row) const
@@ -344,7 +322,7 @@ void TestSensor::addChecks()
     QFETCH(Regs, registers);
 
     reloadDevice();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     w->ui->sensorTypeLineEdit->setText(name);
@@ -370,7 +348,7 @@ void TestSensor::addChecks()
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), kFirst);
     QCOMPARE(writes().at(0).values, registers);
-    QCOMPARE(dev->registerValues(kFirst, 7), registers);
+    QCOMPARE(device->registerValues(kFirst, 7), registers);
     QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
     QCOMPARE(w->sensorRows.at(0).name, name);
     QCOMPARE(w->sensorModel->rows.at(0).name, name);
@@ -410,46 +388,46 @@ void TestSensor::addSlot()
     const Regs kept = entry("KEEP", 9, 3, 40, 2);
     switch (scenario) {
     case FirstFree:
-        dev->setRegisters(kFirst, entry("S0", 1, 3, 1, 1) + entry("S1", 2, 3, 1, 1));
+        device->setRegisters(kFirst, entry("S0", 1, 3, 1, 1) + entry("S1", 2, 3, 1, 1));
         reloadDevice();
         break;
     case EmptyNameReused:
-        dev->setRegisters(kFirst, Regs{0x0041, 0, 0, 0, 0x0301, 5, 1});
+        device->setRegisters(kFirst, Regs{0x0041, 0, 0, 0, 0x0301, 5, 1});
         reloadDevice();
         break;
     case AllFull:
         for (int k = 0; k < 20; ++k)
-            dev->setRegisters(quint16(kFirst + 7 * k), entry("F" + QByteArray::number(k), 1, 3, 1, 1));
+            device->setRegisters(quint16(kFirst + 7 * k), entry("F" + QByteArray::number(k), 1, 3, 1, 1));
         reloadDevice();
         break;
     case BeforeReload:
-        dev->setRegisters(kFirst, kept);
+        device->setRegisters(kFirst, kept);
         break;
     case AfterClear:
-        dev->setRegisters(kFirst, kept);
+        device->setRegisters(kFirst, kept);
         reloadDevice();
         w->ui->sensorClearPushButton->click();
         break;
     case FirstBlockFailed:
-        dev->setRegisters(kFirst, kept);
-        dev->answerException(500, 569, 2);
+        device->setRegisters(kFirst, kept);
+        device->answerException(500, 569, 2);
         reloadDevice();
-        dev->clearRules();
+        device->clearRules();
         break;
     case FirstBlockShort:
         // Entry 0 holds a name and would be read; entries 5-9 would not.
-        dev->setRegisters(kFirst, kept);
-        dev->answerShort(500, 569, 35);
+        device->setRegisters(kFirst, kept);
+        device->answerShort(500, 569, 35);
         reloadDevice();
-        dev->clearRules();
+        device->clearRules();
         break;
     case SecondBlockFree:
         for (int k = 0; k < 10; ++k)
-            dev->setRegisters(quint16(kFirst + 7 * k), entry("F" + QByteArray::number(k), 1, 3, 1, 1));
+            device->setRegisters(quint16(kFirst + 7 * k), entry("F" + QByteArray::number(k), 1, 3, 1, 1));
         reloadDevice();
         break;
     }
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     w->ui->sensorTypeLineEdit->setText("NEW");
@@ -471,13 +449,13 @@ void TestSensor::addSlot()
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
         if (scenario != AllFull)
-            QCOMPARE(dev->registerValues(kFirst, 7), kept);
+            QCOMPARE(device->registerValues(kFirst, 7), kept);
         for (int r = 0; r < 50; ++r)
             QVERIFY(w->sensorRows.at(r).name != "NEW");
     } else {
         QTRY_COMPARE(writes().size(), 1);
         QCOMPARE(int(writes().at(0).address), kFirst + 7 * slot);
-        QCOMPARE(dev->registerValues(quint16(kFirst + 7 * slot), 7), entry("NEW", 3, 3, 7, 4));
+        QCOMPARE(device->registerValues(quint16(kFirst + 7 * slot), 7), entry("NEW", 3, 3, 7, 4));
         QCOMPARE(w->sensorRows.at(slot).name, QString("NEW"));
         QCOMPARE(int(w->sensorRows.at(slot).sequence), slot);
         QVERIFY(rowShown(slot));
@@ -510,18 +488,18 @@ void TestSensor::reload()
 
     // Entries 0-19; entry 4 has an empty name, entry 13 odd values.
     for (int k = 0; k < 20; ++k)
-        dev->setRegisters(quint16(kFirst + 7 * k),
+        device->setRegisters(quint16(kFirst + 7 * k),
                           entry("E" + QByteArray::number(k), k + 1, 1 + k % 4, 100 + k, 1 + k % 10));
-    dev->setRegisters(kFirst + 7 * 4, Regs{0x0045, 0, 0, 0, 0x0301, 1, 1});
-    dev->setRegisters(kFirst + 7 * 13, entry("ODD", 0, 3, 0xFFFF, 0xFFFF));
+    device->setRegisters(kFirst + 7 * 4, Regs{0x0045, 0, 0, 0, 0x0301, 1, 1});
+    device->setRegisters(kFirst + 7 * 13, entry("ODD", 0, 3, 0xFFFF, 0xFFFF));
     if (firstFails && shortReply)
-        dev->answerShort(500, 569, 35);
+        device->answerShort(500, 569, 35);
     else if (firstFails)
-        dev->answerException(500, 569, 2);
+        device->answerException(500, 569, 2);
     if (secondFails && shortReply)
-        dev->answerShort(570, 639, 35);
+        device->answerShort(570, 639, 35);
     else if (secondFails)
-        dev->answerException(570, 639, 11);
+        device->answerException(570, 639, 11);
 
     // Rows that Add filled before are emptied by the reload.
     w->sensorRows[30].name = "LOCAL";
@@ -529,7 +507,7 @@ void TestSensor::reload()
     reloadDevice();
 
     // Two reads of 70 registers, at 500 and 570.
-    const auto requests = dev->requests();
+    const auto requests = device->requests();
     QCOMPARE(requests.size(), 2);
     QCOMPARE(int(requests.at(0).functionCode), 3);
     QCOMPARE(int(requests.at(0).address), 500);
@@ -596,8 +574,8 @@ void TestSensor::reload()
 // is waited for: it fills and shows its rows before Reload reports.
 void TestSensor::reloadLateReply()
 {
-    dev->setRegisters(kFirst + 7 * 12, entry("LATE", 4, 3, 10, 2));
-    dev->answerLate(570, 639, 700);
+    device->setRegisters(kFirst + 7 * 12, entry("LATE", 4, 3, 10, 2));
+    device->answerLate(570, 639, 700);
 
     reloadDevice();
     QCOMPARE(boxes->last().text, QString("Read sensor-Configuration done, thanks for patience"));
@@ -714,9 +692,9 @@ void TestSensor::edit()
 
     const int slot = 3;
     for (int k = 0; k < 6; ++k)
-        dev->setRegisters(quint16(kFirst + 7 * k), entry("S" + QByteArray::number(k), k, 3, 10 + k, 2));
+        device->setRegisters(quint16(kFirst + 7 * k), entry("S" + QByteArray::number(k), k, 3, 10 + k, 2));
     reloadDevice();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     sensor_edit *dialog = w->sensorEditDialog;
@@ -789,7 +767,7 @@ void TestSensor::edit()
     if (end == Stored) {
         QTRY_COMPARE(writes().size(), 1);
         QCOMPARE(int(writes().at(0).address), kFirst + 7 * slot);
-        QCOMPARE(dev->registerValues(kFirst + 7 * slot, 7), entry("EDITED", 77, 1, 4000, 64));
+        QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), entry("EDITED", 77, 1, 4000, 64));
         QCOMPARE(w->sensorModel->rows.at(slot).name, QString("EDITED"));
         QCOMPARE(w->sensorRows.at(slot).value, QString("null"));
         QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
@@ -804,16 +782,16 @@ void TestSensor::edit()
         QCOMPARE(w->sensorRows.at(slot).name, QString("S3"));
     }
     // Neighbours untouched.
-    QCOMPARE(dev->registerValues(kFirst + 7 * 2, 7), entry("S2", 2, 3, 12, 2));
-    QCOMPARE(dev->registerValues(kFirst + 7 * 4, 7), entry("S4", 4, 3, 14, 2));
+    QCOMPARE(device->registerValues(kFirst + 7 * 2, 7), entry("S2", 2, 3, 12, 2));
+    QCOMPARE(device->registerValues(kFirst + 7 * 4, 7), entry("S4", 4, 3, 14, 2));
 }
 
 // While one edit waits, another request only brings the dialog forward.
 void TestSensor::secondEditWhileOpen()
 {
-    dev->setRegisters(kFirst, entry("A", 1, 3, 1, 1) + entry("B", 2, 3, 2, 1));
+    device->setRegisters(kFirst, entry("A", 1, 3, 1, 1) + entry("B", 2, 3, 2, 1));
     reloadDevice();
-    dev->clearLog();
+    device->clearLog();
 
     sensor_edit *dialog = w->sensorEditDialog;
     int step = 0;
@@ -841,7 +819,7 @@ void TestSensor::secondEditWhileOpen()
     QCOMPARE(rowDuringSecond, 0);
     QTRY_COMPARE(writes().size(), 1);
     QCOMPARE(int(writes().at(0).address), kFirst);
-    QCOMPARE(dev->registerValues(kFirst, 14), entry("A", 1, 3, 1, 9) + entry("B", 2, 3, 2, 1));
+    QCOMPARE(device->registerValues(kFirst, 14), entry("A", 1, 3, 1, 9) + entry("B", 2, 3, 2, 1));
 }
 
 // Edit, like Delete, refuses a row whose entry changed after the menu
@@ -859,21 +837,21 @@ void TestSensor::editChangedEntry()
     QFETCH(bool, replaced);
 
     const int slot = 1;
-    dev->setRegisters(kFirst, entry("E0", 1, 3, 1, 1) + entry("E1", 2, 3, 2, 1));
+    device->setRegisters(kFirst, entry("E0", 1, 3, 1, 1) + entry("E1", 2, 3, 2, 1));
     reloadDevice();
 
     w->sensMensu(rowPos(slot));
     QVERIFY(w->sensorMenu->isVisible());
     w->sensorMenu->hide();
     if (replaced) {
-        dev->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
+        device->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
         reloadDevice();
     } else {
         w->ui->sensorClearPushButton->click();
     }
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
-    const Regs before = dev->registerValues(kFirst + 7 * slot, 7);
+    const Regs before = device->registerValues(kFirst + 7 * slot, 7);
 
     bool dialogShown = false;
     QTimer watch;
@@ -894,8 +872,8 @@ void TestSensor::editChangedEntry()
     QCOMPARE(boxes->boxes().at(0).text,
              QString("The sensor entry has changed, please check it and try again."));
     QVERIFY(writes().isEmpty());
-    QCOMPARE(dev->registerValues(kFirst + 7 * slot, 7), before);
-    QCOMPARE(dev->registerValues(kFirst, 7), entry("E0", 1, 3, 1, 1));
+    QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), before);
+    QCOMPARE(device->registerValues(kFirst, 7), entry("E0", 1, 3, 1, 1));
 }
 
 // ---------------------------------------------------------------- Delete
@@ -921,9 +899,9 @@ void TestSensor::deleteEntry()
 
     const int slot = 2;
     for (int k = 0; k < 4; ++k)
-        dev->setRegisters(quint16(kFirst + 7 * k), entry("D" + QByteArray::number(k), 1, 3, 1, 1));
+        device->setRegisters(quint16(kFirst + 7 * k), entry("D" + QByteArray::number(k), 1, 3, 1, 1));
     reloadDevice();
-    dev->clearLog();
+    device->clearLog();
     boxes->clear();
 
     QAction *deleteAction = w->sensorMenu->actions().at(1);
@@ -939,12 +917,12 @@ void TestSensor::deleteEntry()
     if (which == ClearedUnderMenu)
         w->ui->sensorClearPushButton->click();
     if (which == ReplacedUnderMenu) {
-        dev->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
+        device->setRegisters(kFirst + 7 * slot, entry("OTHER", 5, 4, 9, 3));
         reloadDevice();
-        dev->clearLog();
+        device->clearLog();
         boxes->clear();
     }
-    const Regs before = dev->registerValues(kFirst + 7 * slot, 7);
+    const Regs before = device->registerValues(kFirst + 7 * slot, 7);
 
     if (which == NoCurrentRow)
         w->sensDelete();
@@ -956,7 +934,7 @@ void TestSensor::deleteEntry()
         QTRY_COMPARE(writes().size(), 1);
         QCOMPARE(int(writes().at(0).address), kFirst + 7 * slot);
         QCOMPARE(writes().at(0).values, Regs(7, 0));
-        QCOMPARE(dev->registerValues(kFirst + 7 * slot, 7), Regs(7, 0));
+        QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), Regs(7, 0));
         QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
         QVERIFY(w->sensorRows.at(slot).name.isEmpty());
         QCOMPARE(int(w->sensorRows.at(slot).deleted), 1);
@@ -970,11 +948,11 @@ void TestSensor::deleteEntry()
         }
         QTest::qWait(200);
         QVERIFY(writes().isEmpty());
-        QCOMPARE(dev->registerValues(kFirst + 7 * slot, 7), before);
-        QCOMPARE(dev->registerValues(kFirst, 7), entry("D0", 1, 3, 1, 1));
+        QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), before);
+        QCOMPARE(device->registerValues(kFirst, 7), entry("D0", 1, 3, 1, 1));
     }
-    QCOMPARE(dev->registerValues(kFirst + 7 * 1, 7), entry("D1", 1, 3, 1, 1));
-    QCOMPARE(dev->registerValues(kFirst + 7 * 3, 7), entry("D3", 1, 3, 1, 1));
+    QCOMPARE(device->registerValues(kFirst + 7 * 1, 7), entry("D1", 1, 3, 1, 1));
+    QCOMPARE(device->registerValues(kFirst + 7 * 3, 7), entry("D3", 1, 3, 1, 1));
 }
 
 // ---------------------------------------------------------------- Check Value
@@ -985,22 +963,22 @@ void TestSensor::checkValue()
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->boxes().at(0).title, QString("Information"));
     QCOMPARE(boxes->boxes().at(0).text, QString("Please Update Sensor Configure Firstly"));
-    QVERIFY(dev->requests().isEmpty());
+    QVERIFY(device->requests().isEmpty());
 
-    dev->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
+    device->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
     reloadDevice();
     Regs values;
     for (int k = 0; k < 50; ++k)
         values << quint16(k * 1000 + 7);
     values[1] = 0xFFFF;
-    dev->setRegisters(700, values);
-    dev->clearLog();
+    device->setRegisters(700, values);
+    device->clearLog();
     boxes->clear();
 
     w->ui->sensorCheckPushButton->click();
-    QCOMPARE(dev->requests().size(), 1);
-    QCOMPARE(int(dev->requests().at(0).address), 700);
-    QCOMPARE(int(dev->requests().at(0).count), 50);
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(int(device->requests().at(0).address), 700);
+    QCOMPARE(int(device->requests().at(0).count), 50);
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->boxes().at(0).title, QString("Read Value"));
     QCOMPARE(boxes->boxes().at(0).text, QString("Read sensor-data done, thanks for patience."));
@@ -1023,14 +1001,14 @@ void TestSensor::checkValueFails_data()
 void TestSensor::checkValueFails()
 {
     QFETCH(bool, shortReply);
-    dev->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
+    device->setRegisters(kFirst, entry("V0", 1, 3, 1, 1));
     reloadDevice();
-    dev->setRegisters(700, Regs(50, 9));
+    device->setRegisters(700, Regs(50, 9));
     w->sensorRows[0].value = "old";
     if (shortReply)
-        dev->answerShort(700, 749, 10);
+        device->answerShort(700, 749, 10);
     else
-        dev->answerException(700, 749, 2);
+        device->answerException(700, 749, 2);
     boxes->clear();
 
     w->ui->sensorCheckPushButton->click();
