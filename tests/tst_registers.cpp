@@ -1,9 +1,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "ptypair.h"
+#include "devicetest.h"
 #include "regcodec.h"
-#include "simdevice.h"
 #include "timing.h"
 
 #include <QElapsedTimer>
@@ -21,8 +20,6 @@ using Regs = QVector<quint16>;
 Q_DECLARE_METATYPE(Regs)
 
 namespace {
-
-QStringList noPorts() { return {}; }
 
 // A main window with two reply slots that feed the shared reply bodies.
 class ProbeWindow : public MainWindow
@@ -47,7 +44,7 @@ int messageTimeout(QStatusBar *bar)
 
 } // namespace
 
-class TestRegisters : public QObject
+class TestRegisters : public DeviceTest
 {
     Q_OBJECT
 
@@ -92,38 +89,19 @@ private slots:
 
 private:
     QStatusBar *bar() const { return w->ui->statusBar; }
-    // Waits (real time) until the status bar shows something.
-    bool waitForMessage(int ms = 3000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (bar()->currentMessage().isEmpty() && clock.elapsed() < ms)
-            QTest::qWait(5);
-        return !bar()->currentMessage().isEmpty();
-    }
-
-    PtyPair *pty = nullptr;
-    SimDevice *device = nullptr;
-    ProbeWindow *w = nullptr;
+    // The window init makes is always a probe window.
+    ProbeWindow *probe() const { return static_cast<ProbeWindow *>(w); }
 };
 
 void TestRegisters::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    startDevice();
 }
 
 void TestRegisters::cleanupTestCase()
 {
-    delete device;
-    device = nullptr;
-    delete pty;
-    pty = nullptr;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
 }
 
 void TestRegisters::init()
@@ -133,15 +111,13 @@ void TestRegisters::init()
     device->setUnits({1});
     w = new ProbeWindow;
     QVERIFY(w->modbusDevice);
-    QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+    connectWindow();
 }
 
 void TestRegisters::cleanup()
 {
-    delete w;
-    w = nullptr;
-    // Let late answers of the finished test drain away.
-    QTest::qWait(20);
+    // Lets late answers of the finished test drain away.
+    closeWindow();
 }
 
 // registers on the device, count read, registers the device answers with
@@ -171,13 +147,13 @@ void TestRegisters::textRead()
     device->setRegisters(4000, regs);
     if (answered >= 0)
         device->answerShort(4000, 4000 + count - 1, quint16(answered));
-    w->edit.setText("old");
+    probe()->edit.setText("old");
     w->readRegisters(4000, quint16(count), kTextSlot);
 
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
     QCOMPARE(messageTimeout(bar()), 0);
-    QCOMPARE(w->edit.text(), text);
+    QCOMPARE(probe()->edit.text(), text);
     const SimDevice::Request req = device->lastRequest();
     QCOMPARE(int(req.functionCode), 3);
     QCOMPARE(int(req.address), 4000);
@@ -213,8 +189,8 @@ void TestRegisters::textWrite()
     const quint16 after = quint16(start + count);
     device->setRegisters(quint16(start), Regs(count, 0x7777));
     device->setRegister(after, 0xBEEF);
-    w->edit.setText(text);
-    w->writeText(&w->edit, start, count);
+    probe()->edit.setText(text);
+    w->writeText(&probe()->edit, start, count);
 
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
@@ -250,8 +226,8 @@ void TestRegisters::textWriteRefused()
     QFETCH(int, count);
     QFETCH(QString, message);
 
-    w->edit.setText(text);
-    w->writeText(&w->edit, start, count);
+    probe()->edit.setText(text);
+    w->writeText(&probe()->edit, start, count);
     QCOMPARE(bar()->currentMessage(), message);
     MainWindow::delay(2000);
     QVERIFY(device->requests().isEmpty());
@@ -279,12 +255,12 @@ void TestRegisters::numberRead()
     device->setRegisters(300, regs);
     if (answered >= 0)
         device->answerShort(300, 300, quint16(answered));
-    w->edit.setText("old");
+    probe()->edit.setText("old");
     w->readRegister(300, kNumberSlot);
 
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
-    QCOMPARE(w->edit.text(), text);
+    QCOMPARE(probe()->edit.text(), text);
     QCOMPARE(int(device->lastRequest().count), 1);
 }
 
@@ -313,8 +289,8 @@ void TestRegisters::numberWrite()
     QFETCH(int, written);
 
     device->setRegister(310, 0x5555);
-    w->edit.setText(text);
-    w->writeNumber(&w->edit, 310);
+    probe()->edit.setText(text);
+    w->writeNumber(&probe()->edit, 310);
 
     if (written < 0) {
         QCOMPARE(bar()->currentMessage(),
@@ -391,14 +367,14 @@ void TestRegisters::replyStatus()
     else if (behaviour == "silent")
         device->staySilent(500, 510);
 
-    w->edit.setText("12");
+    probe()->edit.setText("12");
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2});
     if (op == "read")
         w->readRegisters(500, 2, kTextSlot);
     else if (op == "text")
-        w->writeText(&w->edit, 500, 2);
+        w->writeText(&probe()->edit, 500, 2);
     else if (op == "number")
-        w->writeNumber(&w->edit, 500);
+        w->writeNumber(&probe()->edit, 500);
     else if (op == "unit")
         w->writeUnit(unit);
     else
@@ -434,14 +410,14 @@ void TestRegisters::notSent()
 
     w->modbusDevice->disconnectDevice();
     QTRY_COMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
-    w->edit.setText("7");
+    probe()->edit.setText("7");
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 20, Regs{7});
     if (op == "read")
         w->readRegister(20, kTextSlot);
     else if (op == "text")
-        w->writeText(&w->edit, 20, 1);
+        w->writeText(&probe()->edit, 20, 1);
     else if (op == "number")
-        w->writeNumber(&w->edit, 20);
+        w->writeNumber(&probe()->edit, 20);
     else if (op == "unit")
         w->writeUnit(unit);
     else
@@ -450,7 +426,7 @@ void TestRegisters::notSent()
     QVERIFY(!w->modbusDevice->errorString().isEmpty());
     QCOMPARE(bar()->currentMessage(), prefix + w->modbusDevice->errorString());
     QCOMPARE(messageTimeout(bar()), 5000);
-    QCOMPARE(w->edit.text(), QString("7"));
+    QCOMPARE(probe()->edit.text(), QString("7"));
 }
 
 // error, raw function code, raw data, error text, read text, write text
@@ -509,18 +485,18 @@ void TestRegisters::readErrorKeepsControl()
     raw.setFunctionCode(QModbusPdu::FunctionCode(0x83));
     reply->setRawResult(raw);
     connect(reply, &QModbusReply::finished, w, kTextSlot);
-    w->edit.setText("keep");
+    probe()->edit.setText("keep");
     reply->setError(QModbusDevice::ProtocolError, "E");
     QCOMPARE(bar()->currentMessage(), QString("Read response error: E (Mobus exception: 0xff)"));
     QCOMPARE(messageTimeout(bar()), 5000);
-    QCOMPARE(w->edit.text(), QString("keep"));
+    QCOMPARE(probe()->edit.text(), QString("keep"));
     QPointer<QModbusReply> guard(reply);
     QTRY_VERIFY(guard.isNull()); // released by deferred deletion
 
     bar()->showMessage("before");
-    w->textProbeReadReady();
-    w->numberProbeReadReady();
-    QCOMPARE(w->edit.text(), QString("keep"));
+    probe()->textProbeReadReady();
+    probe()->numberProbeReadReady();
+    QCOMPARE(probe()->edit.text(), QString("keep"));
     QCOMPARE(bar()->currentMessage(), QString("before"));
 }
 
@@ -547,9 +523,9 @@ void TestRegisters::emptyResult()
     auto *reply = new QModbusReply(QModbusReply::Common, 1);
     reply->setResult(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 300, 0));
     connect(reply, &QModbusReply::finished, w, number ? kNumberSlot : kTextSlot);
-    w->edit.setText("old");
+    probe()->edit.setText("old");
     reply->setFinished(true);
-    QCOMPARE(w->edit.text(), text);
+    QCOMPARE(probe()->edit.text(), text);
     QCOMPARE(bar()->currentMessage(), message);
     QPointer<QModbusReply> guard(reply);
     QTRY_VERIFY(guard.isNull());
@@ -560,14 +536,14 @@ void TestRegisters::noClient()
     QModbusClient *client = w->modbusDevice;
     w->modbusDevice = nullptr;
     bar()->showMessage("before");
-    w->edit.setText("x");
+    probe()->edit.setText("x");
     QRadioButton radio;
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 1, Regs{1});
 
     w->readRegisters(1, 2, kTextSlot);
     w->readRegister(1, kTextSlot);
-    w->writeText(&w->edit, 1, 2);
-    w->writeNumber(&w->edit, 1);
+    w->writeText(&probe()->edit, 1, 2);
+    w->writeNumber(&probe()->edit, 1);
     w->writeActivationMode(&radio, 1);
     w->sendWriteUnit(unit);
 
@@ -603,7 +579,7 @@ void TestRegisters::deviceId()
     w->readRegister(40, kTextSlot);
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
-    QCOMPARE(w->edit.text(), QString("OK"));
+    QCOMPARE(probe()->edit.text(), QString("OK"));
     QCOMPARE(int(device->lastRequest().unit), address);
 }
 
@@ -624,7 +600,7 @@ void TestRegisters::delayWaits()
     MainWindow::delay(4000); // 200 ms at the test's time scale
     QVERIFY(fired);
     QVERIFY(clock.elapsed() >= Timing::scaled(4000) - 5);
-    QCOMPARE(w->edit.text(), QString("HI"));
+    QCOMPARE(probe()->edit.text(), QString("HI"));
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
 }
 
