@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "portlist.h"
 #include "ui_mainwindow.h"
 
 #include <QCursor>
@@ -8,7 +9,6 @@
 #include <QModbusRtuSerialMaster>
 #include <QModbusTcpClient>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -20,15 +20,6 @@ void closeFailedLink(QModbusClient *client)
 {
     if (client->state() == QModbusDevice::ConnectedState)
         client->disconnectDevice();
-}
-
-QStringList systemPortNames()
-{
-    QStringList names;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        names << info.portName();
-    return names;
 }
 
 // The device directory's identity and change times: a serial port that
@@ -45,7 +36,7 @@ QByteArray deviceDirStamp()
     return stamp;
 }
 
-MainWindow::PortLister g_portLister = &systemPortNames;
+MainWindow::PortLister g_portLister = &systemSerialPortNames;
 MainWindow::PortStamp g_portStamp = &deviceDirStamp;
 
 // Ticks of the port watch after which the ports are listed even though the
@@ -63,7 +54,7 @@ static void initResources()
 
 void MainWindow::setPortLister(PortLister lister, PortStamp stamp)
 {
-    g_portLister = lister ? lister : &systemPortNames;
+    g_portLister = lister ? lister : &systemSerialPortNames;
     g_portStamp = lister ? stamp : &deviceDirStamp;
 }
 
