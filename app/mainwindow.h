@@ -131,18 +131,24 @@ public:
 
     void readRegisters(int start, quint16 count, ReplySlot slot);
     // The same for a reply slot of another object (a dialog of the window).
+    // StatusClear::Keep leaves the status bar as it is before the request.
+    enum class StatusClear { Clear, Keep };
     template <class Receiver>
-    QModbusReply *readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)())
+    QModbusReply *readRegisters(int start, quint16 count, Receiver *receiver, void (Receiver::*slot)(),
+                                StatusClear clear = StatusClear::Clear)
     {
-        QModbusReply *reply = startRead(start, count);
+        QModbusReply *reply = startRead(start, count, clear);
         if (reply)
-            connectReadReply(reply, receiver, slot);
+            connectReply(reply, receiver, slot);
         return reply;
     }
-    // Clears the status bar and sends a read of count holding registers from
-    // start to the logged-in unit; a request that cannot be sent is reported
-    // and gives null. The reply goes to the running command (trackReply).
-    QModbusReply *startRead(int start, quint16 count);
+    // Clears the status bar (unless told to keep it) and sends a read of
+    // count holding registers from start to the logged-in unit; a request
+    // that cannot be sent is reported and gives null. The reply remembers
+    // the count asked (askedCount).
+    QModbusReply *startRead(int start, quint16 count, StatusClear clear = StatusClear::Clear);
+    // The register count a read reply of startRead asked for.
+    static int askedCount(const QModbusReply *reply);
     void readRegister(int address, ReplySlot slot);
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
@@ -180,15 +186,17 @@ public:
 
     // The multi-step command under way (multistep.h), if any.
     MultiStepCommand *activeCommand = nullptr;
-    // Hands a request just sent to the running command, which then waits for
-    // its answer and counts its messages for the current step. The register
-    // helpers call it; page code that sends its own requests calls it before
-    // connecting its reply handler.
-    void trackReply(QModbusReply *reply);
+    // Connects handler (a slot of context, or a functor run in its context)
+    // to the reply's finished signal; a reply finished at send reaches it
+    // too. A request sent by a step of the running command is that
+    // command's own: it waits for the answer and counts what the handler
+    // shows for the step. Every reply handler is connected through here.
+    template <class Context, class Handler>
+    void connectReply(QModbusReply *reply, const Context *context, Handler handler);
 
 private:
-    template <class Receiver>
-    void connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)());
+    MultiStepCommand *beginReplyTracking(QModbusReply *reply);
+    static void endReplyTracking(MultiStepCommand *command, QModbusReply *reply);
 
 public slots:
 
@@ -622,10 +630,11 @@ private:
     void prepareRtuPages();
 };
 
-// A reply that finished before the connection still reaches the slot.
-template <class Receiver>
-void MainWindow::connectReadReply(QModbusReply *reply, Receiver *receiver, void (Receiver::*slot)())
+template <class Context, class Handler>
+void MainWindow::connectReply(QModbusReply *reply, const Context *context, Handler handler)
 {
-    connect(reply, &QModbusReply::finished, receiver, slot);
+    MultiStepCommand *owner = beginReplyTracking(reply);
+    connect(reply, &QModbusReply::finished, context, handler);
+    endReplyTracking(owner, reply);
     deliverIfFinished(reply);
 }

@@ -23,6 +23,8 @@
 namespace {
 
 const int kErrorTimeout = 5000;
+// Dynamic property of a read reply: the register count asked for.
+const char kAskedCountProperty[] = "nodarixAskedCount";
 // Start address of the one text field that is written without padding.
 const int kUnpaddedTextStart = 4517;
 
@@ -60,19 +62,6 @@ void deliverIfFinished(QModbusReply *reply)
 {
     if (reply->isFinished())
         QMetaObject::invokeMethod(reply, [reply] { emit reply->finished(); }, Qt::QueuedConnection);
-}
-
-QModbusReply *succeededReadReply(QObject *sender, QStatusBar *statusBar)
-{
-    auto *reply = qobject_cast<QModbusReply *>(sender);
-    if (!reply)
-        return nullptr;
-    if (reply->error() != QModbusDevice::NoError) {
-        statusBar->showMessage(MainWindow::readErrorText(reply), kErrorTimeout);
-        reply->deleteLater();
-        return nullptr;
-    }
-    return reply;
 }
 
 QString MainWindow::readErrorText(const QModbusReply *reply)
@@ -117,17 +106,26 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
     return true;
 }
 
-void MainWindow::trackReply(QModbusReply *reply)
+MultiStepCommand *MainWindow::beginReplyTracking(QModbusReply *reply)
 {
-    if (activeCommand)
-        activeCommand->track(reply);
+    if (!activeCommand || !activeCommand->isSending())
+        return nullptr;
+    activeCommand->track(reply);
+    return activeCommand;
 }
 
-QModbusReply *MainWindow::startRead(int start, quint16 count)
+void MainWindow::endReplyTracking(MultiStepCommand *command, QModbusReply *reply)
+{
+    if (command)
+        command->handlerConnected(reply);
+}
+
+QModbusReply *MainWindow::startRead(int start, quint16 count, StatusClear clear)
 {
     if (!modbusDevice)
         return nullptr;
-    ui->statusBar->clearMessage();
+    if (clear == StatusClear::Clear)
+        ui->statusBar->clearMessage();
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
@@ -135,8 +133,13 @@ QModbusReply *MainWindow::startRead(int start, quint16 count)
         ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
         return nullptr;
     }
-    trackReply(reply);
+    reply->setProperty(kAskedCountProperty, int(count));
     return reply;
+}
+
+int MainWindow::askedCount(const QModbusReply *reply)
+{
+    return reply->property(kAskedCountProperty).toInt();
 }
 
 void MainWindow::readRegisters(int start, quint16 count, ReplySlot slot)
@@ -151,12 +154,16 @@ void MainWindow::readRegister(int address, ReplySlot slot)
 
 void MainWindow::textReadReady(QLineEdit *edit)
 {
-    QModbusReply *reply = succeededReadReply(sender(), ui->statusBar);
+    auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
-    if (edit)
-        edit->setText(registersToText(resultValues(reply)));
-    ui->statusBar->showMessage(tr("OK!"));
+    // A reply shorter than the field would show a cut text as the device's.
+    QVector<quint16> values;
+    if (takeReadValues(reply, askedCount(reply), &values)) {
+        if (edit)
+            edit->setText(registersToText(values));
+        ui->statusBar->showMessage(tr("OK!"));
+    }
     reply->deleteLater();
 }
 
@@ -192,9 +199,7 @@ bool MainWindow::writeUnit(const QModbusDataUnit &unit,
         ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
         return false;
     }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, [reply, handler] { handler(reply); });
-    deliverIfFinished(reply);
+    connectReply(reply, this, [reply, handler] { handler(reply); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "ui_systemdialog.h"
 
 #include "mainwindow.h"
+#include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
 #include "registers.h"
@@ -35,6 +36,9 @@ const int kPwmOcHold = 309;
 const int kClockStart = 805;
 
 const int kReloadWaitMs = 3000;
+// Only the clock Check clears the status bar before it reads; the other
+// reads report failures only.
+const MainWindow::StatusClear kKeepStatus = MainWindow::StatusClear::Keep;
 
 const QSize kCollapsed(510, 315);
 const QSize kExpanded(510, 481);
@@ -76,17 +80,18 @@ MainWindow *systemDialog::mainWindow() const
     return qobject_cast<MainWindow *>(parentWidget());
 }
 
-QModbusReply *systemDialog::readRegisters(unsigned int start, quint16 count, ReplySlot slot)
+QModbusReply *systemDialog::readRegisters(unsigned int start, quint16 count, ReplySlot slot,
+                                          MainWindow::StatusClear clear)
 {
     MainWindow *w = mainWindow();
-    return w ? w->readRegisters(int(start), count, this, slot) : nullptr;
+    return w ? w->readRegisters(int(start), count, this, slot, clear) : nullptr;
 }
 
 // --- version and serial number ---
 
 void systemDialog::on_systemCheck_clicked()
 {
-    readRegisters(kVersionStart, kTextRegisters, &systemDialog::versionReadReady);
+    readRegisters(kVersionStart, kTextRegisters, &systemDialog::versionReadReady, kKeepStatus);
 }
 
 void systemDialog::versionReadReady()
@@ -96,16 +101,14 @@ void systemDialog::versionReadReady()
     if (!reply || !w)
         return;
     QVector<quint16> v;
-    if (w->takeReadValues(reply, kTextRegisters, &v)) {
+    if (w->takeReadValues(reply, kTextRegisters, &v))
         ui->systemVersionLineEdit->setText(registersToText(v));
-        w->ui->statusBar->showMessage(tr("OK!"));
-    }
     reply->deleteLater();
 }
 
 void systemDialog::on_SNRead_clicked()
 {
-    readRegisters(kSerialNumberStart, kTextRegisters, &systemDialog::SNReadReady);
+    readRegisters(kSerialNumberStart, kTextRegisters, &systemDialog::SNReadReady, kKeepStatus);
 }
 
 void systemDialog::SNReadReady()
@@ -120,7 +123,6 @@ void systemDialog::SNReadReady()
         // field must not go on showing an earlier device's.
         const bool unset = (v.first() >> 8) == 0xFF;
         ui->SNShow->setText(unset ? QString() : registersToText(v));
-        w->ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();
 }
@@ -149,19 +151,23 @@ void systemDialog::forgetCredentials()
 void systemDialog::on_systemReload_clicked()
 {
     MainWindow *w = mainWindow();
-    ui->systemReload->setEnabled(false);
+    // Apply during the wait would write the emptied fields.
+    BusyControls busy{ui->systemReload, ui->systemApply};
     ui->passwordLineEdit->clear();
     ui->usernameLineEdit->clear();
     forgetCredentials();
 
     if (w && w->modbusDevice) {
-        MultiStepCommand command(w);
-        command.step(tr("Username"));
-        usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
-                                      &systemDialog::usernameReadReady);
-        command.step(tr("Password"));
-        passwordReply = readRegisters(kPasswordStart, kCredentialRegisters,
-                                      &systemDialog::passwordReadReady);
+        // Nothing in the status bar on success; a failed read stays.
+        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        command.step(tr("Username"), [&] {
+            usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
+                                          &systemDialog::usernameReadReady, kKeepStatus);
+        });
+        command.step(tr("Password"), [&] {
+            passwordReply = readRegisters(kPasswordStart, kCredentialRegisters,
+                                          &systemDialog::passwordReadReady, kKeepStatus);
+        });
         if (usernameReply || passwordReply)
             MainWindow::delay(kReloadWaitMs);
         command.finish();
@@ -174,7 +180,6 @@ void systemDialog::on_systemReload_clicked()
         ui->passwordLineEdit->setText(devicePassword);
         forgetCredentials();
     }
-    ui->systemReload->setEnabled(true);
 }
 
 void systemDialog::usernameReadReady()
@@ -202,10 +207,8 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
     }
 
     QVector<quint16> v;
-    if (w->takeReadValues(reply, kCredentialRegisters, &v)) {
+    if (w->takeReadValues(reply, kCredentialRegisters, &v))
         (isUsername ? deviceUsername : devicePassword) = registersToText(v);
-        w->ui->statusBar->showMessage(tr("OK!"));
-    }
     reply->deleteLater();
 }
 
@@ -298,11 +301,9 @@ void systemDialog::holdReadReady(QComboBox *box)
     if (!reply || !w)
         return;
     QVector<quint16> v;
-    if (w->takeReadValues(reply, 1, &v)) {
-        // 0 is "OFF", 1 "ON"; any other value matches no item.
+    // 0 is "OFF", 1 "ON"; any other value matches no item.
+    if (w->takeReadValues(reply, 1, &v))
         box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
-        w->ui->statusBar->showMessage(tr("OK!"));
-    }
     reply->deleteLater();
 }
 
@@ -353,7 +354,7 @@ void systemDialog::voltageHoldReadReady()
 
 void systemDialog::on_currentHoldCheck_clicked()
 {
-    readRegisters(kCurrentHold, 1, &systemDialog::currentHoldReadReady);
+    readRegisters(kCurrentHold, 1, &systemDialog::currentHoldReadReady, kKeepStatus);
 }
 
 void systemDialog::on_currentHoldSet_clicked()
@@ -363,7 +364,7 @@ void systemDialog::on_currentHoldSet_clicked()
 
 void systemDialog::on_voltageHoldChk_clicked()
 {
-    readRegisters(kVoltageHold, 1, &systemDialog::voltageHoldReadReady);
+    readRegisters(kVoltageHold, 1, &systemDialog::voltageHoldReadReady, kKeepStatus);
 }
 
 void systemDialog::on_voltageHoldSet_clicked()
@@ -373,7 +374,7 @@ void systemDialog::on_voltageHoldSet_clicked()
 
 void systemDialog::on_PWMChk_clicked()
 {
-    readRegisters(kPwm5Hold, 1, &systemDialog::PWM5ReadReady);
+    readRegisters(kPwm5Hold, 1, &systemDialog::PWM5ReadReady, kKeepStatus);
 }
 
 void systemDialog::on_PWMSet_clicked()
@@ -383,7 +384,7 @@ void systemDialog::on_PWMSet_clicked()
 
 void systemDialog::on_PWMOCChk_clicked()
 {
-    readRegisters(kPwmOcHold, 1, &systemDialog::PWMOCReadReady);
+    readRegisters(kPwmOcHold, 1, &systemDialog::PWMOCReadReady, kKeepStatus);
 }
 
 void systemDialog::on_PWMOCSet_clicked()

@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-class MainWindow;
+#include "mainwindow.h"
+
 class QComboBox;
 class QLineEdit;
 class QModbusReply;
@@ -60,7 +61,8 @@ private:
     MainWindow *mainWindow() const;
     // Sends the read and connects its reply to slot; the reply, or null
     // when nothing was sent.
-    QModbusReply *readRegisters(unsigned int start, quint16 count, ReplySlot slot);
+    QModbusReply *readRegisters(unsigned int start, quint16 count, ReplySlot slot,
+                                MainWindow::StatusClear clear = MainWindow::StatusClear::Clear);
     void credentialReadReady(QLineEdit *edit);
     void holdReadReady(QComboBox *box);
     void writeCredentials(int start, int count);

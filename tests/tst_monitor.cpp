@@ -181,7 +181,8 @@ void TestMonitor::check()
         QCOMPARE(int(sent.at(p).address), kFirst + 90 * p);
         QCOMPARE(int(sent.at(p).count), 90);
     }
-    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    // Success shows nothing.
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
     for (int r = 0; r < 40; ++r) {
         const MonitorRow &row = w->monitorModel->rows.at(r);
         QCOMPARE(int(row.index), r);
@@ -241,7 +242,8 @@ void TestMonitor::blockFailsTwice()
     // Once the block answers again, it fills its own rows.
     device->clearRules();
     runCheck();
-    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    // Success shows nothing.
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
     for (int r = 0; r < 40; ++r)
         QCOMPARE(w->monitorRows.at(r).tag, "C" + QString::number(r));
 }
@@ -284,7 +286,8 @@ void TestMonitor::tickDuringCheck()
 
     QVERIFY(ticks > 0);
     QCOMPARE(reads().size(), 4);
-    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    // Success shows nothing.
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
     QCOMPARE(w->monitorRows.at(39).tag, QString("T39"));
 
     // Once the Check is over, the next tick runs one.

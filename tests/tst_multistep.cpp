@@ -1,14 +1,21 @@
-// Multi-step commands end on "OK!" only when every step succeeded; otherwise
-// the first failure, named after its step, stays in the status bar.
+// Multi-step commands own the requests their steps send: they end on "OK!"
+// only when every one of those succeeded, otherwise the first failure, named
+// after its step, stays in the status bar; what other buttons send or show
+// meanwhile is not theirs.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "devicetest.h"
 #include "multistep.h"
+#include "systemdialog.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QModbusClient>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -27,26 +34,33 @@ private slots:
     void everyStepSucceeds();
     void firstFailureStays_data();
     void firstFailureStays();
+    void requestFailureKeepsItsTimeout();
     void lateFailureCountsForItsOwnStep();
     void unansweredRequestIsBounded();
+    void foreignOutcomesAreNotTheCommands_data();
+    void foreignOutcomesAreNotTheCommands();
+    void silentCommandLeavesTheBarAlone();
+    void nothingSentSaysNothing();
     void treatAsSuccess();
     void nestedCommandReportsToOuter();
+    void busyControlsRestoreTheirOwnState();
 
 private:
     // Read of registers 0-4, write of 100, write of 117.
     bool runThreeSteps(const QString &ownerText = "7", int pause = 50)
     {
         MultiStepCommand command(w);
-        command.step("Serial");
-        w->on_serialBtnRead_clicked();
+        command.step("Serial", [&] { w->on_serialBtnRead_clicked(); });
         MainWindow::delay(pause);
-        command.step("Owner");
-        w->ui->srcIDLineEdit->setText(ownerText);
-        w->writeNumber(w->ui->srcIDLineEdit, 100);
+        command.step("Owner", [&] {
+            w->ui->srcIDLineEdit->setText(ownerText);
+            w->writeNumber(w->ui->srcIDLineEdit, 100);
+        });
         MainWindow::delay(pause);
-        command.step("AES");
-        w->ui->aesLineEdit->setText("1");
-        w->writeNumber(w->ui->aesLineEdit, 117);
+        command.step("AES", [&] {
+            w->ui->aesLineEdit->setText("1");
+            w->writeNumber(w->ui->aesLineEdit, 117);
+        });
         return command.finish();
     }
 };
@@ -111,9 +125,24 @@ void TestMultiStep::firstFailureStays()
     QVERIFY2(message().startsWith(expected), qPrintable(message()));
     QCOMPARE(device->requests().size(), requests);
 
-    // The failure stays in view: no time-out clears it.
+    // A later step's "OK!" does not replace it.
     QTest::qWait(200);
     QVERIFY2(message().startsWith(expected), qPrintable(message()));
+}
+
+// A request's error text goes after 5000 ms, as it would without a command;
+// a refusal of typed text stays.
+void TestMultiStep::requestFailureKeepsItsTimeout()
+{
+    device->answerException(100, 100, 2);
+    QVERIFY(!runThreeSteps());
+    QVERIFY2(message().startsWith("Owner: Write response error: "), qPrintable(message()));
+    QTRY_VERIFY_WITH_TIMEOUT(message().isEmpty(), 8000);
+
+    device->clearRules();
+    QVERIFY(!runThreeSteps("abc"));
+    QTest::qWait(5500);
+    QVERIFY2(message().startsWith("Owner: Write error: \"abc\""), qPrintable(message()));
 }
 
 // Step 1's reply times out while step 2 is already under way.
@@ -134,8 +163,8 @@ void TestMultiStep::unansweredRequestIsBounded()
     bool ok = true;
     {
         MultiStepCommand command(w);
-        command.step("Serial");
-        w->on_serialBtnRead_clicked();
+        command.step("Serial", [&] { w->on_serialBtnRead_clicked(); });
+        QVERIFY(command.stepSent());
         ok = command.finish(300);
     }
     QVERIFY(!ok);
@@ -143,35 +172,138 @@ void TestMultiStep::unansweredRequestIsBounded()
     QCOMPARE(message(), QString("Serial: the device did not answer in time."));
 }
 
+// While the command waits, another button's request fails, or a message of
+// no request is shown: the command still ends on "OK!", and the other
+// outcome was shown with its own text.
+void TestMultiStep::foreignOutcomesAreNotTheCommands_data()
+{
+    QTest::addColumn<bool>("foreignRequest");
+    QTest::newRow("failing request") << true;
+    QTest::newRow("plain message") << false;
+}
+
+void TestMultiStep::foreignOutcomesAreNotTheCommands()
+{
+    QFETCH(bool, foreignRequest);
+    device->answerException(117, 117, 2);
+    QStringList shown;
+    connect(w->ui->statusBar, &QStatusBar::messageChanged, w,
+            [&shown](const QString &text) { shown << text; });
+
+    bool ok = false;
+    {
+        MultiStepCommand command(w);
+        command.step("Serial", [&] { w->on_serialBtnRead_clicked(); });
+        // Pressed by the operator during the wait, not a step.
+        if (foreignRequest) {
+            w->ui->aesLineEdit->setText("1");
+            w->writeNumber(w->ui->aesLineEdit, 117);
+        } else {
+            w->ui->statusBar->showMessage("Something else failed.");
+        }
+        MainWindow::delay(200);
+        ok = command.finish();
+    }
+    QVERIFY(ok);
+    QCOMPARE(message(), QString("OK!"));
+    const QString foreign = foreignRequest ? QString("Write response error: ") : QString("Something else failed.");
+    bool seen = false;
+    for (const QString &text : qAsConst(shown))
+        seen = seen || text.startsWith(foreign);
+    QVERIFY2(seen, qPrintable(shown.join(" | ")));
+}
+
+// A command whose success shows nothing leaves a standing message alone;
+// its failure still shows.
+void TestMultiStep::silentCommandLeavesTheBarAlone()
+{
+    // The version read keeps the status bar and shows nothing on success.
+    device->setRegisters(170, Regs(8, 0x4142));
+    w->ui->statusBar->showMessage("Standing.");
+    {
+        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        command.step("Version", [&] { w->systemSettingsDialog->on_systemCheck_clicked(); });
+        QVERIFY(command.stepSent());
+        QVERIFY(command.finish());
+    }
+    QCOMPARE(message(), QString("Standing."));
+
+    device->answerException(170, 177, 2);
+    {
+        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        command.step("Version", [&] { w->systemSettingsDialog->on_systemCheck_clicked(); });
+        QVERIFY(!command.finish());
+    }
+    QVERIFY2(message().startsWith("Version: Read response error: "), qPrintable(message()));
+}
+
+void TestMultiStep::nothingSentSaysNothing()
+{
+    {
+        MultiStepCommand command(w);
+        command.step("Nothing", [] {});
+        QVERIFY(!command.stepSent());
+        QVERIFY(command.finish());
+    }
+    QVERIFY(message().isEmpty());
+    QVERIFY(device->requests().isEmpty());
+}
+
 void TestMultiStep::treatAsSuccess()
 {
     {
         MultiStepCommand command(w);
         command.treatAsSuccess("Stored.");
-        command.step("A");
-        w->ui->statusBar->showMessage("Stored.");
+        command.step("A", [&] {
+            w->on_serialBtnRead_clicked();
+            w->ui->statusBar->showMessage("Stored.");
+        });
         QVERIFY(command.finish());
     }
     QCOMPARE(message(), QString("OK!"));
     {
         MultiStepCommand command(w);
-        command.step("B");
+        command.step("B", [] {});
         command.fail("skipped");
         QVERIFY(!command.finish());
     }
     QCOMPARE(message(), QString("B: skipped"));
 }
 
+// A command run by a step of another speaks for that step.
 void TestMultiStep::nestedCommandReportsToOuter()
 {
     device->answerException(100, 100, 2);
     MultiStepCommand outer(w);
-    outer.step("Page");
-    QVERIFY(!runThreeSteps());
-    outer.step("Next");
-    w->ui->statusBar->showMessage("OK!");
+    bool inner = true;
+    outer.step("Page", [&] { inner = runThreeSteps(); });
+    QVERIFY(!inner);
+    QVERIFY(w->activeCommand == &outer);
+    outer.step("Next", [&] { w->ui->statusBar->showMessage("OK!"); });
     QVERIFY(!outer.finish());
     QVERIFY2(message().startsWith("Page: Owner: Write response error"), qPrintable(message()));
+}
+
+void TestMultiStep::busyControlsRestoreTheirOwnState()
+{
+    QPushButton *reload = w->ui->nbReload;
+    QPushButton *apply = w->ui->nbApply;
+    QAction action(nullptr);
+    apply->setEnabled(false);
+    // A page disabled around the buttons is not their own state.
+    QWidget *page = reload->parentWidget();
+    page->setEnabled(false);
+    {
+        BusyControls busy({reload, apply, reload}, {&action});
+        page->setEnabled(true);
+        QVERIFY(!reload->isEnabled());
+        QVERIFY(!action.isEnabled());
+        page->setEnabled(false);
+    }
+    page->setEnabled(true);
+    QVERIFY(reload->isEnabled());
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(action.isEnabled());
 }
 
 QTEST_MAIN(TestMultiStep)

@@ -566,7 +566,8 @@ void TestNbiotMqtt::applySkipsEmptyFields()
     edit("intervalLineEdit")->setText("60");
 
     button(apply)->click();
-    QCOMPARE(message(), QString("OK!"));
+    // With nothing to send, nothing is said.
+    QCOMPARE(message(), requests.isEmpty() ? QString() : QString("OK!"));
     QCOMPARE(requestList(device->requests()), requests);
     for (const SimDevice::Request &r : device->requests())
         QVERIFY(r.functionCode == kWriteMultiple || r.functionCode == 0x06);

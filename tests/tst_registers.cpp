@@ -134,7 +134,8 @@ void TestRegisters::textRead_data()
     QTest::newRow("whole field, no zero") << Regs{0x4142, 0x4344} << 2 << -1 << "ABCD";
     QTest::newRow("zero high byte later") << Regs{0x4142, 0x0043} << 2 << -1 << "AB";
     QTest::newRow("latin-1 bytes") << Regs{0x61E9, 0xFF00} << 2 << -1 << QString::fromUtf8("aéÿ");
-    QTest::newRow("short answer") << Regs{0x4142, 0x4344, 0x4546} << 3 << 1 << "AB";
+    // A cut text is not shown as the device's: the field keeps its text.
+    QTest::newRow("short answer") << Regs{0x4142, 0x4344, 0x4546} << 3 << 1 << "old";
 }
 
 void TestRegisters::textRead()
@@ -151,8 +152,15 @@ void TestRegisters::textRead()
     w->readRegisters(4000, quint16(count), kTextSlot);
 
     QVERIFY(waitForMessage());
-    QCOMPARE(bar()->currentMessage(), QString("OK!"));
-    QCOMPARE(messageTimeout(bar()), 0);
+    if (answered >= 0) {
+        QCOMPARE(bar()->currentMessage(),
+                 QString("Read response error: the device answered %1 of %2 registers.")
+                     .arg(answered).arg(count));
+        QCOMPARE(messageTimeout(bar()), 5000);
+    } else {
+        QCOMPARE(bar()->currentMessage(), QString("OK!"));
+        QCOMPARE(messageTimeout(bar()), 0);
+    }
     QCOMPARE(probe()->edit.text(), text);
     const SimDevice::Request req = device->lastRequest();
     QCOMPARE(int(req.functionCode), 3);

@@ -378,7 +378,8 @@ void TestRuleChain::check()
     }
     QCOMPARE(boxes->last().title, QString("Read Value"));
     QCOMPARE(boxes->last().text, kDone);
-    QCOMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    // The box tells the success; the status bar says nothing.
+    QCOMPARE(w->statusBar()->currentMessage(), QString());
     QVERIFY(!rowShown(5));
     QCOMPARE(w->ruleChainModel->index(12, 3).data(), QVariant());
     QCOMPARE(w->ruleChainModel->index(12, 4).data().toInt(), 65535);
@@ -413,7 +414,7 @@ void TestRuleChain::check()
     if (failed)
         QVERIFY2(status.startsWith("Rules 10-19: Read response error: "), qPrintable(status));
     else
-        QCOMPARE(status, QString("OK!"));
+        QCOMPARE(status, QString());
 
     for (int r = 0; r < 40; ++r) {
         const bool kept = failed && r >= 10 && r < 20;

@@ -340,9 +340,9 @@ void TestSystemDialog::reload_data()
     QTest::addColumn<QString>("passwordFailure");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("status");   // "OK!", or how the failure starts
+    QTest::addColumn<QString>("status");   // empty on success, or how the failure starts
 
-    QTest::newRow("both good") << "" << "" << "admin" << "s3cret" << "OK!";
+    QTest::newRow("both good") << "" << "" << "admin" << "s3cret" << "";
     QTest::newRow("user name silent") << "silent" << "" << "" << "s3cret" << "Username: Read response error";
     QTest::newRow("password exception") << "" << "exception" << "admin" << "" << "Password: " + QString(kException2);
     QTest::newRow("silent and exception") << "silent" << "exception" << "" << "" << "Username: Read response error";
@@ -361,10 +361,13 @@ void TestSystemDialog::reload()
     QFETCH(QString, status);
 
     device->setRegisters(180, text16("olduser") + text16("oldpass"));
+    // Success says nothing, and leaves a standing message alone.
+    w->ui->statusBar->showMessage("Standing.");
     ctl<QPushButton>("systemReload")->click();
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
     QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
-    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(message(), QString("Standing."));
+    w->ui->statusBar->clearMessage();
 
     device->setRegisters(180, text16("admin") + text16("s3cret"));
     const auto fail = [this](const QString &how, quint16 first) {
@@ -381,12 +384,39 @@ void TestSystemDialog::reload()
     fail(passwordFailure, 188);
     device->clearLog();
 
+    // While Reload waits, neither it nor Apply (which would write the
+    // emptied fields) can be pressed.
     QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
+    QVERIFY(ctl<QPushButton>("systemApply")->isEnabled());
+    bool waited = false;
+    bool reloadLive = true;
+    bool applyLive = true;
+    QTimer during;
+    during.setSingleShot(true);
+    connect(&during, &QTimer::timeout, this, [&] {
+        waited = true;
+        reloadLive = ctl<QPushButton>("systemReload")->isEnabled();
+        applyLive = ctl<QPushButton>("systemApply")->isEnabled();
+        boxes->setAnswer(QMessageBox::Yes);
+        ctl<QPushButton>("systemApply")->click();
+    });
+    during.start(0);
     ctl<QPushButton>("systemReload")->click();
+    during.stop();
+    // With the link closed nothing is sent, so nothing is waited for.
+    QCOMPARE(waited, usernameFailure != "closed");
+    QVERIFY(!waited || !reloadLive);
+    QVERIFY(!waited || !applyLive);
     QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
+    QVERIFY(ctl<QPushButton>("systemApply")->isEnabled());
+    for (const SimDevice::Request &r : device->requests())
+        QVERIFY(r.functionCode == 3);
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), user);
     QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), password);
-    QVERIFY2(message().startsWith(status), qPrintable(message()));
+    if (status.isEmpty())
+        QCOMPARE(message(), QString());
+    else
+        QVERIFY2(message().startsWith(status), qPrintable(message()));
     if (usernameFailure != "closed") {
         QCOMPARE(requestsAt(180).size(), 1);
         QCOMPARE(int(requestsAt(180).first().count), 8);
@@ -411,18 +441,18 @@ void TestSystemDialog::textReads_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("version V1.0") << "version" << Regs{0x5631, 0x2E30, 0} << "" << "V1.0" << "OK!";
-    QTest::newRow("version ends at a zero low byte") << "version" << Regs{0x4142, 0x4300, 0} << "" << "ABC" << "OK!";
+    QTest::newRow("version V1.0") << "version" << Regs{0x5631, 0x2E30, 0} << "" << "V1.0" << "Standing.";
+    QTest::newRow("version ends at a zero low byte") << "version" << Regs{0x4142, 0x4300, 0} << "" << "ABC" << "Standing.";
     QTest::newRow("version of 16 characters") << "version" << text16("V2.10.3-build-77") << ""
-                                              << "V2.10.3-build-77" << "OK!";
-    QTest::newRow("version empty") << "version" << Regs{0, 0x4142} << "" << "" << "OK!";
+                                              << "V2.10.3-build-77" << "Standing.";
+    QTest::newRow("version empty") << "version" << Regs{0, 0x4142} << "" << "" << "Standing.";
     QTest::newRow("version exception") << "version" << Regs{0x5631} << "exception" << "old" << kException2;
     QTest::newRow("version short") << "version" << Regs{0x5631} << "short" << "old"
                                    << "Read response error: the device answered 3 of 8 registers.";
-    QTest::newRow("serial ABC") << "serial" << Regs{0x4142, 0x4300} << "" << "ABC" << "OK!";
-    QTest::newRow("serial unset") << "serial" << Regs{0xFF41, 0x4243} << "" << "" << "OK!";
-    QTest::newRow("serial erased") << "serial" << Regs(8, 0xFFFF) << "" << "" << "OK!";
-    QTest::newRow("serial 0xFF later") << "serial" << Regs{0x41FF, 0x4200} << "" << QString("A") + QChar(0xFF) + "B" << "OK!";
+    QTest::newRow("serial ABC") << "serial" << Regs{0x4142, 0x4300} << "" << "ABC" << "Standing.";
+    QTest::newRow("serial unset") << "serial" << Regs{0xFF41, 0x4243} << "" << "" << "Standing.";
+    QTest::newRow("serial erased") << "serial" << Regs(8, 0xFFFF) << "" << "" << "Standing.";
+    QTest::newRow("serial 0xFF later") << "serial" << Regs{0x41FF, 0x4200} << "" << QString("A") + QChar(0xFF) + "B" << "Standing.";
     QTest::newRow("serial exception") << "serial" << Regs{0x4142} << "exception" << "old" << kException2;
     QTest::newRow("serial no answer") << "serial" << Regs{0x4142} << "silent" << "old" << "Read response error: ";
 }
@@ -448,8 +478,13 @@ void TestSystemDialog::textReads()
 
     QLineEdit *edit = version ? ctl<QLineEdit>("systemVersionLineEdit") : ctl<QLineEdit>("SNShow");
     edit->setText("old");
+    // Success leaves a standing message alone; a failure replaces it.
+    w->ui->statusBar->showMessage("Standing.");
     (version ? ctl<QPushButton>("systemCheck") : ctl<QPushButton>("SNRead"))->click();
-    QVERIFY(waitForMessage());
+    if (status == "Standing.")
+        QVERIFY(waitForRequests(1));
+    else
+        QTRY_VERIFY(message() != "Standing.");
     settle();
 
     QCOMPARE(edit->text(), text);
@@ -586,9 +621,11 @@ void TestSystemDialog::holds()
 
     device->setRegister(reg, value);
     combo->setCurrentIndex(value == 0 ? 1 : 0);
+    // The Check says nothing on success, so a standing message stays.
+    w->ui->statusBar->showMessage("Standing.");
     check->click();
-    QVERIFY(waitForMessage());
-    QCOMPARE(message(), QString("OK!"));
+    QVERIFY(waitForRequests(1));
+    QCOMPARE(message(), QString("Standing."));
     QCOMPARE(combo->currentIndex(), index);
     QCOMPARE(device->lastRequest().address, reg);
     QCOMPARE(int(device->lastRequest().count), 1);

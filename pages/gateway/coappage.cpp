@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "coapblocks.h"
+#include "busycontrols.h"
 #include "multistep.h"
 
 #include <QMessageBox>
@@ -95,12 +96,11 @@ void MainWindow::on_dtlsReload_clicked()
 {
     if (!modbusDevice)
         return;
+    BusyControls busy{ui->dtlsReload, ui->dtlsApply};
     MultiStepCommand command(this);
-    command.step(tr("URL Get"));
-    readDtlsUrl();
+    command.step(tr("URL Get"), [&] { readDtlsUrl(); });
     delay(kDtlsReloadPauseMs);
-    command.step(tr("DTLS identity"));
-    readDtlsIdentity();
+    command.step(tr("DTLS identity"), [&] { readDtlsIdentity(); });
     command.finish();
 }
 
@@ -142,9 +142,9 @@ void MainWindow::on_dtlsApply_clicked()
     const QString user = ui->dtlsUSerIDLineEdit->text();
     const QString psk = ui->dtlsPSKLineEdit->text();
 
+    BusyControls busy{ui->dtlsApply, ui->dtlsReload};
     MultiStepCommand command(this);
-    command.step(tr("URL Get"));
-    if (!textFitsField(urlGet, kUrlGetRegisters))
+    if (!command.step(tr("URL Get"), [&] { return textFitsField(urlGet, kUrlGetRegisters); }))
         return;
     if (ui->dtlsCombox->currentIndex() < 0) {
         const QString text = "Please select whether DTLS is enabled.";
@@ -152,20 +152,20 @@ void MainWindow::on_dtlsApply_clicked()
         command.fail(text);
         return;
     }
-    command.step(tr("User ID"));
-    if (!textFitsField(user, kUserRegisters))
+    if (!command.step(tr("User ID"), [&] { return textFitsField(user, kUserRegisters); }))
         return;
-    command.step(tr("DTLS PSK"));
-    if (!textFitsField(psk, kPskRegisters))
+    if (!command.step(tr("DTLS PSK"), [&] { return textFitsField(psk, kPskRegisters); }))
         return;
 
-    command.step(tr("URL Get"));
-    writeUnit(holding(kDtlsUrlStart, textAndIndex(urlGet, kUrlGetRegisters,
-                                                  quint16(ui->dtlsCombox->currentIndex()))));
+    command.step(tr("URL Get"), [&] {
+        writeUnit(holding(kDtlsUrlStart, textAndIndex(urlGet, kUrlGetRegisters,
+                                                      quint16(ui->dtlsCombox->currentIndex()))));
+    });
     if (!command.waitForAnswers() || command.failed())
         return;
-    command.step(tr("DTLS identity"));
-    writeUnit(holding(kIdentityStart, twoTexts(user, kUserRegisters, psk, kPskRegisters)));
+    command.step(tr("DTLS identity"), [&] {
+        writeUnit(holding(kIdentityStart, twoTexts(user, kUserRegisters, psk, kPskRegisters)));
+    });
     command.finish();
 }
 

@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "mbusdecode.h"
+#include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
 
@@ -93,7 +94,7 @@ void MainWindow::on_mbusPrimaryRead_clicked()
         return;
     }
 
-    ui->mbusPrimaryRead->setEnabled(false);
+    BusyControls busy{ui->mbusPrimaryRead};
     MultiStepCommand command(this);
     for (int meter : qAsConst(meters)) {
         const int start = meterStart(meter);
@@ -101,21 +102,23 @@ void MainWindow::on_mbusPrimaryRead_clicked()
             mbusMeterHeaders.resize(meter + 1);
         mbusMeterHeaders[meter].clear();
 
-        command.step(tr("Meter %1 header").arg(meter));
-        readRegisters(start, kHeaderCount, &MainWindow::mbusReadDeviceReadReady);
+        command.step(tr("Meter %1 header").arg(meter), [&] {
+            readRegisters(start, kHeaderCount, &MainWindow::mbusReadDeviceReadReady);
+        });
         delay(kHeaderWaitMs);
         for (int block = 0; block < kValueBlocks; ++block) {
             command.step(tr("Meter %1 values %2-%3")
                              .arg(meter)
                              .arg(block * kRecordsPerBlock + 1)
-                             .arg((block + 1) * kRecordsPerBlock));
-            readRegisters(start + kHeaderCount + block * kValueBlockCount, kValueBlockCount,
-                          &MainWindow::mbusReadValueReadReady);
+                             .arg((block + 1) * kRecordsPerBlock),
+                         [&] {
+                             readRegisters(start + kHeaderCount + block * kValueBlockCount,
+                                           kValueBlockCount, &MainWindow::mbusReadValueReadReady);
+                         });
             delay(kBlockWaitMs);
         }
     }
     command.finish();
-    ui->mbusPrimaryRead->setEnabled(true);
 }
 
 void MainWindow::mbusReadDeviceReadReady()

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
 
@@ -98,21 +99,17 @@ bool MainWindow::parseMbusAddress(const QString &text, int *address)
 
 void MainWindow::on_mbusSetReload_clicked()
 {
-    ui->mbusSetReload->setEnabled(false);
+    BusyControls busy{ui->mbusSetReload, ui->pushButton_3};
     if (modbusDevice) {
         MultiStepCommand command(this);
-        command.step(tr("Primary Address"));
-        on_mbusPrimaryRead_12_clicked();
+        command.step(tr("Primary Address"), [&] { on_mbusPrimaryRead_12_clicked(); });
         delay(kStepWaitMs);
-        command.step(tr("Readout Interval"));
-        on_mbusReadoutRead_clicked();
+        command.step(tr("Readout Interval"), [&] { on_mbusReadoutRead_clicked(); });
         delay(kStepWaitMs);
-        command.step(tr("TimeStamp"));
-        on_mbusTSRead_clicked();
+        command.step(tr("TimeStamp"), [&] { on_mbusTSRead_clicked(); });
         delay(kStepWaitMs);
         command.finish();
     }
-    ui->mbusSetReload->setEnabled(true);
 }
 
 // Every value is checked before the first write goes out, so a refused
@@ -133,23 +130,19 @@ void MainWindow::on_pushButton_3_clicked()
         return;
     }
 
-    ui->pushButton_3->setEnabled(false);
+    BusyControls busy{ui->pushButton_3, ui->mbusSetReload};
     MultiStepCommand command(this);
     if (writePrimary) {
-        command.step(tr("Primary Address"));
-        on_mbusPrimaryWrite_11_clicked();
+        command.step(tr("Primary Address"), [&] { on_mbusPrimaryWrite_11_clicked(); });
         delay(kStepWaitMs);
     }
     if (writeReadout) {
-        command.step(tr("Readout Interval"));
-        on_mbusReadoutWrite_clicked();
+        command.step(tr("Readout Interval"), [&] { on_mbusReadoutWrite_clicked(); });
         delay(kStepWaitMs);
     }
-    command.step(tr("TimeStamp"));
-    on_mbusTSWrite_clicked();
+    command.step(tr("TimeStamp"), [&] { on_mbusTSWrite_clicked(); });
     delay(kStepWaitMs);
     command.finish();
-    ui->pushButton_3->setEnabled(true);
 }
 
 void MainWindow::on_mbusPrimaryRead_12_clicked()

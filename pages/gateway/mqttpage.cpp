@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
 
@@ -175,55 +176,46 @@ void MainWindow::on_mqttReload_clicked()
 {
     if (!modbusDevice)
         return;
-    ui->mqttReload->setEnabled(false);
+    BusyControls busy{ui->mqttReload, ui->mqttApply};
     MultiStepCommand command(this);
-    command.step(tr("IOT Server"));
-    on_srvRead_clicked();
+    command.step(tr("IOT Server"), [&] { on_srvRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("Port"));
-    on_portRead_clicked();
+    command.step(tr("Port"), [&] { on_portRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("Topic"));
-    on_topicRead_clicked();
+    command.step(tr("Topic"), [&] { on_topicRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("Client ID"));
-    on_idRead_clicked();
+    command.step(tr("Client ID"), [&] { on_idRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("Status"));
-    on_mqttStatusRead_clicked();
+    command.step(tr("Status"), [&] { on_mqttStatusRead_clicked(); });
     command.finish();
-    ui->mqttReload->setEnabled(true);
 }
 
 void MainWindow::on_mqttApply_clicked()
 {
     if (!modbusDevice)
         return;
-    ui->mqttApply->setEnabled(false);
+    BusyControls busy{ui->mqttApply, ui->mqttReload};
     MultiStepCommand command(this);
 
-    // Empty fields are left as the device holds them.
-    if (!ui->srvLineEdit->text().isEmpty()) {
-        command.step(tr("IOT Server"));
-        on_srvWrite_clicked();
-        delay(kStepWait);
+    // Empty fields are left as the device holds them; the pause follows
+    // only a step that sent its write. With every field empty nothing is
+    // sent and nothing shown.
+    const struct {
+        const char *name;
+        QLineEdit *edit;
+        void (MainWindow::*write)();
+    } fields[] = {
+        {QT_TR_NOOP("IOT Server"), ui->srvLineEdit, &MainWindow::on_srvWrite_clicked},
+        {QT_TR_NOOP("Port"), ui->portLineEdit, &MainWindow::on_portWrite_clicked},
+        {QT_TR_NOOP("Topic"), ui->topicLineEdit, &MainWindow::on_topicWrite_clicked},
+        {QT_TR_NOOP("Client ID"), ui->idLineEdit, &MainWindow::on_idWrite_clicked},
+    };
+    for (const auto &field : fields) {
+        if (field.edit->text().isEmpty())
+            continue;
+        command.step(tr(field.name), [&] { (this->*field.write)(); });
+        if (command.stepSent())
+            delay(kStepWait);
     }
-    if (!ui->portLineEdit->text().isEmpty()) {
-        command.step(tr("Port"));
-        on_portWrite_clicked();
-        delay(kStepWait);
-    }
-    if (!ui->topicLineEdit->text().isEmpty()) {
-        command.step(tr("Topic"));
-        on_topicWrite_clicked();
-        delay(kStepWait);
-    }
-    if (!ui->idLineEdit->text().isEmpty()) {
-        command.step(tr("Client ID"));
-        on_idWrite_clicked();
-        delay(kStepWait);
-    }
-
     command.finish();
-    ui->mqttApply->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "multistep.h"
 
 #include <QComboBox>
@@ -181,37 +182,31 @@ void MainWindow::on_nbReload_clicked()
 {
     if (!modbusDevice)
         return;
-    ui->nbReload->setEnabled(false);
+    BusyControls busy{ui->nbReload, ui->nbApply};
     MultiStepCommand command(this);
-    command.step(tr("APN"));
-    on_apnRead_clicked();
+    command.step(tr("APN"), [&] { on_apnRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("User"));
-    on_userRead_clicked();
+    command.step(tr("User"), [&] { on_userRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("PassWord"));
-    on_passwordRead_clicked();
+    command.step(tr("PassWord"), [&] { on_passwordRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("IP"));
-    on_ipRead_clicked();
+    command.step(tr("IP"), [&] { on_ipRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("Status"));
-    on_nbStatusRead_clicked();
+    command.step(tr("Status"), [&] { on_nbStatusRead_clicked(); });
     delay(kStepWait);
-    command.step(tr("IOT Mode"));
-    on_nbModelRead_clicked();
+    command.step(tr("IOT Mode"), [&] { on_nbModelRead_clicked(); });
     command.finish();
-    ui->nbReload->setEnabled(true);
 }
 
 void MainWindow::on_nbApply_clicked()
 {
     if (!modbusDevice)
         return;
-    ui->nbApply->setEnabled(false);
+    BusyControls busy{ui->nbApply, ui->nbReload};
     MultiStepCommand command(this);
 
-    // Empty fields are left as the device holds them.
+    // Empty fields are left as the device holds them; the pause follows
+    // only a step that sent its write.
     const struct {
         const char *name;
         QLineEdit *edit;
@@ -226,17 +221,18 @@ void MainWindow::on_nbApply_clicked()
     for (const auto &field : texts) {
         if (field.edit->text().isEmpty())
             continue;
-        command.step(tr(field.name));
-        writeText(field.edit, field.start, field.count);
-        delay(kStepWait);
+        command.step(tr(field.name), [&] { writeText(field.edit, field.start, field.count); });
+        if (command.stepSent())
+            delay(kStepWait);
     }
 
-    command.step(tr("IOT Mode"));
-    if (writeComboIndex(ui->nbmodelCombox, kModeRegister, kModeMissing))
+    const bool modeSet = command.step(tr("IOT Mode"), [&] {
+        return writeComboIndex(ui->nbmodelCombox, kModeRegister, kModeMissing);
+    });
+    if (command.stepSent())
         delay(kStepWait);
-    else
+    else if (!modeSet)
         command.fail(kModeMissing);
 
     command.finish();
-    ui->nbApply->setEnabled(true);
 }

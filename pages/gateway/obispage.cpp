@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "busycontrols.h"
 #include "multistep.h"
 #include "obiscodec.h"
 #include "obisedit.h"
@@ -202,12 +203,15 @@ void MainWindow::on_obisReload_clicked()
     if (!modbusDevice)
         return;
 
+    // Add, Edit and Delete write the entries that Reload reads.
+    BusyControls busy({ui->obisReload, ui->obisAdd}, obisMenu->actions());
     MultiStepCommand command(this);
     obisBlocksLoaded = 0;
     for (int k = 0; k < kBlockCount; ++k) {
-        command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1));
-        readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
-                      &MainWindow::obisUpdatReadReady);
+        command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1), [&] {
+            readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
+                          &MainWindow::obisUpdatReadReady);
+        });
         delay(1000);
     }
     command.finish();

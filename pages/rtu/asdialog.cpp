@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "mapmodel.h"
 #include "multistep.h"
 #include "registers.h"
@@ -140,14 +141,19 @@ void asDialog::on_appPushButton_clicked()
         return;
     const QList<MapRow> rows = scanModel->rows;
 
+    // A second Apply or a Check during the pause would interleave with
+    // the halves.
+    BusyControls busy{ui->appPushButton, ui->asCheckPushButton};
     MultiStepCommand command(w);
-    command.step(tr("Map rows 1-10"));
-    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart,
-                                 mapModel::encodeRows(rows, 0, kHalfRows)));
+    command.step(tr("Map rows 1-10"), [&] {
+        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart,
+                                     mapModel::encodeRows(rows, 0, kHalfRows)));
+    });
     command.waitForAnswers();
     MainWindow::delay(kHalfPauseMs);
-    command.step(tr("Map rows 11-20"));
-    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart + kHalfRegisters,
-                                 mapModel::encodeRows(rows, kHalfRows, kHalfRows)));
+    command.step(tr("Map rows 11-20"), [&] {
+        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart + kHalfRegisters,
+                                     mapModel::encodeRows(rows, kHalfRows, kHalfRows)));
+    });
     command.finish();
 }

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "entrytable.h"
 #include "multistep.h"
 #include "rulecodec.h"
@@ -24,14 +25,17 @@ void MainWindow::on_monitorCheckpushButton_clicked()
         return;
     monitorCheckRunning = true;
 
-    MultiStepCommand command(this);
-    ui->monitorCheckpushButton->setEnabled(false);
+    // Shows nothing on success; a failure stays as the outcome.
+    ui->statusBar->clearMessage();
+    BusyControls busy{ui->monitorCheckpushButton};
+    MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
         const int first = p * RuleCodec::kBlockEntries;
-        command.step(tr("Monitor %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1));
-        readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
-                      RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
+        command.step(tr("Monitor %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1), [&] {
+            readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
+                          RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
+        });
         delay(1000);
     }
     delay(6000);
@@ -39,7 +43,6 @@ void MainWindow::on_monitorCheckpushButton_clicked()
 
     monitorModel->setList(monitorRows);
     EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);
-    ui->monitorCheckpushButton->setEnabled(true);
     monitorCheckRunning = false;
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
 #include "registers.h"
@@ -120,13 +121,15 @@ void MainWindow::on_sensorTimeCheckPushButton_clicked()
         return;
     // The mode read clears the status bar; the command keeps a failed
     // schedule read in view instead of the mode's "OK!".
+    BusyControls busy{ui->sensorTimeCheckPushButton, ui->sensorTimeSetPushButton,
+                      ui->sensorSTradioButton, ui->sensorCTRadioButton};
     MultiStepCommand command(this);
-    command.step(tr("Schedule"));
     clearHourBoxes();
-    readRegisters(kScheduleRegister, 2, &MainWindow::sensorTimeReadReady);
+    command.step(tr("Schedule"), [&] {
+        readRegisters(kScheduleRegister, 2, &MainWindow::sensorTimeReadReady);
+    });
     delay(kModeReadDelayMs);
-    command.step(tr("Mode"));
-    readSensorMode();
+    command.step(tr("Mode"), [&] { readSensorMode(); });
     command.finish();
 }
 
@@ -191,12 +194,14 @@ void MainWindow::on_sensorCountdownCheckButton_clicked()
 {
     if (!modbusDevice)
         return;
+    BusyControls busy{ui->sensorCountdownCheckButton, ui->sensorIntervalSetPushButton_2,
+                      ui->sensorSTradioButton, ui->sensorCTRadioButton};
     MultiStepCommand command(this);
-    command.step(tr("Countdown"));
-    readRegister(kCountdownRegister, &MainWindow::sensorCountDownReadReady);
+    command.step(tr("Countdown"), [&] {
+        readRegister(kCountdownRegister, &MainWindow::sensorCountDownReadReady);
+    });
     delay(kModeReadDelayMs);
-    command.step(tr("Mode"));
-    readSensorMode();
+    command.step(tr("Mode"), [&] { readSensorMode(); });
     command.finish();
 }
 
@@ -338,9 +343,7 @@ void MainWindow::on_sensorTimeOutReadPushButton_clicked()
         ui->statusBar->showMessage(tr("Read Error: ") + modbusDevice->errorString(), kErrorTimeout);
         return;
     }
-    trackReply(reply);
-    connect(reply, &QModbusReply::finished, this, &MainWindow::snesorTimeOutReadyRead);
-    deliverIfFinished(reply);
+    connectReply(reply, this, &MainWindow::snesorTimeOutReadyRead);
 }
 
 void MainWindow::snesorTimeOutReadyRead()

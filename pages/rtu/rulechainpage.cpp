@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "busycontrols.h"
 #include "multistep.h"
 #include "registers.h"
 #include "rulechainedit.h"
@@ -77,15 +78,20 @@ void MainWindow::on_ruleChkPushButton_clicked()
     if (!modbusDevice)
         return;
 
-    MultiStepCommand command(this);
-    ui->ruleChkPushButton->setEnabled(false);
+    // Add, Clear, Edit and Delete change the table that Check fills.
+    ui->statusBar->clearMessage();
+    BusyControls busy({ui->ruleChkPushButton, ui->ruleChainAddPushButton, ui->ruleClrPushButton},
+                      ruleChainMenu->actions());
+    // Its box tells the outcome; the status bar only a failure.
+    MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
     ruleChainCheckBlocks = 0;
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
         const int first = p * RuleCodec::kBlockEntries;
-        command.step(tr("Rules %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1));
-        readRegisters(RuleCodec::kRuleFirstRegister + p * RuleCodec::kBlockRegisters,
-                      RuleCodec::kBlockRegisters, &MainWindow::ruleChainTableReadReady);
+        command.step(tr("Rules %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1), [&] {
+            readRegisters(RuleCodec::kRuleFirstRegister + p * RuleCodec::kBlockRegisters,
+                          RuleCodec::kBlockRegisters, &MainWindow::ruleChainTableReadReady);
+        });
         delay(1000);
     }
     delay(6000);
@@ -102,7 +108,6 @@ void MainWindow::on_ruleChkPushButton_clicked()
     EntryTable::showFilledRows(ui->RuleVIew, ruleChainRows, 0, ruleChainRows.size(),
                                &RuleChainRow::tag);
     ruleChainModel->setList(ruleChainRows);
-    ui->ruleChkPushButton->setEnabled(true);
 }
 
 void MainWindow::ruleChainTableReadReady()

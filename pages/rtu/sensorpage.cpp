@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
+#include "busycontrols.h"
 #include "multistep.h"
 #include "registers.h"
 #include "sensorcodec.h"
@@ -149,16 +150,21 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     if (!modbusDevice)
         return;
 
+    // Add, Clear, Edit and Delete change the entries that Reload reads.
+    BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
+                      sensorMenu->actions());
     MultiStepCommand command(this);
     on_sensorClearPushButton_clicked();
 
     delay(1000);
-    command.step(tr("Entries 1-10"));
-    readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
+    command.step(tr("Entries 1-10"), [&] {
+        readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
+    });
     delay(1000);
-    command.step(tr("Entries 11-20"));
-    readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
-                  &MainWindow::sensorUpdateReadReady);
+    command.step(tr("Entries 11-20"), [&] {
+        readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
+                      &MainWindow::sensorUpdateReadReady);
+    });
     delay(1000);
     command.finish();
 
@@ -233,9 +239,11 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     }
 
     // The box reports what the reply brought, so it waits for the reply.
+    BusyControls busy{ui->sensorCheckPushButton};
     MultiStepCommand command(this);
-    command.step(tr("Sensor values"));
-    readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
+    command.step(tr("Sensor values"), [&] {
+        readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
+    });
     delay(100);
     if (command.finish())
         showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
