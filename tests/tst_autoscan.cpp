@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -52,6 +53,7 @@ private slots:
     void mapApply_data();
     void mapApply();
     void mapApplyAfterFirstHalfFails();
+    void mapApplyCannotStartTwice();
     void edits_data();
     void edits();
     void refusedFunctionCodeWarnsOnce();
@@ -197,6 +199,43 @@ void TestAutoScan::mapApplyAfterFirstHalfFails()
     QCOMPARE(device->registerValue(833), quint16(0x0302));
     QVERIFY2(message().startsWith("Map rows 1-10: Write response error: "), qPrintable(message()));
     QVERIFY(message().contains("0x4"));
+}
+
+// Apply and Check pressed again while Apply waits between its halves: each
+// half goes out once, first half first.
+void TestAutoScan::mapApplyCannotStartTwice()
+{
+    asDialog *d = openDialog();
+    d->scanModel->rows[0] = MapRow{};
+    d->scanModel->rows[0].id = 1;
+    d->scanModel->rows[0].functionCode = 3;
+    d->scanModel->rows[0].reg = 10;
+    QPushButton *apply = control<QPushButton>(d, "appPushButton");
+    QPushButton *check = control<QPushButton>(d, "asCheckPushButton");
+    bool pressed = false;
+    connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
+        if (r.address != 813 || pressed)
+            return;
+        pressed = true;
+        QTimer::singleShot(0, d, [&] {
+            d->scanModel->rows[0].reg = 99;
+            apply->click();
+            check->click();
+        });
+    });
+    apply->click();
+    disconnect(device, &SimDevice::requestReceived, this, nullptr);
+    QTest::qWait(100);
+
+    QVERIFY(pressed);
+    const auto log = device->requests();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).address, quint16(813));
+    QCOMPARE(log.at(1).address, quint16(833));
+    QCOMPARE(device->registerValue(814), quint16(10));
+    QCOMPARE(message(), QString("OK!"));
+    QVERIFY(apply->isEnabled());
+    QVERIFY(check->isEnabled());
 }
 
 void TestAutoScan::edits_data()

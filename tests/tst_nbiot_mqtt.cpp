@@ -95,6 +95,7 @@ private slots:
     void reloadSequences();
     void reloadStepFails_data();
     void reloadStepFails();
+    void reloadIgnoresForeignFailure();
     void applySkipsEmptyFields_data();
     void applySkipsEmptyFields();
     void applyStepFails_data();
@@ -495,6 +496,13 @@ void TestNbiotMqtt::reloadStepFails_data()
         << "srvLineEdit" << "mqttStatusLineEdit" << "CONNECTED";
     QTest::newRow("MQTT port silent") << "mqttReload" << 4516 << 4516 << "silent"
         << "Port: Read response error: " << "portLineEdit" << "topicLineEdit" << "plant/meters";
+    // A text row answered with fewer registers than asked keeps its field.
+    QTest::newRow("NB-IoT APN short") << "nbReload" << 4000 << 4015 << "short"
+        << "APN: Read response error: the device answered 3 of 16 registers."
+        << "apnLineEdit" << "userLineEdit" << "fieldusr";
+    QTest::newRow("MQTT topic short") << "mqttReload" << 4517 << 4548 << "short"
+        << "Topic: Read response error: the device answered 3 of 32 registers."
+        << "topicLineEdit" << "idLineEdit" << "gw-0042";
     QTest::newRow("MQTT last step exception") << "mqttReload" << 5500 << 5500 << "exception"
         << "Status: Read response error: Modbus Exception Response. (Mobus exception: 0x2)"
         << "mqttStatusLineEdit" << "srvLineEdit" << "broker.example.net";
@@ -515,6 +523,8 @@ void TestNbiotMqtt::reloadStepFails()
     clearPageFields();
     if (failure == "exception")
         device->answerException(quint16(first), quint16(last), 0x02);
+    else if (failure == "short")
+        device->answerShort(quint16(first), quint16(last), 3);
     else
         device->staySilent(quint16(first), quint16(last));
     edit(keptField)->setText("kept");
@@ -527,6 +537,37 @@ void TestNbiotMqtt::reloadStepFails()
     // The outcome stays in view.
     QTest::qWait(200);
     QVERIFY2(message().startsWith(expected), qPrintable(message()));
+}
+
+// A CoAP read pressed during the Reload's waits fails: that failure is
+// shown as its own, and the Reload, whose reads all succeeded, ends on "OK!".
+void TestNbiotMqtt::reloadIgnoresForeignFailure()
+{
+    fillDevice();
+    clearPageFields();
+    device->answerException(4700, 4732, 0x02);
+    QStringList shown;
+    connect(w->ui->statusBar, &QStatusBar::messageChanged, this,
+            [&shown](const QString &text) { shown << text; });
+    bool pressed = false;
+    connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
+        if (r.address == 4016 && !pressed) {
+            pressed = true;
+            QTimer::singleShot(0, w, [this] { button("coapReload")->click(); });
+        }
+    });
+
+    button("nbReload")->click();
+    disconnect(device, &SimDevice::requestReceived, this, nullptr);
+    disconnect(w->ui->statusBar, &QStatusBar::messageChanged, this, nullptr);
+
+    QVERIFY(pressed);
+    QCOMPARE(message(), QString("OK!"));
+    QVERIFY(device->requests().size() == 7);
+    const QString foreign = "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
+    QVERIFY2(shown.contains(foreign), qPrintable(shown.join(" | ")));
+    QCOMPARE(edit("apnLineEdit")->text(), QString("internet.m2m"));
+    QCOMPARE(w->ui->nbmodelCombox->currentText(), QString("COAP"));
 }
 
 // Filled fields -> the writes in order; empty fields are not written, the

@@ -97,6 +97,8 @@ private slots:
 
     void check_data();
     void check();
+    void checkIgnoresForeignFailures_data();
+    void checkIgnoresForeignFailures();
 
     void addTagChecks_data();
     void addTagChecks();
@@ -348,6 +350,49 @@ void TestRuleChain::loopTime()
 // ---------------------------------------------------------------- Check
 
 enum Failure { NoFailure, Silent, Short, Exception };
+
+// While Check waits, the operator's request on another page fails, or an
+// I/O value is refused: the Check still says it is done, and the other
+// failure keeps its own text.
+void TestRuleChain::checkIgnoresForeignFailures_data()
+{
+    QTest::addColumn<QString>("foreign");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("failing read") << "rssi"
+                                  << "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
+    QTest::newRow("range refusal") << "voltage" << "Set Voltage Error: voltage output must less than 10000mv";
+}
+
+void TestRuleChain::checkIgnoresForeignFailures()
+{
+    QFETCH(QString, foreign);
+    QFETCH(QString, text);
+
+    fillDevice(40, "A");
+    device->answerException(160, 160, 0x02);
+    w->ui->voltageOutputLineEdit->setText("20000");
+    QStringList shown;
+    connect(w->ui->statusBar, &QStatusBar::messageChanged, this,
+            [&shown](const QString &m) { shown << m; });
+    QTimer during;
+    during.setSingleShot(true);
+    connect(&during, &QTimer::timeout, this, [&] {
+        if (foreign == "rssi")
+            w->ui->RSSIRead->click();
+        else
+            w->ui->voltageOutputPushButton->click();
+    });
+    during.start(0);
+    runCheck();
+    during.stop();
+    disconnect(w->ui->statusBar, &QStatusBar::messageChanged, this, nullptr);
+
+    QCOMPARE(boxes->last().title, QString("Read Value"));
+    QCOMPARE(boxes->last().text, kDone);
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(" | ")));
+    QCOMPARE(w->ruleChainRows.at(39).tag, QString("A39"));
+}
 
 void TestRuleChain::check_data()
 {
