@@ -287,14 +287,39 @@ void MainWindow::resetConnectionState()
     ui->portEdit_3->clear();
     repaint();
 
-    sensorConfigLoaded = false;
-    serialDeviceAddress = -1;
-    serialAddressUnit = -1;
-    serialPendingWrite.clear();
-    // The destination table read belongs to the device just left.
-    netBitMapKnown = false;
-    obisBlocksLoaded = 0;
+    forgetDeviceValues();
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
+}
+
+// What was read from the device just left, or the mark that it was read,
+// belongs here: a value kept for a later write (one that the operator
+// cannot see or that says which entries are free) must not go to the next
+// device. The controls keep what they show, read or typed; a write that
+// needs one of these values refuses until it is read again. A failed read
+// of such a value forgets it as well, in its own reply handler.
+void MainWindow::forgetDeviceValues()
+{
+    // Serial page: the device's own address, and a Write waiting for it.
+    serialDeviceAddress = -1;
+    serialAddressUnit = -1;
+    serialPendingWrite.clear();
+    serialPendingUnit = -1;
+    // Group Net page: the destination table.
+    netBitMapKnown = false;
+    // PID group: register 150 (also the KD time-out) as read.
+    pidControlRead = -1;
+    // RTU page: the sensor entries read, so which of them are free.
+    sensorConfigLoaded = false;
+    sensorBlocksLoaded = 0;
+    // Rule chain page: the rule entries read, so which of them are free.
+    ruleChainBlocksLoaded = 0;
+    ruleChainCheckBlocks = 0;
+    // MBus-Set page: the slot whose mode the mode combo shows.
+    mbusModeReadAt = -1;
+    // MBus-Data page: the meter headers.
+    mbusMeterHeaders.clear();
+    // DLMS-Data page: the OBIS entries read, so which of them are free.
+    obisBlocksLoaded = 0;
 }

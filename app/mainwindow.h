@@ -210,6 +210,8 @@ public:
     // Undoes what a connection set up (pages, address row, model name,
     // flags, frequency list); the link itself is left alone.
     void resetConnectionState();
+    // Forgets every value kept from the device (connect.cpp lists them).
+    void forgetDeviceValues();
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
@@ -267,7 +269,8 @@ public slots:
 public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
-    int sensorBlocksLoaded = 0;   // bit 0: entries 0-9, bit 1: 10-19 read since the last Clear
+    int sensorBlocksLoaded = 0;   // bit 0: entries 0-9, bit 1: 10-19 read since connecting and the last Clear
+    bool sensorEntryKnown(int slot) const;   // its block read: Add, Edit and Delete may write it
     int sensorTargetRow = -1;     // row chosen by the context menu or a double click
     SensorRow sensorTargetShown;  // that row as the table showed it
     int takeSensorTarget(SensorRow *shown);
@@ -394,7 +397,7 @@ public:
     // Shows an I/O read reply in its row (second: the duty-cycle edit of a
     // PWM row; current: microamps shown as mA).
     void showIoValues(QLineEdit *first, QLineEdit *second, bool current);
-    int pidControlRead = -1;   // register 150 as last read, -1 before a read
+    int pidControlRead = -1;   // register 150 as read from this device, -1 when not (or the read failed)
 
     // --- RTU schedule, clock and time-out ---
 public slots:
@@ -454,7 +457,8 @@ public slots:
     void on_monitorClearPushButton_clicked();
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
-    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since the last Clear
+    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since connecting and the last Clear (a Check reads them anew)
+    bool ruleChainEntryKnown(int entry) const;   // as sensorEntryKnown
     int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
     int ruleChainTargetRow = -1;    // row chosen by the context menu
     RuleChainRow ruleChainTargetShown;  // that row as the table showed it
@@ -576,7 +580,7 @@ public slots:
 public:
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
-    int mbusModeReadAt = -1;    // slot whose mode the mode combo shows (none: the form's default)
+    int mbusModeReadAt = -1;    // slot whose mode (read from this device) the mode combo shows; -1: none
     bool mbusReadoutValue(quint32 *value, QString *problem) const;
     static bool parseMbusAddress(const QString &text, int *address);   // 0 to 250
     void sendMbusScanFrame(const QByteArray &frame, const QString &doneText,
@@ -611,6 +615,7 @@ public:
                         bool clearReading);
     int takeObisTarget(ObisRow *shown);
     int obisBlocksLoaded = 0;    // bit k: entries 2k and 2k + 1 read since connecting
+    bool obisEntryKnown(int entry) const;   // as sensorEntryKnown
     int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
     int obisTargetRow = -1;      // row the context menu was opened on
     ObisRow obisTargetShown;     // that row as the table showed it

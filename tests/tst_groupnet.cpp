@@ -149,6 +149,8 @@ void TestGroupNet::bitMapWrite_data()
     QTest::newRow("before any read") << "none" << bitMap({5}) << Ids{7} << Ids{} << Regs{};
     // A table read from the device before a disconnect is not this one's.
     QTest::newRow("read, then disconnected") << "read, reset" << bitMap({5}) << Ids{7} << Ids{} << Regs{};
+    // A read that fails leaves the table unknown again.
+    QTest::newRow("read, then a failed read") << "read, fail" << bitMap({5}) << Ids{7} << Ids{} << Regs{};
 }
 
 void TestGroupNet::bitMapWrite()
@@ -166,6 +168,14 @@ void TestGroupNet::bitMapWrite()
         readBitMap();
     if (start.endsWith("reset"))
         w->resetConnectionState();
+    if (start.endsWith("fail")) {
+        device->answerException(101, 116, 0x02);
+        w->ui->netBitMapRead->click();
+        QVERIFY(waitForMessage());
+        QVERIFY2(message().startsWith("Read response error: "), qPrintable(message()));
+        device->clearRules();
+        device->clearLog();
+    }
     for (int id : ticked)
         tick(id, true);
     for (int id : unticked)

@@ -632,6 +632,9 @@ void TestSensor::dialogChecks()
     dialog->row = 5;
     w->sensorRows[5].name = "OLD";
     w->sensorRows[5].value = "12";
+    // As after a reload of entries 1-10 from this device.
+    w->sensorConfigLoaded = true;
+    w->sensorBlocksLoaded = 0x1;
     dialog->show();
 
     field(dialog, "sensorTypeLE")->setText(name);

@@ -162,7 +162,7 @@ void TestSerialLora::serialWrite()
     QCOMPARE(device->lastRequest().values, written);
 }
 
-enum KnownAddress { ReadBefore, NotRead, ReadOfEarlierDevice, AddressReadFails };
+enum KnownAddress { ReadBefore, NotRead, ReadOfEarlierDevice, AddressReadFails, ReadThenFailedRead };
 Q_DECLARE_METATYPE(KnownAddress)
 
 // With the address row hidden the block still goes out whole, register 4
@@ -179,6 +179,9 @@ void TestSerialLora::serialWriteHiddenAddress_data()
     QTest::newRow("read of the device before a disconnect")
         << ReadOfEarlierDevice << QList<quint16>{4} << Regs{2, 8, 2, 1, 23};
     QTest::newRow("address read fails") << AddressReadFails << QList<quint16>{4} << Regs{};
+    // A failed read of the block forgets the address the earlier one gave.
+    QTest::newRow("read, then a failed read") << ReadThenFailedRead << QList<quint16>{4}
+                                              << Regs{2, 8, 2, 1, 23};
 }
 
 void TestSerialLora::serialWriteHiddenAddress()
@@ -187,7 +190,7 @@ void TestSerialLora::serialWriteHiddenAddress()
     QFETCH(QList<quint16>, reads);
     QFETCH(Regs, written);
 
-    if (known == ReadBefore || known == ReadOfEarlierDevice) {
+    if (known == ReadBefore || known == ReadOfEarlierDevice || known == ReadThenFailedRead) {
         device->setRegisters(0, Regs{0, 8, 1, 0, 17});
         w->ui->serialBtnRead->click();
         QVERIFY(waitForMessage());
@@ -195,6 +198,14 @@ void TestSerialLora::serialWriteHiddenAddress()
     }
     if (known == ReadOfEarlierDevice)
         w->resetConnectionState();
+    if (known == ReadThenFailedRead) {
+        device->answerException(0, 4, 0x02);
+        w->ui->statusBar->clearMessage();
+        w->ui->serialBtnRead->click();
+        QVERIFY(waitForMessage());
+        QVERIFY2(message().startsWith("Read response error: "), qPrintable(message()));
+        device->clearRules();
+    }
     if (known == AddressReadFails)
         device->answerException(4, 4, 0x02);
     device->setRegister(4, 23);

@@ -212,7 +212,10 @@ void MainWindow::SNReadReady()
 void MainWindow::bitMapReadReady()
 {
     // A short reply would read as cleared destinations, which the next
-    // Write would then clear on the device.
+    // Write would then clear on the device. After a failed read the table
+    // is no longer known to be the device's.
+    if (qobject_cast<QModbusReply *>(sender()))
+        netBitMapKnown = false;
     handleRead(this, sender(), kBitMapCount, [this](const QVector<quint16> &v) {
         ui->BitMapTextEdit->clear();
         netModel->setList(bitMapToRows(v));

@@ -57,6 +57,8 @@ void MainWindow::PIDReadReady()
     auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
+    // A failed read leaves no value of register 150 to write back.
+    pidControlRead = -1;
     QVector<quint16> v;
     if (takeReadValues(reply, kPidCount, &v)) {
         pidControlRead = v[0];

@@ -33,6 +33,8 @@ void MainWindow::serialReadReady()
     auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
+    // The address is asked again unless this read gives it.
+    serialDeviceAddress = -1;
     QVector<quint16> v;
     if (takeReadValues(reply, kSerialCount, &v)) {
         ui->s_baudCombo->setCurrentIndex(v[0] < ui->s_baudCombo->count() ? v[0] : -1);
@@ -108,6 +110,7 @@ void MainWindow::serialAddressReadReady()
     serialPendingWrite.clear();
     serialPendingUnit = -1;
 
+    serialDeviceAddress = -1;
     QVector<quint16> v;
     if (takeReadValues(reply, 1, &v)) {
         serialDeviceAddress = v[0];

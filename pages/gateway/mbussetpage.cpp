@@ -158,6 +158,8 @@ void MainWindow::mbusPrimaryReadReady()
     auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
+    // After a failed read the combo's mode is no slot's mode on the device.
+    mbusModeReadAt = -1;
     QVector<quint16> v;
     if (takeReadValues(reply, 1, &v)) {
         ui->mbusPrimaryAddressEdit_11->setText(QString::number(v[0] >> 8));

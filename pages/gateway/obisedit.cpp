@@ -45,6 +45,14 @@ void obis_edit::on_obisAdd_clicked()
         return;
     }
 
+    // The window may have been connected to another device meanwhile.
+    if (!w->obisEntryKnown(row)) {
+        QMessageBox::information(nullptr, QStringLiteral("Information"),
+                                 QStringLiteral("Please reload the OBIS list first."));
+        close();
+        return;
+    }
+
     w->writeObisEntry(row, registers, code, true);
     close();
 }

@@ -85,6 +85,13 @@ void MainWindow::slotContextMent(QPoint pos)
     obisMenu->popup(QCursor::pos());
 }
 
+// An entry is only known once its block was read from this device.
+bool MainWindow::obisEntryKnown(int entry) const
+{
+    return entry >= 0 && entry < ObisCodec::kEntryCount
+           && (obisBlocksLoaded & (1 << (entry / kBlockEntries)));
+}
+
 int MainWindow::takeObisTarget(ObisRow *shown)
 {
     const int entry = EntryTable::takeTarget(&obisTargetRow, obisTargetShown, ui->obisView, obisModel, 0,
@@ -95,6 +102,12 @@ int MainWindow::takeObisTarget(ObisRow *shown)
     if (!EntryTable::stillAsShown(inUse, inUse && obisRows.at(entry).code == shown->code,
                                   QStringLiteral("The OBIS entry has changed, please check it and try again.")))
         return -1;
+    // Edit and Delete overwrite the entry: it has to be the one this device holds.
+    if (!obisEntryKnown(entry)) {
+        EntryTable::showBox(QStringLiteral("Information"),
+                            QStringLiteral("Please reload the OBIS list first."));
+        return -1;
+    }
     return entry;
 }
 

@@ -83,6 +83,14 @@ void ruleChainEdit::on_ruleChainEditPushButton_clicked()
         return;
     }
 
+    // The window may have been connected to another device meanwhile.
+    if (w->modbusDevice && !w->ruleChainEntryKnown(row)) {
+        EntryTable::showBox(QStringLiteral("Information"),
+                            QStringLiteral("Please check the rule chain table first."));
+        close();
+        return;
+    }
+
     // A box without a current item keeps the value the row has.
     r.tag = tag;
     r.inChannel = numberOf(ui->ruleChainInChComboBox, r.inChannel);

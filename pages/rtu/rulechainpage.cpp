@@ -43,6 +43,11 @@ void emptyRule(RuleChainRow *row)
     row->outChannel = 0;
 }
 
+void showCheckFirst()
+{
+    showBox(QStringLiteral("Information"), QStringLiteral("Please check the rule chain table first."));
+}
+
 quint16 comboNumber(const QComboBox *box)
 {
     return quint16(box->currentText().toUInt());
@@ -65,6 +70,14 @@ void MainWindow::on_ruleIntervalSetPushButton_clicked()
     writeNumber(ui->ruleIntervalLineEdit, RuleCodec::kLoopTimeRegister);
 }
 
+// An entry is only known once its block was read from this device; until
+// then a write there could overwrite a rule the table does not show.
+bool MainWindow::ruleChainEntryKnown(int entry) const
+{
+    return entry >= 0 && entry < RuleCodec::kEntryCount
+           && EntryTable::blockLoaded(ruleChainBlocksLoaded, entry, RuleCodec::kBlockEntries);
+}
+
 void MainWindow::writeRuleChainEntry(const RuleChainRow &row, int entry)
 {
     if (!modbusDevice || entry < 0 || entry >= RuleCodec::kEntryCount)
@@ -85,6 +98,9 @@ void MainWindow::on_ruleChkPushButton_clicked()
     // Its box tells the outcome; the status bar only a failure.
     MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
     ruleChainCheckBlocks = 0;
+    // Each block counts as read again only once its reply is in; a block
+    // whose read fails stays unknown.
+    ruleChainBlocksLoaded = 0;
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
         const int first = p * RuleCodec::kBlockEntries;
@@ -182,9 +198,8 @@ void MainWindow::on_ruleChainAddPushButton_clicked()
 
     // An entry is only known to be free once its block was read from the
     // device; otherwise the write could overwrite a rule it holds.
-    if (modbusDevice
-        && !EntryTable::blockLoaded(ruleChainBlocksLoaded, entry, RuleCodec::kBlockEntries)) {
-        showBox(QStringLiteral("Information"), QStringLiteral("Please check the rule chain table first."));
+    if (modbusDevice && !ruleChainEntryKnown(entry)) {
+        showCheckFirst();
         return;
     }
 
@@ -223,6 +238,10 @@ void MainWindow::ruleChainEditAction()
         return;
     if (!stillAsShown(shown, ruleChainRows.at(entry)))
         return;
+    if (modbusDevice && !ruleChainEntryKnown(entry)) {
+        showCheckFirst();
+        return;
+    }
 
     // Every edit has its own dialog; the earlier ones stay, closed, as
     // children of the window.
@@ -251,9 +270,14 @@ void MainWindow::ruleChainDelete()
     const int entry = takeRuleChainTarget(&shown);
     if (entry < 0)
         return;
-    // Never empty an entry other than the one the operator saw.
+    // Never empty an entry other than the one the operator saw, nor one
+    // that was not read from this device.
     if (!stillAsShown(shown, ruleChainRows.at(entry)))
         return;
+    if (!ruleChainEntryKnown(entry)) {
+        showCheckFirst();
+        return;
+    }
 
     emptyRule(&ruleChainRows[entry]);
     sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, RuleCodec::ruleAddress(entry),

@@ -84,6 +84,14 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     if (!w || row < 0 || row >= w->sensorRows.size())
         return;
 
+    // The window may have been connected to another device meanwhile.
+    if (w->modbusDevice && !w->sensorEntryKnown(row)) {
+        QMessageBox::information(nullptr, QStringLiteral("Information"),
+                                 QStringLiteral("Please Update Sensor Configure Firstly"));
+        close();
+        return;
+    }
+
     SensorRow &r = w->sensorRows[row];
     r.name = name;
     r.slaveId = quint8(slaveId);

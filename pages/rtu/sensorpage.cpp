@@ -58,6 +58,11 @@ void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
     EntryTable::showFilledRows(view, rows, 0, count, &SensorRow::name);
 }
 
+void showUpdateFirst()
+{
+    showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
+}
+
 void emptyRow(SensorRow *row)
 {
     row->name.clear();
@@ -73,6 +78,14 @@ void emptyRow(SensorRow *row)
 sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
 {
     return new sensor_edit(parent);
+}
+
+// A row is only known once its block was read from this device; until then
+// a write there could overwrite an entry the table does not show.
+bool MainWindow::sensorEntryKnown(int slot) const
+{
+    return sensorConfigLoaded && slot >= 0 && slot < SensorCodec::kEntryCount
+           && EntryTable::blockLoaded(sensorBlocksLoaded, slot, kBlockEntries);
 }
 
 void MainWindow::writeSensorEntry(const SensorRow &row, int slot)
@@ -121,9 +134,8 @@ void MainWindow::on_sensorAddPushButton_clicked()
 
     // A row is only known to be free once its block was read from the
     // device; otherwise the write could overwrite an entry it holds.
-    if (slot >= 0 && modbusDevice
-        && (!sensorConfigLoaded || !EntryTable::blockLoaded(sensorBlocksLoaded, slot, kBlockEntries))) {
-        showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
+    if (slot >= 0 && modbusDevice && !sensorEntryKnown(slot)) {
+        showUpdateFirst();
         return;
     }
 
@@ -234,7 +246,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
 
     ui->statusBar->clearMessage();
     if (!sensorConfigLoaded) {
-        showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
+        showUpdateFirst();
         return;
     }
 
@@ -294,9 +306,14 @@ void MainWindow::sensDelete()
         return;
     qDebug() << slot;
 
-    // Never clear an entry other than the one the operator saw.
+    // Never clear an entry other than the one the operator saw, nor one
+    // that was not read from this device.
     if (!stillAsShown(shown, sensorRows.at(slot)))
         return;
+    if (modbusDevice && !sensorEntryKnown(slot)) {
+        showUpdateFirst();
+        return;
+    }
 
     SensorRow &row = sensorRows[slot];
     emptyRow(&row);
@@ -332,6 +349,10 @@ void MainWindow::sensEdit()
 
     if (!stillAsShown(shown, sensorRows.at(slot)))
         return;
+    if (!sensorEntryKnown(slot)) {
+        showUpdateFirst();
+        return;
+    }
 
     sensorEditDone = false;
     sensorEditDialog->row = slot;
