@@ -148,7 +148,12 @@ void logindialog::finishLogin(QModbusReply *reply)
 
     if (w && w->modbusDevice)
         w->modbusDevice->disconnectDevice();
-    QMessageBox::information(nullptr, "Login", "Please Check Username and Password.");
+    // Shown once the client is done with this reply: a Login pressed while
+    // the box is up must not meet the client halfway through its finished
+    // signal, which would send that login a second time.
+    QMetaObject::invokeMethod(
+        this, [] { QMessageBox::information(nullptr, "Login", "Please Check Username and Password."); },
+        Qt::QueuedConnection);
 }
 
 void logindialog::on_quitPushButton_clicked()

@@ -550,9 +550,6 @@ void TestConnect::loginRetry()
 {
     QFETCH(Retry, retry);
     QFETCH(bool, succeeds);
-    // A loaded machine may take longer than the quick 200 ms to answer the
-    // second login, which would then count as one more silent try.
-    w->modbusDevice->setTimeout(1000);
     dev->setRegisters(133, nameRegisters("KD455-900"));
     if (retry == AfterRefusal)
         dev->answerException(199, 214, 1);
