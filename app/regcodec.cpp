@@ -83,6 +83,11 @@ QString formatTimestamp(quint32 unixSeconds)
     return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
 }
 
+QString formatDeviceTime(quint32 unixSeconds)
+{
+    return unixSeconds ? formatTimestamp(unixSeconds) : QString();
+}
+
 QString registersToHex(const QVector<quint16> &values)
 {
     QStringList bytes;

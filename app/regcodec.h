@@ -34,6 +34,8 @@ QVector<quint16> uint32ToRegisters(quint32 value);
 
 // Unix seconds as local time "yyyy-MM-dd hh:mm:ss ddd".
 QString formatTimestamp(quint32 unixSeconds);
+// A time a device reports: the same text, but empty for 0 (no time yet).
+QString formatDeviceTime(quint32 unixSeconds);
 
 // Key and EUI text: every register as two bytes, high byte first, each
 // byte two upper-case hex digits, bytes separated by single blanks.
