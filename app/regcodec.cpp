@@ -56,11 +56,11 @@ qint16 registerToSigned(quint16 value)
     return static_cast<qint16>(value);
 }
 
-bool parseRegisterNumber(const QString &text, quint16 *value)
+bool parseRegisterNumber(const QString &text, quint16 *value, int lowest, int highest)
 {
     bool ok = false;
     const int number = text.trimmed().toInt(&ok, 10);
-    if (!ok || number < -32768 || number > 65535)
+    if (!ok || number < qMax(lowest, -32768) || number > qMin(highest, 65535))
         return false;
     if (value)
         *value = quint16(number & 0xFFFF);
