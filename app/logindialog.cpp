@@ -114,14 +114,8 @@ void logindialog::on_loginPushButton_clicked()
 
     w->ui->serverEdit->setValue(server);
 
-    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
     QModbusReply *reply = client->sendWriteRequest(unit, server);
-
-    // The register copy of the password is not kept once it is on its way;
-    // the field keeps the typed text for another try until the dialog closes.
-    values.fill(0);
-    unit.setValues(values);
-
     if (!reply) {
         client->disconnectDevice();
         return;

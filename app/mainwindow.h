@@ -158,12 +158,16 @@ public:
     // and gives false.
     bool writeUnit(const QModbusDataUnit &unit, const std::function<void(QModbusReply *)> &handler);
     void sendWriteUnit(const QModbusDataUnit &unit);
-    void writeText(QLineEdit *edit, int start, int count);
+    // How writeText fills its field: zero registers up to the field's end,
+    // or only the text's own registers.
+    enum class TextPadding { ToField, None };
+    void writeText(QLineEdit *edit, int start, int count,
+                   TextPadding padding = TextPadding::ToField);
     // Whether text can be stored in a text field of count registers: Latin-1
     // characters only, at most 2 * count of them. Otherwise the status bar
     // says why (without quoting the text, which may be a secret).
     bool textFitsField(const QString &text, int count);
-    void writeNumber(QLineEdit *edit, quint16 address);
+    void writeNumber(QLineEdit *edit, quint16 address, int lowest = -32768, int highest = 65535);
     void writeActivationMode(QRadioButton *button, quint16 address);
     void setDeviceId(const QString &text);
     static void delay(unsigned int ms);

@@ -56,11 +56,11 @@ qint16 registerToSigned(quint16 value)
     return static_cast<qint16>(value);
 }
 
-bool parseRegisterNumber(const QString &text, quint16 *value)
+bool parseRegisterNumber(const QString &text, quint16 *value, int lowest, int highest)
 {
     bool ok = false;
     const int number = text.trimmed().toInt(&ok, 10);
-    if (!ok || number < -32768 || number > 65535)
+    if (!ok || number < qMax(lowest, -32768) || number > qMin(highest, 65535))
         return false;
     if (value)
         *value = quint16(number & 0xFFFF);
@@ -81,6 +81,11 @@ QString formatTimestamp(quint32 unixSeconds)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(unixSeconds), Qt::LocalTime);
     return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+}
+
+QString formatDeviceTime(quint32 unixSeconds)
+{
+    return unixSeconds ? formatTimestamp(unixSeconds) : QString();
 }
 
 QString registersToHex(const QVector<quint16> &values)

@@ -24,9 +24,11 @@ bool isLatin1Text(const QString &text);
 // One register as a signed 16-bit number (0xFFFF is -1).
 qint16 registerToSigned(quint16 value);
 
-// Decimal text of a one-register value. Accepts -32768 to 65535 (negative
-// numbers are stored in two's complement); anything else is refused.
-bool parseRegisterNumber(const QString &text, quint16 *value);
+// Decimal text of a one-register value. Accepts lowest to highest, at most
+// -32768 to 65535 (negative numbers are stored in two's complement);
+// anything else is refused.
+bool parseRegisterNumber(const QString &text, quint16 *value, int lowest = -32768,
+                         int highest = 65535);
 
 // 32-bit values (and Unix time stamps) in two registers, high word first.
 quint32 registersToUInt32(quint16 high, quint16 low);
@@ -34,6 +36,8 @@ QVector<quint16> uint32ToRegisters(quint32 value);
 
 // Unix seconds as local time "yyyy-MM-dd hh:mm:ss ddd".
 QString formatTimestamp(quint32 unixSeconds);
+// A time a device reports: the same text, but empty for 0 (no time yet).
+QString formatDeviceTime(quint32 unixSeconds);
 
 // Key and EUI text: every register as two bytes, high byte first, each
 // byte two upper-case hex digits, bytes separated by single blanks.

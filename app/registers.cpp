@@ -25,8 +25,6 @@ namespace {
 const int kErrorTimeout = 5000;
 // Dynamic property of a read reply: the register count asked for.
 const char kAskedCountProperty[] = "nodarixAskedCount";
-// Start address of the one text field that is written without padding.
-const int kUnpaddedTextStart = 4517;
 
 QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat,
                        const QString &codeFormat)
@@ -230,19 +228,18 @@ bool MainWindow::textFitsField(const QString &text, int count)
 // Writes the text of edit into the field of count registers at start.
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
-// so is a character the device cannot store in one byte. The field at 4517
-// is written without padding; an empty text there has no registers to send
-// and is refused too. A text of even length shorter than that field ends in
-// one zero register, so that no tail of a longer text stored before is read
-// back as part of it.
-void MainWindow::writeText(QLineEdit *edit, int start, int count)
+// so is a character the device cannot store in one byte. Without padding an
+// empty text has no registers to send and is refused too, and a text of
+// even length shorter than the field ends in one zero register, so that no
+// tail of a longer text stored before is read back as part of it.
+void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding padding)
 {
     if (!modbusDevice || !edit)
         return;
     ui->statusBar->clearMessage();
 
     const QString text = edit->text();
-    const bool padded = (start != kUnpaddedTextStart);
+    const bool padded = (padding == TextPadding::ToField);
     if (!textFitsField(text, count))
         return;
     if (!padded && text.isEmpty()) {
@@ -258,18 +255,21 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count)
 }
 
 // Writes the number of edit into one register. Text that is not a whole
-// number, or a number no register can hold (below -32768 or above 65535),
-// is refused and nothing is sent.
-void MainWindow::writeNumber(QLineEdit *edit, quint16 address)
+// number from lowest to highest (at most -32768 to 65535, what a register
+// can hold) is refused and nothing is sent.
+void MainWindow::writeNumber(QLineEdit *edit, quint16 address, int lowest, int highest)
 {
     if (!modbusDevice || !edit)
         return;
     ui->statusBar->clearMessage();
 
+    lowest = qMax(lowest, -32768);
+    highest = qMin(highest, 65535);
     quint16 value = 0;
-    if (!parseRegisterNumber(edit->text(), &value)) {
-        ui->statusBar->showMessage(
-            tr("Write error: \"%1\" is not a whole number from -32768 to 65535.").arg(edit->text()));
+    if (!parseRegisterNumber(edit->text(), &value, lowest, highest)) {
+        ui->statusBar->showMessage(tr("Write error: \"%1\" is not a whole number from %2 to %3.")
+                                       .arg(edit->text(), QString::number(lowest),
+                                            QString::number(highest)));
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}));

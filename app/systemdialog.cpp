@@ -245,7 +245,7 @@ void systemDialog::writeCredentials(int start, int count)
     QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), count / 2);
     values += textToRegisters(ui->passwordLineEdit->text(), count / 2);
 
-    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
     w->writeUnit(unit, [](QModbusReply *reply) {
         const bool failed = reply->error() != QModbusDevice::NoError;
         reply->deleteLater();
@@ -254,9 +254,6 @@ void systemDialog::writeCredentials(int start, int count)
                                         : "Successed to Reset Username and Password.",
                                  QMessageBox::Ok);
     });
-    // The password is not kept once it is on its way.
-    values.fill(0);
-    unit.setValues(values);
 }
 
 // --- clock ---

@@ -155,8 +155,10 @@ void TestAutoScan::mapApply_data()
     second[20] = 0x0109; second[21] = 0;
     QTest::newRow("row 12 is the second half's first pair")
         << CellList{{12, 9, 1, 0}} << second;
-    QTest::newRow("no code, no entry in either half")
-        << CellList{{12, 9, 0, 0}, {3, 5, 0, 99}} << Regs(40, 0);
+    Regs anyField(40, 0);
+    anyField[20] = 0x0009; anyField[21] = 0;
+    QTest::newRow("second half takes a row with any field, first half needs a code")
+        << CellList{{12, 9, 0, 0}, {3, 5, 0, 99}} << anyField;
     QTest::newRow("empty map clears the device's") << CellList{} << Regs(40, 0);
 }
 
@@ -249,6 +251,7 @@ void TestAutoScan::edits_data()
     const QString codeTip = "please input function code 1 or 2 or 3 or 4";
     QTest::newRow("id") << 0 << "247" << true << "247" << "";
     QTest::newRow("id 0 empties") << 0 << "0" << true << "" << "";
+    QTest::newRow("id emptied is 0") << 0 << "" << true << "" << "";
     QTest::newRow("id 300 refused") << 0 << "300" << false << "9"
                                     << "please input an ID from 0 to 255";
     QTest::newRow("id letters refused") << 0 << "abc" << false << "9"
@@ -257,6 +260,8 @@ void TestAutoScan::edits_data()
     QTest::newRow("code 5") << 1 << "5" << true << "" << codeTip;
     QTest::newRow("code letters") << 1 << "x" << true << "" << codeTip;
     QTest::newRow("register 65535") << 2 << "65535" << true << "65535" << "";
+    QTest::newRow("register emptied is 0") << 2 << " " << true << "" << "";
+    QTest::newRow("code emptied") << 1 << "" << true << "" << codeTip;
     QTest::newRow("register 70000 refused") << 2 << "70000" << false << "9"
                                             << "please input a register from 0 to 65535";
 }

@@ -383,7 +383,7 @@ void TestGroupNet::numberRead()
 }
 
 // Every read that fails (or answers too few registers) leaves the page as
-// it was; the owner ID's Read empties its field before it asks. (A reply of
+// it was, except the owner ID, whose Read empties its field before it asks. (A reply of
 // no registers to a one-register read is already refused by the client.)
 void TestGroupNet::failedReads_data()
 {
@@ -434,7 +434,7 @@ void TestGroupNet::failedReads()
     QTest::qWait(100);
     QCOMPARE(message(), expected);
 
-    QCOMPARE(w->ui->srcIDLineEdit->text(), QString("9"));
+    QCOMPARE(w->ui->srcIDLineEdit->text(), button == "netSIDRead" ? QString() : QString("9"));
     QCOMPARE(w->ui->aesComboBox->currentIndex(), 0);
     QCOMPARE(w->ui->aesLineEdit->text(), QString("abcdefghijklmnop"));
     QCOMPARE(w->ui->ResTOutlineEdit->text(), QString("30"));

@@ -227,6 +227,8 @@ void TestIoPages::outputWrite_data()
     QTest::newRow("current 4.004 exact") << "current" << "4.004" << "" << 1068 << Regs{4004} << "";
     QTest::newRow("current 16.380 exact") << "current" << "16.380" << "" << 1068 << Regs{16380} << "";
     QTest::newRow("current 12.3456 cut") << "current" << "12.3456" << "" << 1068 << Regs{12345} << "";
+    QTest::newRow("current 4.0039999999 cut") << "current" << "4.0039999999" << "" << 1068 << Regs{4003} << "";
+    QTest::newRow("current 3.999999999 below 4") << "current" << "3.999999999" << "" << 0 << Regs{} << low;
     QTest::newRow("current 3.9999") << "current" << "3.9999" << "" << 0 << Regs{} << low;
     QTest::newRow("current 20.0001") << "current" << "20.0001" << "" << 0 << Regs{} << high;
     QTest::newRow("current empty") << "current" << "" << "" << 0 << Regs{} << low;

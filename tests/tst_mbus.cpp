@@ -194,16 +194,22 @@ void TestMbus::reloadReadsSlot_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<int>("base");
-    QTest::newRow("first slot") << 0 << 2000;
-    QTest::newRow("third slot") << 2 << 2040;
+    QTest::addColumn<quint32>("time");
+    QTest::addColumn<QString>("timeText");
+    QTest::newRow("first slot") << 0 << 2000 << quint32(1600000000) << "2020-09-13 12:26:40 Sun";
+    QTest::newRow("third slot") << 2 << 2040 << quint32(1600000000) << "2020-09-13 12:26:40 Sun";
+    QTest::newRow("no time stamp yet") << 0 << 2000 << quint32(0) << "";
 }
 
 void TestMbus::reloadReadsSlot()
 {
     QFETCH(int, slot);
     QFETCH(int, base);
-    device->setRegisters(quint16(base), {0x0501, 0, 0, 0, 0, 0x0001, 0x1170, 0, 0, 0x5F5E, 0x1000});
+    QFETCH(quint32, time);
+    device->setRegisters(quint16(base), {0x0501, 0, 0, 0, 0, 0x0001, 0x1170, 0, 0,
+                                         quint16(time >> 16), quint16(time)});
     w->ui->mbusRegister->setCurrentIndex(slot);
+    w->ui->mbusTimestampEdit->setText("before");
 
     w->ui->mbusSetReload->click();
     QVERIFY(w->ui->mbusSetReload->isEnabled());
@@ -219,7 +225,7 @@ void TestMbus::reloadReadsSlot()
     QCOMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString("5"));
     QCOMPARE(w->ui->mbusDeviceMode_11->currentText(), QString("Secondary"));
     QCOMPARE(w->ui->mbusReadOutEdit->text(), QString("70000"));
-    QCOMPARE(w->ui->mbusTimestampEdit->text(), QString("2020-09-13 12:26:40 Sun"));
+    QTEST(w->ui->mbusTimestampEdit->text(), "timeText");
 }
 
 void TestMbus::primaryRead_data()
@@ -612,12 +618,15 @@ void TestMbus::check()
 {
     QFETCH(quint16, reg);
     device->setRegister(800, reg);
+    // Check neither clears a standing message nor replaces it with "OK!".
+    w->ui->statusBar->showMessage("standing");
     w->ui->pushButton_7->click();
     QTRY_VERIFY(!w->ui->mbusCmdRet->text().isEmpty());
     QCOMPARE(device->lastRequest().address, quint16(800));
     QCOMPARE(device->lastRequest().count, quint16(1));
     QTEST(w->ui->mbusCmdType->text(), "type");
     QTEST(w->ui->mbusCmdRet->text(), "ret");
+    QCOMPARE(message(), QString("standing"));
 
     // A failed check leaves both fields as they are.
     device->answerException(800, 800, 0x04);
@@ -669,17 +678,17 @@ void TestMbus::valueFields_data()
     QTest::newRow("volume 0x13")
         << record(0x13, 12345, 1600000000)
         << QStringList{"12.345", "m^3", "Volume", "2020-09-13 12:26:40 Sun"};
-    QTest::newRow("marker high byte ignored")
-        << record(0x4213, 12345, 0) << QStringList{"12.345", "m^3", "Volume", "1970-01-01 00:00:00 Thu"};
+    QTest::newRow("marker high byte ignored, no time")
+        << record(0x4213, 12345, 0) << QStringList{"12.345", "m^3", "Volume", ""};
     QTest::newRow("energy 0x06 kWh")
-        << record(0x06, 1234, 0) << QStringList{"1234000", "Wh", "Energy", "1970-01-01 00:00:00 Thu"};
+        << record(0x06, 1234, 1) << QStringList{"1234000", "Wh", "Energy", "1970-01-01 00:00:01 Thu"};
     QTest::newRow("all bits set stays unsigned")
         << record(0x16, ~quint64(0), 0xFFFFFFFF)
         << QStringList{"1.844674407e+19", "m^3", "Volume", "2106-02-07 06:28:15 Sun"};
     QTest::newRow("plain text VIF unknown")
-        << record(0x7C, 99, 0) << QStringList{"0", "Unknown", "Unknown", "1970-01-01 00:00:00 Thu"};
+        << record(0x7C, 99, 0) << QStringList{"0", "Unknown", "Unknown", ""};
     QTest::newRow("0xFF unknown")
-        << record(0xFF, 99, 0) << QStringList{"0", "Unknown", "Unknown", "1970-01-01 00:00:00 Thu"};
+        << record(0xFF, 99, 0) << QStringList{"0", "Unknown", "Unknown", ""};
 }
 
 void TestMbus::valueFields()

@@ -342,6 +342,9 @@ void TestNbiotMqtt::port_data()
     QTest::newRow("1883") << "1883" << 1883 << "1883";
     QTest::newRow("40000 stays unsigned") << "40000" << 40000 << "40000";
     QTest::newRow("65535") << "65535" << 65535 << "65535";
+    QTest::newRow("0") << "0" << 0 << "0";
+    QTest::newRow("-1 refused") << "-1" << -1 << "";
+    QTest::newRow("65536 refused") << "65536" << -1 << "";
 }
 
 void TestNbiotMqtt::port()
@@ -349,8 +352,17 @@ void TestNbiotMqtt::port()
     QFETCH(QString, typed);
     QFETCH(int, stored);
 
+    device->setRegister(4516, 1883);
     w->ui->portLineEdit->setText(typed);
     w->ui->portWrite->click();
+    if (stored < 0) {
+        QCOMPARE(message(),
+                 QString("Write error: \"%1\" is not a whole number from 0 to 65535.").arg(typed));
+        QTest::qWait(100);
+        QVERIFY(device->requests().isEmpty());
+        QCOMPARE(int(device->registerValue(4516)), 1883);
+        return;
+    }
     QVERIFY(waitForMessage());
     QCOMPARE(message(), QString("OK!"));
     QCOMPARE(int(device->registerValue(4516)), stored);
@@ -643,7 +655,7 @@ void TestNbiotMqtt::applyStepFails_data()
     QTest::newRow("MQTT port exception") << "mqttApply" << "portLineEdit" << "1883" << 4516
         << exception.arg("Port") << QStringList{"4500/16", "4516/1", "4517/2", "4549/16"};
     QTest::newRow("MQTT port not a number") << "mqttApply" << "portLineEdit" << "mqtt" << -1
-        << "Port: Write error: \"mqtt\" is not a whole number from -32768 to 65535."
+        << "Port: Write error: \"mqtt\" is not a whole number from 0 to 65535."
         << QStringList{"4500/16", "4517/2", "4549/16"};
     QTest::newRow("MQTT client ID exception") << "mqttApply" << "idLineEdit" << "id" << 4549
         << exception.arg("Client ID") << QStringList{"4500/16", "4516/1", "4517/2", "4549/16"};

@@ -168,22 +168,26 @@ void TestRegisters::textRead()
     QCOMPARE(int(req.count), count);
 }
 
-// text, start, field size, registers written
+// text, start, field size, padded, registers written
 void TestRegisters::textWrite_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("padded");
     QTest::addColumn<Regs>("written");
 
-    QTest::newRow("padded to field") << "ABC" << 4000 << 4 << Regs{0x4142, 0x4300, 0, 0};
-    QTest::newRow("topic not padded") << "ABC" << 4517 << 32 << Regs{0x4142, 0x4300};
-    QTest::newRow("even topic ends in one zero register") << "ABCD" << 4517 << 32
-                                                          << Regs{0x4142, 0x4344, 0};
-    QTest::newRow("topic filling its field") << QString(64, 'T') << 4517 << 32 << Regs(32, 0x5454);
-    QTest::newRow("latin-1 bytes") << QString::fromUtf8("aé") << 4000 << 1 << Regs{0x61E9};
-    QTest::newRow("fills field exactly") << "ABCD" << 4000 << 2 << Regs{0x4142, 0x4344};
-    QTest::newRow("empty text clears field") << "" << 4000 << 2 << Regs{0, 0};
+    QTest::newRow("padded to field") << "ABC" << 4000 << 4 << true << Regs{0x4142, 0x4300, 0, 0};
+    QTest::newRow("not padded") << "ABC" << 4517 << 32 << false << Regs{0x4142, 0x4300};
+    QTest::newRow("unpadded even text ends in one zero register") << "ABCD" << 4517 << 32 << false
+                                                                  << Regs{0x4142, 0x4344, 0};
+    QTest::newRow("unpadded filling its field") << QString(64, 'T') << 4517 << 32 << false
+                                                << Regs(32, 0x5454);
+    QTest::newRow("the start address chooses nothing") << "ABC" << 4517 << 4 << true
+                                                       << Regs{0x4142, 0x4300, 0, 0};
+    QTest::newRow("latin-1 bytes") << QString::fromUtf8("aé") << 4000 << 1 << true << Regs{0x61E9};
+    QTest::newRow("fills field exactly") << "ABCD" << 4000 << 2 << true << Regs{0x4142, 0x4344};
+    QTest::newRow("empty text clears field") << "" << 4000 << 2 << true << Regs{0, 0};
 }
 
 void TestRegisters::textWrite()
@@ -191,6 +195,7 @@ void TestRegisters::textWrite()
     QFETCH(QString, text);
     QFETCH(int, start);
     QFETCH(int, count);
+    QFETCH(bool, padded);
     QFETCH(Regs, written);
 
     // The register after the field must survive every write.
@@ -198,7 +203,8 @@ void TestRegisters::textWrite()
     device->setRegisters(quint16(start), Regs(count, 0x7777));
     device->setRegister(after, 0xBEEF);
     probe()->edit.setText(text);
-    w->writeText(&probe()->edit, start, count);
+    w->writeText(&probe()->edit, start, count,
+                 padded ? MainWindow::TextPadding::ToField : MainWindow::TextPadding::None);
 
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
@@ -210,21 +216,22 @@ void TestRegisters::textWrite()
     QCOMPARE(device->registerValue(after), quint16(0xBEEF));
 }
 
-// text, start, field size, message
+// text, start, field size, padded, message
 void TestRegisters::textWriteRefused_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("padded");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("longer than field") << "ABCDE" << 4000 << 2
+    QTest::newRow("longer than field") << "ABCDE" << 4000 << 2 << true
                                        << "Write error: the text is longer than 4 characters.";
-    QTest::newRow("longer than topic") << QString(65, 'x') << 4517 << 32
-                                       << "Write error: the text is longer than 64 characters.";
-    QTest::newRow("above U+00FF") << QString::fromUtf8("AΩB") << 4000 << 4
+    QTest::newRow("unpadded longer than field") << QString(65, 'x') << 4517 << 32 << false
+                                                << "Write error: the text is longer than 64 characters.";
+    QTest::newRow("above U+00FF") << QString::fromUtf8("AΩB") << 4000 << 4 << true
                                   << "Write error: the text may only hold Latin-1 characters.";
-    QTest::newRow("empty topic") << "" << 4517 << 32 << "Write error: the text is empty.";
+    QTest::newRow("unpadded empty") << "" << 4517 << 32 << false << "Write error: the text is empty.";
 }
 
 void TestRegisters::textWriteRefused()
@@ -232,10 +239,12 @@ void TestRegisters::textWriteRefused()
     QFETCH(QString, text);
     QFETCH(int, start);
     QFETCH(int, count);
+    QFETCH(bool, padded);
     QFETCH(QString, message);
 
     probe()->edit.setText(text);
-    w->writeText(&probe()->edit, start, count);
+    w->writeText(&probe()->edit, start, count,
+                 padded ? MainWindow::TextPadding::ToField : MainWindow::TextPadding::None);
     QCOMPARE(bar()->currentMessage(), message);
     MainWindow::delay(2000);
     QVERIFY(device->requests().isEmpty());

@@ -112,6 +112,7 @@ private slots:
     void editForm();
     void editDialog();
     void editChangedUnderMenu();
+    void editShownRowWithoutTag();
     void editKeepsValuesWithoutItem();
     void editDialogChecks_data();
     void editDialogChecks();
@@ -855,6 +856,32 @@ void TestRuleChain::editChangedUnderMenu()
     QVERIFY(w->findChildren<ruleChainEdit *>().isEmpty());
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().text, kChanged);
+}
+
+// A shown row whose tag a later Check read as empty is unchanged since: Edit
+// opens on it, and the dialog needs a tag before it stores anything.
+void TestRuleChain::editShownRowWithoutTag()
+{
+    fillDevice(4);
+    runCheck();
+    device->setRegisters(quint16(entryAddress(2)), rule("", 5, 1, 6, 2, 1));
+    runCheck();
+    QVERIFY(rowShown(2));
+    device->clearLog();
+    boxes->clear();
+
+    ruleChainEdit *dialog = openEdit(2);
+    QVERIFY(dialog);
+    QCOMPARE(boxes->count(), 0);
+    QCOMPARE(dialog->row, 2);
+    QVERIFY(tagEdit(dialog)->text().isEmpty());
+    QCOMPARE(combo(dialog, "ruleChainInIDComboBox")->currentText(), QString("5"));
+
+    tagEdit(dialog)->setText("NEW");
+    editButton(dialog)->click();
+    QTRY_COMPARE(writes().size(), 1);
+    QCOMPARE(int(writes().at(0).address), entryAddress(2));
+    QCOMPARE(writes().at(0).values, rule("NEW", 5, 1, 6, 2, 1));
 }
 
 // Values that no combo item shows (type 4, IN Dev_ID 0, channel 9) open the

@@ -129,8 +129,13 @@ QVector<quint16> bitMapFromModel(const NetModel *model)
 
 // --- reads ---
 
+// The field is emptied first: after a failed read it must not show an ID
+// that may be another device's.
 void MainWindow::on_netSIDRead_clicked()
 {
+    if (!modbusDevice)
+        return;
+    ui->srcIDLineEdit->clear();
     readRegister(kOwnerIdRegister, &MainWindow::netIdReadReady);
 }
 

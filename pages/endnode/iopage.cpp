@@ -12,6 +12,7 @@
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -29,8 +30,8 @@ const int kCurrentOutputBase = 1064;
 const int kVoltageOutputBase = 1080;
 const int kPwmOutputBase = 1096;
 
-const double kCurrentOutputMin = 4000;    // µA
-const double kCurrentOutputMax = 20000;
+const qint64 kCurrentOutputMin = 4000;    // µA
+const qint64 kCurrentOutputMax = 20000;
 const double kVoltageOutputMax = 10000;   // mV
 const uint kPwmFrequencyLimit = 100000;   // Hz, the device's own limit
 const uint kPwmFrequencyRegisterMax = 65535;
@@ -47,16 +48,59 @@ QString currentText(quint16 microAmps)
     return QString::number(microAmps / 1000.0, 'g', 5);
 }
 
-// Milliamps in microamps. Typed thousandths come out whole: 4.004 * 1000
-// is 4003.99999... in binary and is meant as 4004. Finer digits stay for
-// the range check and are cut when the value is written.
-double toMicroAmps(double milliAmps)
+// A current typed in mA, in µA: whole microamps with finer digits cut
+// toward zero, and whether a non-zero finer digit was cut. Far beyond the
+// register's range it saturates.
+struct TypedCurrent
 {
-    const double x = milliAmps * 1000;
-    const double nearest = std::round(x);
-    if (std::fabs(x - nearest) < 1e-9 * std::max(1.0, std::fabs(x)))
-        return nearest;
-    return x;
+    qint64 microAmps = 0;
+    bool finer = false;
+};
+
+const qint64 kMicroAmpsLimit = 1000000000;
+
+// Reads decimal text ("12.3456", "-4", ".5", "4.004e0") digit by digit,
+// with no binary fraction in between: 4.004 is 4004 µA, 3.999999999 stays
+// below 4000. Other text that is a floating-point number ("inf") is taken
+// as one; anything else, "nan" included, counts as 0 mA.
+TypedCurrent typedCurrent(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,3}))?$"));
+    TypedCurrent current;
+    const QRegularExpressionMatch m = decimal.match(text.trimmed());
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) {
+        bool ok = false;
+        const double x = text.toDouble(&ok) * 1000;
+        if (ok && !std::isnan(x)) {
+            const double whole = std::trunc(std::clamp(x, -double(kMicroAmpsLimit), double(kMicroAmpsLimit)));
+            current.microAmps = qint64(whole);
+            current.finer = x != whole && std::fabs(x) < kMicroAmpsLimit;
+        }
+        return current;
+    }
+
+    // The digits with the µA point after `point` of them.
+    QString digits = m.captured(2) + m.captured(3);
+    int point = m.capturedLength(2) + 3 + m.captured(4).toInt();
+    int lead = 0;
+    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    digits.remove(0, lead);
+    point -= lead;
+
+    if (point > 10) {
+        current.microAmps = digits.isEmpty() ? 0 : kMicroAmpsLimit;
+    } else if (point > 0) {
+        current.microAmps = digits.left(point).leftJustified(point, QLatin1Char('0')).toLongLong();
+        current.finer = digits.mid(point).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    } else {
+        current.finer = !digits.isEmpty();
+    }
+    current.microAmps = std::min(current.microAmps, kMicroAmpsLimit);
+    if (m.captured(1) == QLatin1String("-"))
+        current.microAmps = -current.microAmps;
+    return current;
 }
 
 } // namespace
@@ -173,23 +217,18 @@ void MainWindow::on_currentOutputPushButton_clicked()
     ui->statusBar->clearMessage();
     const int channel = channelOf(ui->currentOutputComboBox);
 
-    // Text that is no number, "nan" included, counts as 0 mA and is refused
-    // as too low; infinities fail the range checks.
-    bool ok = false;
-    double milliAmps = ui->currentOutputLineEdit->text().toDouble(&ok);
-    if (!ok || std::isnan(milliAmps))
-        milliAmps = 0;
-    const double x = toMicroAmps(milliAmps);
-    if (x < kCurrentOutputMin) {
+    // Finer digits than µA count in the range check and are cut when written.
+    const TypedCurrent x = typedCurrent(ui->currentOutputLineEdit->text());
+    if (x.microAmps < kCurrentOutputMin) {
         ui->statusBar->showMessage("Set Current Error: current output must bigger than 4mA");
         return;
     }
-    if (x > kCurrentOutputMax) {
+    if (x.microAmps > kCurrentOutputMax || (x.microAmps == kCurrentOutputMax && x.finer)) {
         ui->statusBar->showMessage("Set Current Error: current output must less than 20mA");
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCurrentOutputBase + channel,
-                              QVector<quint16>{quint16(std::trunc(x))}));
+                              QVector<quint16>{quint16(x.microAmps)}));
 }
 
 void MainWindow::on_voltageOutputPushButton_clicked()

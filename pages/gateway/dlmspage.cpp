@@ -154,7 +154,7 @@ void MainWindow::dlmsChkReadReady()
     if (takeReadValues(reply, kStatusCount, &v)) {
         // 0: the gateway has not seen the meter yet.
         const quint32 seen = registersToUInt32(v[0], v[1]);
-        ui->dlmsLstSeen->setText(seen ? formatTimestamp(seen) : QString());
+        ui->dlmsLstSeen->setText(formatDeviceTime(seen));
         ui->dlmsSts->setText(v[2] ? QStringLiteral("connected") : QStringLiteral("disconnected"));
         ui->statusBar->showMessage(tr("OK!"));
     }

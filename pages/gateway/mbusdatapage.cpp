@@ -166,7 +166,7 @@ void MainWindow::mbusReadValueReadReady()
                 row << new QStandardItem(c < header.size() ? header.at(c) : QString());
             row << new QStandardItem(QString::number(scaled, 'g', 10))
                 << new QStandardItem(unit) << new QStandardItem(quantity)
-                << new QStandardItem(formatTimestamp(registersToUInt32(rec[8], rec[9])));
+                << new QStandardItem(formatDeviceTime(registersToUInt32(rec[8], rec[9])));
             mbusDataModel->appendRow(row);
             mbusItems << row;
         }

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
+#include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QSerialPort>
+#include <QSpinBox>
 #include <QStatusBar>
 
 namespace {
@@ -20,6 +22,7 @@ const int kCommandStatusRegister = 800;
 const int kFrameSize = 4;
 const int kWriteBoundMs = 2000;    // real time: a stuck port must not hang the window
 const int kCloseWaitMs = 100;
+const int kErrorTimeout = 5000;
 
 } // namespace
 
@@ -102,10 +105,11 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
 }
 
 // Check: the gateway's command status, type in the high byte and return
-// value in the low byte.
+// value in the low byte. Unlike the other reads it leaves the status bar's
+// message standing.
 void MainWindow::on_pushButton_7_clicked()
 {
-    readRegister(kCommandStatusRegister, &MainWindow::mbusCheckResultReady);
+    readRegisters(kCommandStatusRegister, 1, this, &MainWindow::mbusCheckResultReady, StatusClear::Keep);
 }
 
 void MainWindow::mbusCheckResultReady()

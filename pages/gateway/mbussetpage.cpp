@@ -262,7 +262,7 @@ void MainWindow::mbusTimeStampReadReady()
         return;
     QVector<quint16> v;
     if (takeReadValues(reply, 2, &v)) {
-        ui->mbusTimestampEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
+        ui->mbusTimestampEdit->setText(formatDeviceTime(registersToUInt32(v[0], v[1])));
         ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();

@@ -68,9 +68,10 @@ void MainWindow::portReadReady()
     reply->deleteLater();
 }
 
+// A port is a whole number from 0 to 65535.
 void MainWindow::on_portWrite_clicked()
 {
-    writeNumber(ui->portLineEdit, kPortRegister);
+    writeNumber(ui->portLineEdit, kPortRegister, 0, 65535);
 }
 
 void MainWindow::on_topicRead_clicked()
@@ -85,7 +86,7 @@ void MainWindow::topicReadReady()
 
 void MainWindow::on_topicWrite_clicked()
 {
-    writeText(ui->topicLineEdit, kTopicStart, kTopicCount);
+    writeText(ui->topicLineEdit, kTopicStart, kTopicCount, TextPadding::None);
 }
 
 void MainWindow::on_idRead_clicked()

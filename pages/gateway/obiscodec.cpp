@@ -50,7 +50,7 @@ void decodeEntry(const QVector<quint16> &values, int offset, ObisRow *row)
     row->code = codeText(code);
     row->value = registersToText(entry.mid(kValueOffset, kValueRegisters));
     const quint32 seconds = registersToUInt32(entry.value(kTimeOffset), entry.value(kTimeOffset + 1));
-    row->timeText = seconds ? formatTimestamp(seconds) : QString();
+    row->timeText = formatDeviceTime(seconds);
     switch (entry.value(kStatusOffset)) {
     case 0: row->status = QStringLiteral("init"); break;
     case 1: row->status = QStringLiteral("active"); break;

@@ -153,7 +153,8 @@ void asDialog::on_appPushButton_clicked()
     MainWindow::delay(kHalfPauseMs);
     command.step(tr("Map rows 11-20"), [&] {
         w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart + kHalfRegisters,
-                                     mapModel::encodeRows(rows, kHalfRows, kHalfRows)));
+                                     mapModel::encodeRows(rows, kHalfRows, kHalfRows,
+                                                          mapModel::RowRule::AnyFieldSet)));
     });
     command.finish();
 }

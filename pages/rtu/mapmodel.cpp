@@ -41,8 +41,10 @@ bool mapModel::setData(const QModelIndex &index, const QVariant &value, int role
         return false;
 
     MapRow &row = rows[index.row()];
-    bool ok = false;
-    const uint number = value.toString().trimmed().toUInt(&ok);
+    // An emptied cell is 0 (for the function code still a warning).
+    const QString text = value.toString().trimmed();
+    bool ok = text.isEmpty();
+    const uint number = ok ? 0 : text.toUInt(&ok);
     switch (index.column()) {
     case 0:
         if (!ok || number > 255) {
@@ -112,12 +114,16 @@ bool mapModel::isSet(const MapRow &row)
     return row.functionCode >= 1 && row.functionCode <= 4;
 }
 
-QVector<quint16> mapModel::encodeRows(const QList<MapRow> &rows, int first, int count)
+QVector<quint16> mapModel::encodeRows(const QList<MapRow> &rows, int first, int count,
+                                      RowRule rule)
 {
     QVector<quint16> values;
     for (int r = first; r < first + count && r < rows.size(); ++r) {
         const MapRow &row = rows.at(r);
-        if (!isSet(row))
+        const bool taken = rule == RowRule::FunctionCodeSet
+            ? isSet(row)
+            : (row.id != 0 || row.functionCode != 0 || row.reg != 0);
+        if (!taken)
             continue;
         values << quint16(row.functionCode << 8 | row.id) << row.reg;
     }

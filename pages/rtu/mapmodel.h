@@ -30,10 +30,15 @@ public:
 
     // Map registers (pairs of function code << 8 | ID, register) -> rows.
     static QList<MapRow> decodeRows(const QVector<quint16> &values);
+    // Which rows a write sends: those with a function code of 1 to 4, or
+    // those with any field other than 0.
+    enum class RowRule { FunctionCodeSet, AnyFieldSet };
+
     // Rows first .. first + count - 1 as a full-width block of pairs: the
-    // rows with a function code of 1 to 4 in order, then zero pairs, so a
-    // row taken out leaves no stale entry behind in the device.
-    static QVector<quint16> encodeRows(const QList<MapRow> &rows, int first, int count);
+    // rows that the rule takes, in order, then zero pairs, so a row taken
+    // out leaves no stale entry behind in the device.
+    static QVector<quint16> encodeRows(const QList<MapRow> &rows, int first, int count,
+                                       RowRule rule = RowRule::FunctionCodeSet);
     static bool isSet(const MapRow &row);
 
 private:

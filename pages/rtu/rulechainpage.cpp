@@ -26,10 +26,12 @@ namespace {
 using EntryTable::showBox;
 using EntryTable::showError;
 
-bool stillAsShown(const RuleChainRow &shown, const RuleChainRow &current)
+// Delete needs a row shown in use; Edit also opens on a row shown without
+// a tag, as long as it is unchanged.
+bool stillAsShown(const RuleChainRow &shown, const RuleChainRow &current, bool needsTag = true)
 {
     return EntryTable::stillAsShown(
-        !shown.tag.isEmpty(), RuleCodec::sameRule(shown, current),
+        !needsTag || !shown.tag.isEmpty(), RuleCodec::sameRule(shown, current),
         QStringLiteral("The rule entry has changed, please check it and try again."));
 }
 
@@ -236,7 +238,7 @@ void MainWindow::ruleChainEditAction()
     const int entry = takeRuleChainTarget(&shown);
     if (entry < 0)
         return;
-    if (!stillAsShown(shown, ruleChainRows.at(entry)))
+    if (!stillAsShown(shown, ruleChainRows.at(entry), false))
         return;
     if (modbusDevice && !ruleChainEntryKnown(entry)) {
         showCheckFirst();
