@@ -12,8 +12,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 namespace {
 
 void closeFailedLink(QModbusClient *client)
@@ -22,18 +20,11 @@ void closeFailedLink(QModbusClient *client)
         client->disconnectDevice();
 }
 
-// The device directory's identity and change times: a serial port that
-// comes or goes adds or removes its node there. Empty when unknown.
+// A serial port that comes or goes adds or removes its node in the device
+// directory. Empty (list every tick) where there is none.
 QByteArray deviceDirStamp()
 {
-    struct stat st;
-    if (::stat("/dev", &st) != 0)
-        return QByteArray();
-    QByteArray stamp;
-    for (qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_mtim.tv_sec),
-                     qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
-        stamp += QByteArray::number(v) + ' ';
-    return stamp;
+    return directoryStamp(deviceDirectory());
 }
 
 MainWindow::PortLister g_portLister = &systemSerialPortNames;
@@ -92,7 +83,8 @@ MainWindow::MainWindow(QWidget *parent)
     sensorConfigLoaded = false;
     sensorEditDone = false;
 
-    fillPortList(listPorts());
+    // Listing the ports takes a while; the window shows first.
+    QTimer::singleShot(0, this, [this] { updatePortList(); });
 
     const char *const mbusHeaders[] = {"Address", "Mode", "SerialNumber ", "Manu", "Version",
                                        "Medium", "Value", "Unit", "Description", "TimeStamp  "};
@@ -259,7 +251,11 @@ void MainWindow::serialAlarmTask()
         && g_portStamp && g_portStamp() == portStampSeen)
         return;
     portTicksSinceListing = 0;
+    updatePortList();
+}
 
+void MainWindow::updatePortList()
+{
     const QStringList now = listPorts();
     if (now.size() == portNames.size()) {
         bool same = true;
@@ -271,7 +267,7 @@ void MainWindow::serialAlarmTask()
 
     portNames.clear();
     ui->portComboBox->clear();
-    fillPortList(availablePortNames());
+    fillPortList(now);
 }
 
 void MainWindow::asMenuPaint(const QPoint &pos)

@@ -223,6 +223,7 @@ public:
     QByteArray portStampSeen;
     int portTicksSinceListing = 0;
     QStringList listPorts();
+    void updatePortList();  // lists the ports; refills the combo when they differ
 public slots:
 
     // --- end-node pages ---

@@ -221,6 +221,7 @@ void TestEventLog::init()
     device->setRegister(3000, 0);
 
     w = new MainWindow;
+    QCoreApplication::processEvents(); // the first port listing
     QCOMPARE(ui()->portComboBox->currentText(), g_portName);
     w->modbusDevice->setTimeout(300);
     w->modbusDevice->setNumberOfRetries(0);

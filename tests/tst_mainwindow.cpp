@@ -401,6 +401,11 @@ void TestMainWindow::portWatchStamp()
     MainWindow::setPortLister(&countedPorts, &fakeStamp);
     w = new MainWindow;
     w->portWatchTimer->stop();
+    // The first listing waits for the event loop, so that the window shows
+    // without it.
+    QCOMPARE(g_listings, 0);
+    QCOMPARE(w->ui->portComboBox->count(), 0);
+    QCoreApplication::processEvents();
     QCOMPARE(g_listings, 1);
     QCOMPARE(comboItems(w->ui->portComboBox), QStringList{"ttyS0"});
 
