@@ -142,6 +142,7 @@ void MainWindow::on_dtlsApply_clicked()
     const QString user = ui->dtlsUSerIDLineEdit->text();
     const QString psk = ui->dtlsPSKLineEdit->text();
 
+    ui->statusBar->clearMessage();
     BusyControls busy{ui->dtlsApply, ui->dtlsReload};
     MultiStepCommand command(this);
     if (!command.step(tr("URL Get"), [&] { return textFitsField(urlGet, kUrlGetRegisters); }))

@@ -162,6 +162,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     if (!modbusDevice)
         return;
 
+    ui->statusBar->clearMessage();
     // Add, Clear, Edit and Delete change the entries that Reload reads.
     BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
                       sensorMenu->actions());
