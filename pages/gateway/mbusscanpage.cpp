@@ -10,10 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
-#include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QSerialPort>
-#include <QSpinBox>
 #include <QStatusBar>
 
 namespace {
@@ -22,7 +20,6 @@ const int kCommandStatusRegister = 800;
 const int kFrameSize = 4;
 const int kWriteBoundMs = 2000;    // real time: a stuck port must not hang the window
 const int kCloseWaitMs = 100;
-const int kErrorTimeout = 5000;
 
 } // namespace
 

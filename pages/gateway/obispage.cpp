@@ -89,7 +89,7 @@ void MainWindow::slotContextMent(QPoint pos)
 bool MainWindow::obisEntryKnown(int entry) const
 {
     return entry >= 0 && entry < ObisCodec::kEntryCount
-           && (obisBlocksLoaded & (1 << (entry / kBlockEntries)));
+           && EntryTable::blockLoaded(obisBlocksLoaded, entry, kBlockEntries);
 }
 
 int MainWindow::takeObisTarget(ObisRow *shown)
