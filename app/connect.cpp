@@ -149,7 +149,7 @@ void MainWindow::readModelName()
                                kModelNameRegisters);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        ui->statusBar->showMessage(readSendErrorText(modbusDevice), 5000);
+        reportFailure(readSendErrorText(modbusDevice), 5000);
         return;
     }
     modelNameReply = reply;
@@ -181,9 +181,9 @@ void MainWindow::modelNameReadReady()
         ui->portEdit_3->setText(name);
         ui->statusBar->showMessage(tr("OK!"));
     } else if (reply->error() == QModbusDevice::ProtocolError) {
-        ui->statusBar->showMessage(readErrorText(reply), 5000);
+        reportFailure(readErrorText(reply), 5000);
     } else {
-        ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+        reportFailure(tr("Unknown Device: Please input the correct type of IOT Devices."));
         ui->portEdit_3->setText("Unknown Device");
     }
     reply->deleteLater();
@@ -206,7 +206,7 @@ void MainWindow::fillChannelCombos()
         // No answer within the limit: give up on it as on a time-out.
         modelNameReply = nullptr;
         if (ui->portEdit_3->text().isEmpty() && loggedIn) {
-            ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+            reportFailure(tr("Unknown Device: Please input the correct type of IOT Devices."));
             ui->portEdit_3->setText("Unknown Device");
         }
     }
@@ -289,6 +289,7 @@ void MainWindow::resetConnectionState()
 
     forgetDeviceValues();
     loggedIn = false;
+    linkChanged();
     loginAborted = false;
     ui->FrequencyComboBox->clear();
 }

@@ -169,17 +169,20 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     MultiStepCommand command(this);
     on_sensorClearPushButton_clicked();
 
-    delay(1000);
+    command.pause(1000);
     command.step(tr("Entries 1-10"), [&] {
         readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
     });
-    delay(1000);
+    command.pause(1000);
     command.step(tr("Entries 11-20"), [&] {
         readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
                       &MainWindow::sensorUpdateReadReady);
     });
-    delay(1000);
+    command.pause(1000);
     command.finish();
+    // Entries read before the link changed are not shown as the new device's.
+    if (command.linkLost())
+        on_sensorClearPushButton_clicked();
 
     sensorModel->setList(sensorRows);
 
@@ -257,7 +260,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     command.step(tr("Sensor values"), [&] {
         readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
     });
-    delay(100);
+    command.pause(100);
     if (command.finish())
         showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
     else
