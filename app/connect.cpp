@@ -111,8 +111,9 @@ void MainWindow::on_connectButton_clicked()
     for (;;) {
         if (loggedIn)
             break;
-        // A dialog that was hidden without a close event ends the wait too.
-        if (loginAborted || dialog->isHidden()) {
+        // A dialog that was hidden without a close event ends the wait too,
+        // and so does the application quitting.
+        if (loginAborted || dialog->isHidden() || Timing::quitting()) {
             activeLogin = nullptr;
             dialog.reset();
             // A login reply still in flight must not leave the link open
@@ -133,10 +134,12 @@ void MainWindow::on_connectButton_clicked()
     ui->actionConnect->setEnabled(!linkUp);
     ui->actionDisconnect->setEnabled(linkUp);
 
+    const quint64 epoch = linkEpoch;
     readModelName();
     fillChannelCombos();
     // A disconnect inside the wait has already undone the connection.
-    if (loggedIn && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState)
+    if (loggedIn && linkEpoch == epoch && !Timing::quitting() && modbusDevice
+        && modbusDevice->state() == QModbusDevice::ConnectedState)
         configurePagesForModel();
 
     connectRunning = false;
@@ -192,15 +195,16 @@ void MainWindow::modelNameReadReady()
 void MainWindow::fillChannelCombos()
 {
     // Until the name is in, the read has ended without one (an exception
-    // reply, a request that could not be sent), the link is gone, or the
-    // limit has passed.
+    // reply, a request that could not be sent), the link is gone or has
+    // changed, the limit has passed, or the application quits.
     QElapsedTimer waited;
     waited.start();
     const int limit = Timing::scaled(kModelWaitLimitMs);
+    const quint64 epoch = linkEpoch;
     do {
         delay(kModelPollMs);
     } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
-             && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState);
+             && linkEpoch == epoch && !Timing::quitting());
 
     if (modelNameReply) {
         // No answer within the limit: give up on it as on a time-out.
@@ -212,7 +216,8 @@ void MainWindow::fillChannelCombos()
     }
 
     // Disconnected during the wait: the lists stay as the disconnect left them.
-    if (!loggedIn || !modbusDevice || modbusDevice->state() != QModbusDevice::ConnectedState)
+    if (!loggedIn || linkEpoch != epoch || Timing::quitting() || !modbusDevice
+        || modbusDevice->state() != QModbusDevice::ConnectedState)
         return;
 
     QComboBox *const lists[] = {ui->currentInputComboBox, ui->currentOutputComboBox,

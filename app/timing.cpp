@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -29,7 +30,18 @@ void runLoopFor(int ms)
     });
     timer.start(ms);
     loop.exec();
-    g_quitting = !fired;
+    if (fired || g_quitting) {
+        g_quitting = !fired;
+        return;
+    }
+    g_quitting = true;
+    // The application's own loop, once it has returned, can be run again.
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && watched != app) {
+        watched = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = false; });
+    }
 }
 
 } // namespace

@@ -79,6 +79,7 @@ void MainWindow::on_monitorRadioButton_clicked()
 {
     if (!monitorTimer) {
         monitorTimer = new QTimer(this);
+        monitorTimer->setTimerType(Qt::PreciseTimer);
         monitorTimer->setInterval(Timing::scaled(60000));
         connect(monitorTimer, &QTimer::timeout, this, &MainWindow::on_monitorCheckpushButton_clicked);
     }

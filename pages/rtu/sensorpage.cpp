@@ -192,7 +192,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         box.setWindowIconText(QStringLiteral("Tip"));
         box.setText(QStringLiteral("Read sensor-Configuration done, thanks for patience"));
         box.setStandardButtons(QMessageBox::NoButton);
-        QTimer::singleShot(Timing::scaled(3000), &box, &QMessageBox::accept);
+        QTimer::singleShot(Timing::scaled(3000), Qt::PreciseTimer, &box, &QMessageBox::accept);
         box.exec();
     } else {
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
