@@ -11,6 +11,7 @@
 #include "sensoredit.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCursor>
 #include <QDebug>
@@ -37,19 +38,12 @@ const int kValueCount = 50;
 using EntryTable::showBox;
 using EntryTable::showError;
 
-bool sameEntry(const SensorRow &a, const SensorRow &b)
-{
-    return a.name == b.name && a.slaveId == b.slaveId && a.functionCode == b.functionCode
-           && a.address == b.address && a.length == b.length;
-}
-
 // Edit and Delete act only on an entry that is still the one the table
 // showed the operator; otherwise they say so.
 bool stillAsShown(const SensorRow &shown, const SensorRow &current)
 {
-    return EntryTable::stillAsShown(
-        !shown.name.isEmpty(), sameEntry(shown, current),
-        QStringLiteral("The sensor entry has changed, please check it and try again."));
+    return EntryTable::stillAsShown(!shown.name.isEmpty(), SensorCodec::sameEntry(shown, current),
+                                    SensorCodec::entryChangedMessage());
 }
 
 // Shows each of the first count rows of the view whose row holds a name.
@@ -337,11 +331,16 @@ void MainWindow::sensEdit()
         return;
     }
 
-    // One edit at a time: a second request brings the open dialog forward.
-    if (sensorEditDialog->isVisible()) {
+    // One edit at a time, and none while Reload waits: both turn the menu's
+    // Edit off, and a double click must not get past that. An open dialog
+    // comes forward.
+    const QAction *editAction = sensorMenu->actions().value(0);
+    if (sensorEditDialog->isVisible() || (editAction && !editAction->isEnabled())) {
         sensorTargetRow = -1;
-        sensorEditDialog->raise();
-        sensorEditDialog->activateWindow();
+        if (sensorEditDialog->isVisible()) {
+            sensorEditDialog->raise();
+            sensorEditDialog->activateWindow();
+        }
         return;
     }
 
@@ -358,6 +357,20 @@ void MainWindow::sensEdit()
         return;
     }
 
+    // Reload, Add, Clear and Delete would change the entry under the dialog.
+    BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
+                      sensorMenu->actions());
+    const quint64 epoch = linkEpoch;
+    bool edited = false;
+    SensorRow entry;
+    const QMetaObject::Connection handover =
+        connect(sensorEditDialog, &sensor_edit::entryEdited, this, [&](int row, const SensorRow &r) {
+            if (row == slot) {
+                entry = r;
+                edited = true;
+            }
+        });
+
     sensorEditDone = false;
     sensorEditDialog->row = slot;
     sensorEditDialog->fillFromSensorRow();
@@ -365,16 +378,22 @@ void MainWindow::sensEdit()
     sensorEditDialog->setWindowTitle(QStringLiteral("Sensor Setting"));
 
     // The dialog's Edit button stores the row and closes it; closing it any
-    // other way ends the wait without a write.
-    while (!sensorEditDone && sensorEditDialog->isVisible())
+    // other way ends the wait without a write, and so does quitting.
+    while (!sensorEditDone && sensorEditDialog->isVisible() && !Timing::quitting())
         delay(500);
-    if (!sensorEditDone)
+    disconnect(handover);
+    sensorEditDone = false;
+    if (!edited || Timing::quitting())
         return;
 
-    if (modbusDevice)
-        writeSensorEntry(sensorRows.at(slot), slot);
+    // What the dialog stored may have been replaced, or the link changed,
+    // since its button was pressed.
+    if (linkEpoch != epoch || !SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
+        showError(SensorCodec::entryChangedMessage());
+        return;
+    }
+    writeSensorEntry(entry, slot);
     sensorModel->setList(sensorRows);
-    sensorEditDone = false;
 }
 
 void MainWindow::on_sensorTableView_doubleClicked(const QModelIndex &index)
