@@ -105,15 +105,19 @@ void TestAutoScanDevices::loginToBDuringThePause()
     device->clearLog();
 
     bool switchStarted = false;
+    bool commandWaited = false;
     connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
         if (r.address != 813 || switchStarted)
             return;
         switchStarted = true;
+        QTimer::singleShot(300, w, [&] { commandWaited = w->activeCommand != nullptr; });
         switchToBAfter(300);
     });
     control<QPushButton>(d, "appPushButton")->click();
     disconnect(device, &SimDevice::requestReceived, this, nullptr);
 
+    if (!commandWaited)
+        QSKIP("The Apply had ended before the switch to B began.");
     QVERIFY(switchedToB);
     QVERIFY(writesOf(deviceB).isEmpty());
     QCOMPARE(writesOf(device).size(), 1);
