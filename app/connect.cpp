@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "asdialog.h"
 #include "logindialog.h"
 #include "registers.h"
 #include "timing.h"
@@ -14,6 +15,7 @@
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QPointer>
+#include <QSerialPort>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -95,6 +97,14 @@ void MainWindow::on_connectButton_clicked()
             activeLogin->raise();
             activeLogin->activateWindow();
         }
+        return;
+    }
+
+    // The event-log download or an M-Bus command holds the port and gives
+    // it back to the link when it ends: a login now cannot reach the device,
+    // and the link would come back without one.
+    if (serialPort && serialPort->isOpen()) {
+        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."), 5000);
         return;
     }
 
@@ -328,4 +338,7 @@ void MainWindow::forgetDeviceValues()
     mbusMeterHeaders.clear();
     // DLMS-Data page: the OBIS entries read, so which of them are free.
     obisBlocksLoaded = 0;
+    // Auto-scan map dialogs: the map each of them read, which Apply writes whole.
+    for (asDialog *dialog : findChildren<asDialog *>())
+        dialog->forgetMapRead();
 }

@@ -54,6 +54,9 @@ private slots:
     void mapApply();
     void mapApplyAfterFirstHalfFails();
     void mapApplyCannotStartTwice();
+    void mapApplyNeedsCheck_data();
+    void mapApplyNeedsCheck();
+    void twoDialogsApplyOneAtATime();
     void edits_data();
     void edits();
     void refusedFunctionCodeWarnsOnce();
@@ -70,6 +73,21 @@ private:
         w->asSettingAction();
         return w->autoScanDialog;
     }
+    // Map Check, answered.
+    void checkMap(asDialog *d)
+    {
+        ui()->statusBar->clearMessage();
+        control<QPushButton>(d, "asCheckPushButton")->click();
+        QVERIFY(waitForMessage());
+    }
+    void setRow(asDialog *d, int row, int id, int functionCode, int reg)
+    {
+        MapRow &r = d->scanModel->rows[row];
+        r.id = quint8(id);
+        r.functionCode = quint8(functionCode);
+        r.reg = quint16(reg);
+    }
+    Ui::MainWindow *ui() const { return w->ui; }
     QStringList rowTexts(asDialog *d, int row) const
     {
         QStringList texts;
@@ -166,9 +184,10 @@ void TestAutoScan::mapApply()
 {
     QFETCH(CellList, cells);
     QFETCH(Regs, map);
-    device->setRegisters(813, Regs(40, 0xAAAA));
-
     asDialog *d = openDialog();
+    checkMap(d);
+    device->setRegisters(813, Regs(40, 0xAAAA));
+    device->clearLog();
     for (const Cells &c : cells) {
         MapRow &row = d->scanModel->rows[c.row];
         row.id = quint8(c.id);
@@ -190,8 +209,10 @@ void TestAutoScan::mapApply()
 
 void TestAutoScan::mapApplyAfterFirstHalfFails()
 {
-    device->answerException(813, 832, 4);
     asDialog *d = openDialog();
+    checkMap(d);
+    device->clearLog();
+    device->answerException(813, 832, 4);
     d->scanModel->rows[10].functionCode = 3;
     d->scanModel->rows[10].id = 2;
     control<QPushButton>(d, "appPushButton")->click();
@@ -208,6 +229,8 @@ void TestAutoScan::mapApplyAfterFirstHalfFails()
 void TestAutoScan::mapApplyCannotStartTwice()
 {
     asDialog *d = openDialog();
+    checkMap(d);
+    device->clearLog();
     d->scanModel->rows[0] = MapRow{};
     d->scanModel->rows[0].id = 1;
     d->scanModel->rows[0].functionCode = 3;
@@ -238,6 +261,120 @@ void TestAutoScan::mapApplyCannotStartTwice()
     QCOMPARE(message(), QString("OK!"));
     QVERIFY(apply->isEnabled());
     QVERIFY(check->isEnabled());
+}
+
+// Apply writes all 20 entries, so only over a map that a Check of this
+// dialog read whole from the device on the link as it is now.
+void TestAutoScan::mapApplyNeedsCheck_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("checked") << "check" << false;
+    QTest::newRow("never checked") << "" << true;
+    QTest::newRow("check refused") << "exception" << true;
+    QTest::newRow("check answered half the map") << "short" << true;
+    QTest::newRow("checked, then a check refused") << "check,exception" << true;
+    QTest::newRow("checked, then the link reopened") << "check,reopen" << true;
+    QTest::newRow("checked, link reopened, checked again") << "check,reopen,check" << false;
+    QTest::newRow("checked in the other dialog") << "other" << true;
+}
+
+void TestAutoScan::mapApplyNeedsCheck()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, refused);
+    Regs map(40, 0);
+    map[0] = 0x0305;
+    map[1] = 100;
+    map[20] = 0x0407;
+    map[21] = 200;
+    device->setRegisters(813, map);
+
+    asDialog *other = openDialog();
+    asDialog *d = openDialog();
+    for (const QString &step : before.split(',', Qt::SkipEmptyParts)) {
+        if (step == "check") {
+            checkMap(d);
+        } else if (step == "other") {
+            checkMap(other);
+        } else if (step == "exception" || step == "short") {
+            if (step == "exception")
+                device->answerException(813, 852, 2);
+            else
+                device->answerShort(813, 852, 20);
+            checkMap(d);
+            QVERIFY2(message().startsWith("Read response error"), qPrintable(message()));
+            device->clearRules();
+        } else if (step == "reopen") {
+            w->modbusDevice->disconnectDevice();
+            QVERIFY(openQuickClient(w->modbusDevice, pty->pathB()));
+        }
+    }
+    device->clearLog();
+    boxes->clear();
+    setRow(d, 1, 9, 4, 300);
+    control<QPushButton>(d, "appPushButton")->click();
+
+    if (!refused) {
+        QCOMPARE(boxes->count(), 0);
+        QCOMPARE(writes().size(), 2);
+        map[2] = 0x0409;
+        map[3] = 300;
+        QCOMPARE(device->registerValues(813, 40), map);
+        return;
+    }
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().text,
+             QString("Please Check the auto scan map of the connected device first."));
+    QVERIFY(writes().isEmpty());
+    QCOMPARE(device->registerValues(813, 40), map);
+}
+
+// Each dialog has its own table; while one writes its halves, neither
+// Apply nor Check of another may run (the device would keep one dialog's
+// first half and the other's second).
+void TestAutoScan::twoDialogsApplyOneAtATime()
+{
+    asDialog *first = openDialog();
+    asDialog *second = openDialog();
+    checkMap(first);
+    checkMap(second);
+    setRow(first, 0, 1, 3, 10);
+    setRow(first, 10, 1, 3, 11);
+    setRow(second, 0, 2, 4, 20);
+    setRow(second, 10, 2, 4, 21);
+    device->clearLog();
+
+    bool pressed = false;
+    connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
+        if (r.address != 813 || pressed)
+            return;
+        pressed = true;
+        QTimer::singleShot(0, second, [&] {
+            control<QPushButton>(second, "appPushButton")->click();
+            control<QPushButton>(second, "asCheckPushButton")->click();
+        });
+    });
+    control<QPushButton>(first, "appPushButton")->click();
+    disconnect(device, &SimDevice::requestReceived, this, nullptr);
+
+    QVERIFY(pressed);
+    QCOMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->boxes().at(0).text,
+             QString("Another map Apply is writing; please try again when it ends."));
+    QCOMPARE(boxes->boxes().at(1).text,
+             QString("A map Apply is writing; please Check again when it ends."));
+    QCOMPARE(device->requests().size(), 2);
+    QCOMPARE(device->registerValues(813, 2), (Regs{0x0301, 10}));
+    QCOMPARE(device->registerValues(833, 2), (Regs{0x0301, 11}));
+    QCOMPARE(message(), QString("OK!"));
+
+    // Once the first has ended, the second writes its own table.
+    boxes->clear();
+    control<QPushButton>(second, "appPushButton")->click();
+    QCOMPARE(boxes->count(), 0);
+    QCOMPARE(device->registerValues(813, 2), (Regs{0x0402, 20}));
+    QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 21}));
 }
 
 void TestAutoScan::edits_data()

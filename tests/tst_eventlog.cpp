@@ -2,6 +2,8 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
+#include "connectprobe.h"
+#include "logindriver.h"
 #include "ptypair.h"
 #include "regcodec.h"
 #include "simdevice.h"
@@ -108,6 +110,7 @@ private slots:
     void downloadGoodLog();
     void downloadFailures_data();
     void downloadFailures();
+    void connectDuringDownload();
     void clearHidesRows();
     void parseFile_data();
     void parseFile();
@@ -431,6 +434,48 @@ void TestEventLog::downloadFailures()
     QVERIFY(ui()->ELogChkPushButton->isEnabled());
     QTest::qWait(50);
     QCOMPARE(boxes->count(), 1);
+}
+
+// Connect pressed while the download holds the port, before the progress
+// dialog is up: refused, so the download's end brings the link back with
+// the login, the model name and the page gating it had.
+void TestEventLog::connectDuringDownload()
+{
+    const QString model = QStringLiteral("KP320-400");
+    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    w->modbusDevice->disconnectDevice();
+    ui()->portComboBox->addItem(modbusPty->pathB());
+    ui()->portComboBox->setCurrentIndex(ui()->portComboBox->count() - 1);
+    QVERIFY(connectAndLogin(w, "admin", "secret"));
+    QVERIFY(w->loggedIn);
+    const QString shownModel = ui()->portEdit_3->text();
+    QVERIFY(shownModel.startsWith(model));
+    const int gatedPage = 3;
+    QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
+    ui()->portComboBox->setCurrentIndex(0); // the line the log comes on
+
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents());
+    YmodemSender sender(linePty->pathB(), o);
+    bool senderOpen = false;
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(enable());
+
+    ConnectProbe probe(w);
+    probe.afterPress = [&] { senderOpen = sender.open(); };
+    ui()->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+
+    QVERIFY(probe.pressed);
+    QVERIFY(senderOpen);
+    QVERIFY(!probe.loginShown);
+    QCOMPARE(probe.statusAfterPress,
+             QStringLiteral("The serial port is busy with a transfer; try again when it ends."));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(ui()->portEdit_3->text(), shownModel);
+    QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
+    QCOMPARE(w->eventRows.size(), 4);
 }
 
 void TestEventLog::clearHidesRows()

@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "boxcatcher.h"
+#include "connectprobe.h"
 #include "devicetest.h"
 #include "timing.h"
 
@@ -95,6 +96,7 @@ private slots:
     void unopenablePort_data();
     void unopenablePort();
     void reopenFailureReported();
+    void connectWhileFrameHoldsPort();
     void check_data();
     void check();
 
@@ -602,6 +604,24 @@ void TestMbus::reopenFailureReported()
     QCOMPARE(boxes->last().title, QString("OK"));
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY2(message().startsWith("The Modbus link could not be reopened: "), qPrintable(message()));
+}
+
+// Connect pressed while the frame holds the port: refused, no login
+// behind the command, and the link that was up comes back.
+void TestMbus::connectWhileFrameHoldsPort()
+{
+    QVERIFY(linkOnRawLine());
+    ConnectProbe probe(w);
+    w->ui->pushButton_11->click();
+
+    QVERIFY(probe.pressed);
+    QVERIFY(!probe.loginShown);
+    QCOMPARE(probe.statusAfterPress,
+             QString("The serial port is busy with a transfer; try again when it ends."));
+    QCOMPARE(boxes->last().text, QString("write cmd ok"));
+    QTRY_COMPARE(received, QByteArray("\x5A\x11\x00\x00", 4));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(!w->serialPort->isOpen());
 }
 
 void TestMbus::check_data()

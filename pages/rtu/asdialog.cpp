@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
+#include "entrytable.h"
 #include "mapmodel.h"
 #include "multistep.h"
 #include "registers.h"
@@ -52,6 +53,26 @@ asDialog::~asDialog()
 MainWindow *asDialog::mainWindow() const
 {
     return qobject_cast<MainWindow *>(parentWidget());
+}
+
+bool asDialog::mapRead() const
+{
+    const MainWindow *w = mainWindow();
+    return m_mapRead && w && w->linkEpoch == m_mapReadEpoch;
+}
+
+bool asDialog::refuseWhileApplying(const QString &text) const
+{
+    const MainWindow *w = mainWindow();
+    if (!w)
+        return false;
+    for (const asDialog *dialog : w->findChildren<asDialog *>()) {
+        if (dialog->applying()) {
+            EntryTable::showBox(QStringLiteral("Information"), text);
+            return true;
+        }
+    }
+    return false;
 }
 
 void asDialog::initMapTable()
@@ -114,8 +135,14 @@ void asDialog::on_applyMapPushButton_clicked()
 
 void asDialog::on_asCheckPushButton_clicked()
 {
-    if (MainWindow *w = mainWindow())
-        w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+    // Read while an Apply writes, the map would be half old, half new.
+    if (refuseWhileApplying(tr("A map Apply is writing; please Check again when it ends.")))
+        return;
+    m_checkEpoch = w->linkEpoch;
+    w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
 }
 
 void asDialog::mapSetSlot()
@@ -124,9 +151,14 @@ void asDialog::mapSetSlot()
     MainWindow *w = mainWindow();
     if (!reply || !w)
         return;
+    // A failed or short read leaves the table as it was, no longer known
+    // to be the device's.
+    m_mapRead = false;
     QVector<quint16> v;
     if (w->takeReadValues(reply, 2 * mapModel::kRows, &v)) {
         scanModel->setList(mapModel::decodeRows(v));
+        m_mapRead = w->linkEpoch == m_checkEpoch;
+        m_mapReadEpoch = m_checkEpoch;
         w->ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();
@@ -139,10 +171,21 @@ void asDialog::on_appPushButton_clicked()
     MainWindow *w = mainWindow();
     if (!w || !w->modbusDevice)
         return;
+    // Another dialog's halves would interleave with these on the device.
+    if (refuseWhileApplying(tr("Another map Apply is writing; please try again when it ends.")))
+        return;
+    // All 20 entries are written: a table that did not come from this
+    // device would replace the entries the operator never saw.
+    if (!mapRead()) {
+        EntryTable::showBox(QStringLiteral("Information"),
+                            tr("Please Check the auto scan map of the connected device first."));
+        return;
+    }
     const QList<MapRow> rows = scanModel->rows;
 
     // A second Apply or a Check during the pause would interleave with
     // the halves.
+    m_applying = true;
     BusyControls busy{ui->appPushButton, ui->asCheckPushButton};
     MultiStepCommand command(w);
     command.step(tr("Map rows 1-10"), [&] {
@@ -157,4 +200,5 @@ void asDialog::on_appPushButton_clicked()
                                                           mapModel::RowRule::AnyFieldSet)));
     });
     command.finish();
+    m_applying = false;
 }

@@ -24,6 +24,14 @@ public:
     mapModel *scanModel = nullptr;
     Ui::asDialog *ui = nullptr;
 
+    // Whether the table holds the map as a Check read it from the connected
+    // device on this connection: only then may Apply write it.
+    bool mapRead() const;
+    // Forgets that the table came from the device (the device is gone).
+    void forgetMapRead() { m_mapRead = false; }
+    // Whether this dialog's map Apply is writing.
+    bool applying() const { return m_applying; }
+
 private slots:
     void on_checkMapPushButton_clicked();
     void on_applyMapPushButton_clicked();
@@ -35,4 +43,12 @@ private slots:
 private:
     void initMapTable();
     MainWindow *mainWindow() const;
+    // A map Apply of any of the window's dialogs is writing; refuses with
+    // a box then.
+    bool refuseWhileApplying(const QString &text) const;
+
+    bool m_mapRead = false;
+    quint64 m_mapReadEpoch = 0;   // link of the Check that read the map
+    quint64 m_checkEpoch = 0;     // link the last map Check was sent on
+    bool m_applying = false;
 };

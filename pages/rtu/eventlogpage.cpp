@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "channelpair.h"
+#include "timing.h"
 #include "ymodem.h"
 
 #include <QDateTime>
@@ -121,6 +122,8 @@ void MainWindow::on_ELogChkPushButton_clicked()
         ymodemTransfer->sendPoll();
         delay(kPollIntervalMs);
         if (ymodemTransfer->headerReceived)
+            return;
+        if (Timing::quitting())
             return;
     }
     ymodemTransfer->abort(QStringLiteral("The device did not answer the event log request."));
