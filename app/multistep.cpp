@@ -42,13 +42,9 @@ MultiStepCommand::~MultiStepCommand()
     qDeleteAll(m_pending);
 }
 
-bool MultiStepCommand::bound()
+bool MultiStepCommand::bound() const
 {
-    if (m_window->linkEpoch != m_linkEpoch || Timing::quitting()) {
-        noteLinkLost();
-        return false;
-    }
-    return true;
+    return m_window->linkEpoch == m_linkEpoch && !Timing::quitting();
 }
 
 void MultiStepCommand::noteLinkLost()
@@ -61,7 +57,10 @@ void MultiStepCommand::noteLinkLost()
 
 void MultiStepCommand::linkChanged()
 {
-    bound();
+    // A request in flight fails with the link: the failure is its step's.
+    // Otherwise it is the failure of the step that is not sent.
+    if (!bound() && (m_sending || !allAnswered()))
+        noteLinkLost();
 }
 
 bool MultiStepCommand::enterStep(const QString &name)
@@ -70,6 +69,7 @@ bool MultiStepCommand::enterStep(const QString &name)
         return true;
     m_step = name;
     m_stepSent = false;
+    noteLinkLost();
     return false;
 }
 
@@ -179,7 +179,8 @@ bool MultiStepCommand::finish(int maxWaitMs)
         return !failed();
 
     waitForAnswers(maxWaitMs);
-    bound();
+    if (!bound())
+        noteLinkLost();
 
     m_finished = true;
     m_handling = nullptr;

@@ -69,10 +69,10 @@ public:
 
     // Whether the link, the login and the application are still those the
     // command started with.
-    bool bound();
+    bool bound() const;
     // The link closed or changed, or the application quit, while the
     // command ran: what it read may belong to a device that is gone.
-    bool linkLost() { return !bound(); }
+    bool linkLost() const { return !bound(); }
 
     // Waits for the outstanding replies, at most maxWaitMs of real time
     // (by default as long as the client may take to give up on a request),
