@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "asdialog.h"
 #include "regcodec.h"
 #include "rulecodec.h"
 #include "sensorcodec.h"
@@ -51,8 +52,11 @@ private slots:
     void commandStopsWhenTheLinkChanges();
     void scheduleCheckCountsARepeatedFailureText();
     void systemReloadCountsARepeatedFailureText();
+    void mapApplyCountsARepeatedFailureText();
 
 private:
+    static void click(QWidget *dialog, const char *name) { control<QPushButton>(dialog, name)->click(); }
+    using DeviceTest::click;
     // Fills device A with entries that would show if the command mixed
     // them into B's session.
     void fillA();
@@ -221,6 +225,27 @@ void TestBound::systemReloadCountsARepeatedFailureText()
     w->systemSettingsDialog->on_systemReload_clicked();
     QCOMPARE(message(), "Username: " + versionText);
     QVERIFY(w->systemSettingsDialog->findChild<QLineEdit *>("usernameLineEdit")->text().isEmpty());
+}
+
+// A failed basic-settings Apply shows the text that both map halves are
+// refused with next: the map Apply ends on its failure, not on "OK!".
+void TestBound::mapApplyCountsARepeatedFailureText()
+{
+    login(device, pty, "SIM-DEVICE-A");
+    w->asSettingAction();
+    asDialog *d = w->autoScanDialog;
+    QVERIFY(d);
+    click(d, "asCheckPushButton");
+    QTRY_COMPARE(message(), QString("OK!"));
+
+    device->answerException(810, 852, 0x02);
+    control<QLineEdit>(d, "mapLoopLineEdit")->setText("5");
+    control<QLineEdit>(d, "mapIntervalLineEdit")->setText("6");
+    click(d, "applyMapPushButton");
+    QTRY_VERIFY(message().startsWith("Write response error: "));
+    const QString settingsText = message();
+    click(d, "appPushButton");
+    QCOMPARE(message(), "Map rows 1-10: " + settingsText);
 }
 
 QTEST_MAIN(TestBound)
