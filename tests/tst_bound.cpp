@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include "asdialog.h"
+#include "obiscodec.h"
 #include "regcodec.h"
 #include "rulecodec.h"
 #include "sensorcodec.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QModbusClient>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -26,7 +28,10 @@ namespace {
 
 using Regs = QVector<quint16>;
 
-enum Command { NbApply, MqttApply, NbReload, MonitorCheck, SensorReload, RuleCheck };
+enum Command {
+    NbApply, MqttApply, NbReload, DtlsReload, MbusSetReload, MbusRead, ObisReload,
+    MonitorCheck, SensorReload, RuleCheck
+};
 
 Regs tagged(const QString &tag, int registers)
 {
@@ -99,6 +104,13 @@ void TestBound::fillA()
     }
     device->setRegisters(4000, textToRegisters("apn.of.a", 16));
     device->setRegisters(4016, textToRegisters("userA", 8));
+    device->setRegisters(4735, textToRegisters("coap://a", 40));
+    device->setRegisters(2000, Regs{0x0501, 0, 0, 0, 0, 0, 60});
+    Regs code;
+    QString shown;
+    QVERIFY(ObisCodec::parseCode("01 00 01 08 00 FF", &code, &shown));
+    for (int e = 0; e < 20; ++e)
+        device->setRegisters(quint16(ObisCodec::kFirstRegister + ObisCodec::kEntryRegisters * e), code);
 }
 
 void TestBound::run(Command command)
@@ -120,6 +132,10 @@ void TestBound::run(Command command)
         click("mqttApply");
         break;
     case NbReload: click("nbReload"); break;
+    case DtlsReload: click("dtlsReload"); break;
+    case MbusSetReload: click("mbusSetReload"); break;
+    case MbusRead: click("mbusPrimaryRead"); break;
+    case ObisReload: click("obisReload"); break;
     case MonitorCheck: click("monitorCheckpushButton"); break;
     case SensorReload: click("sensorUpdatePushButton"); break;
     case RuleCheck: click("ruleChkPushButton"); break;
@@ -135,6 +151,21 @@ void TestBound::expectNothingOfA(Command command)
     case NbReload:
         QCOMPARE(w->ui->apnLineEdit->text(), QString());
         QCOMPARE(w->ui->userLineEdit->text(), QString());
+        break;
+    case DtlsReload:
+        QCOMPARE(w->ui->dtlsURLGetLineEdit->text(), QString());
+        break;
+    case MbusSetReload:
+        QCOMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString());
+        break;
+    case MbusRead:
+        QCOMPARE(w->mbusDataModel->rowCount(), 0);
+        break;
+    case ObisReload:
+        for (const ObisRow &row : qAsConst(w->obisRows))
+            QVERIFY2(row.code.isEmpty(), qPrintable(row.code));
+        for (const ObisRow &row : qAsConst(w->obisModel->rows))
+            QVERIFY2(row.code.isEmpty(), qPrintable(row.code));
         break;
     case MonitorCheck:
         for (const MonitorRow &row : qAsConst(w->monitorRows))
@@ -167,6 +198,10 @@ void TestBound::commandStopsWhenTheLinkChanges_data()
     QTest::newRow("NB-IoT Apply") << NbApply << 100;
     QTest::newRow("MQTT Apply") << MqttApply << 100;
     QTest::newRow("NB-IoT Reload") << NbReload << 100;
+    QTest::newRow("DTLS Reload") << DtlsReload << 100;
+    QTest::newRow("M-Bus Set Reload") << MbusSetReload << 150;
+    QTest::newRow("M-Bus data Read") << MbusRead << 150;
+    QTest::newRow("OBIS Reload") << ObisReload << 150;
     QTest::newRow("monitor Check") << MonitorCheck << 150;
     QTest::newRow("sensor Reload") << SensorReload << 150;
     QTest::newRow("rule chain Check") << RuleCheck << 150;
