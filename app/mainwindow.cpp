@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "portlist.h"
 #include "ui_mainwindow.h"
 
@@ -165,6 +166,7 @@ void MainWindow::setupMenuActions()
     connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
 
     connectEventLogTransfer();
+    fitFieldWidths(this);
 }
 
 void MainWindow::on_connectType_currentIndexChanged(int index)
