@@ -111,8 +111,9 @@ void MainWindow::on_connectButton_clicked()
     for (;;) {
         if (loggedIn)
             break;
-        // A dialog that was hidden without a close event ends the wait too.
-        if (loginAborted || dialog->isHidden()) {
+        // A dialog that was hidden without a close event ends the wait too,
+        // and so does the application quitting.
+        if (loginAborted || dialog->isHidden() || Timing::quitting()) {
             activeLogin = nullptr;
             dialog.reset();
             // A login reply still in flight must not leave the link open
@@ -133,10 +134,12 @@ void MainWindow::on_connectButton_clicked()
     ui->actionConnect->setEnabled(!linkUp);
     ui->actionDisconnect->setEnabled(linkUp);
 
+    const quint64 epoch = linkEpoch;
     readModelName();
     fillChannelCombos();
     // A disconnect inside the wait has already undone the connection.
-    if (loggedIn && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState)
+    if (loggedIn && linkEpoch == epoch && !Timing::quitting() && modbusDevice
+        && modbusDevice->state() == QModbusDevice::ConnectedState)
         configurePagesForModel();
 
     connectRunning = false;
@@ -149,7 +152,7 @@ void MainWindow::readModelName()
                                kModelNameRegisters);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        ui->statusBar->showMessage(readSendErrorText(modbusDevice), 5000);
+        reportFailure(readSendErrorText(modbusDevice), 5000);
         return;
     }
     modelNameReply = reply;
@@ -181,9 +184,9 @@ void MainWindow::modelNameReadReady()
         ui->portEdit_3->setText(name);
         ui->statusBar->showMessage(tr("OK!"));
     } else if (reply->error() == QModbusDevice::ProtocolError) {
-        ui->statusBar->showMessage(readErrorText(reply), 5000);
+        reportFailure(readErrorText(reply), 5000);
     } else {
-        ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+        reportFailure(tr("Unknown Device: Please input the correct type of IOT Devices."));
         ui->portEdit_3->setText("Unknown Device");
     }
     reply->deleteLater();
@@ -192,27 +195,29 @@ void MainWindow::modelNameReadReady()
 void MainWindow::fillChannelCombos()
 {
     // Until the name is in, the read has ended without one (an exception
-    // reply, a request that could not be sent), the link is gone, or the
-    // limit has passed.
+    // reply, a request that could not be sent), the link is gone or has
+    // changed, the limit has passed, or the application quits.
     QElapsedTimer waited;
     waited.start();
     const int limit = Timing::scaled(kModelWaitLimitMs);
+    const quint64 epoch = linkEpoch;
     do {
         delay(kModelPollMs);
     } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
-             && modbusDevice && modbusDevice->state() == QModbusDevice::ConnectedState);
+             && linkEpoch == epoch && !Timing::quitting());
 
     if (modelNameReply) {
         // No answer within the limit: give up on it as on a time-out.
         modelNameReply = nullptr;
         if (ui->portEdit_3->text().isEmpty() && loggedIn) {
-            ui->statusBar->showMessage(tr("Unknown Device: Please input the correct type of IOT Devices."));
+            reportFailure(tr("Unknown Device: Please input the correct type of IOT Devices."));
             ui->portEdit_3->setText("Unknown Device");
         }
     }
 
     // Disconnected during the wait: the lists stay as the disconnect left them.
-    if (!loggedIn || !modbusDevice || modbusDevice->state() != QModbusDevice::ConnectedState)
+    if (!loggedIn || linkEpoch != epoch || Timing::quitting() || !modbusDevice
+        || modbusDevice->state() != QModbusDevice::ConnectedState)
         return;
 
     QComboBox *const lists[] = {ui->currentInputComboBox, ui->currentOutputComboBox,
@@ -289,6 +294,7 @@ void MainWindow::resetConnectionState()
 
     forgetDeviceValues();
     loggedIn = false;
+    linkChanged();
     loginAborted = false;
     ui->FrequencyComboBox->clear();
 }

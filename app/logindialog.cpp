@@ -134,8 +134,10 @@ void logindialog::finishLogin(QModbusReply *reply)
     MainWindow *w = mainWindow();
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
-        if (w)
+        if (w) {
             w->loggedIn = true;
+            w->linkChanged();
+        }
         close();
         return;
     }

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     QApplication app(argc, argv);
+    quitWithLastWindow();
 
     MainWindow *window = createMainWindow();
     window->show();

@@ -177,6 +177,7 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
         modbusDevice = nullptr;
     }
 
+    linkChanged();
     if (index == 0)
         modbusDevice = new QModbusRtuSerialMaster(this);
     else if (index == 1)
@@ -185,7 +186,7 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
     if (modbusDevice) {
         QModbusClient *client = modbusDevice;
         connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error error) {
-            ui->statusBar->showMessage(client->errorString(), 5000);
+            reportFailure(client->errorString(), 5000);
             // A port that fails under an open link (adapter pulled, far end
             // gone) leaves the client connected, reporting the failure over
             // and over, with requests that never end. Close the link once
@@ -201,14 +202,16 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
     } else {
         ui->connectButton->setDisabled(true);
         if (index == 0)
-            ui->statusBar->showMessage(tr("Could not create Modbus master."), 5000);
+            reportFailure(tr("Could not create Modbus master."), 5000);
         else
-            ui->statusBar->showMessage(tr("Could not create Modbus client."), 5000);
+            reportFailure(tr("Could not create Modbus client."), 5000);
     }
 }
 
 void MainWindow::onStateChanged(int state)
 {
+    // A command or a wait started on the link as it was ends here.
+    linkChanged();
     const bool unconnected = (state == QModbusDevice::UnconnectedState);
     ui->actionConnect->setEnabled(unconnected);
     ui->actionDisconnect->setEnabled(!unconnected);

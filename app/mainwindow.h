@@ -188,8 +188,18 @@ public:
     // not released.
     bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
 
-    // The multi-step command under way (multistep.h), if any.
+    // The multi-step command under way (multistep.h), if any; the ones it
+    // interrupted follow through MultiStepCommand::outer().
     MultiStepCommand *activeCommand = nullptr;
+    // Shows a failure in the status bar (timeout as QStatusBar takes it)
+    // and hands it to the commands under way: the code that detects a
+    // failure reports it here, and the command that owns the request or
+    // the step counts it.
+    void reportFailure(const QString &text, int timeout = 0);
+    // Counts every change of the link (opened, closed, a new login) and of
+    // the client: a command or a wait started on one link is bound to it.
+    quint64 linkEpoch = 0;
+    void linkChanged();
     // Connects handler (a slot of context, or a functor run in its context)
     // to the reply's finished signal; a reply finished at send reaches it
     // too. A request sent by a step of the running command is that

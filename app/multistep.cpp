@@ -8,19 +8,10 @@
 #include <QModbusClient>
 #include <QModbusReply>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
 const int kErrorTimeout = 5000;
-
-// How long the message just shown stays: the status bar keeps a timer
-// child only while a message with a time-out is up.
-int shownTimeout(const QStatusBar *bar)
-{
-    const QTimer *timer = bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    return (timer && timer->isActive()) ? timer->interval() : 0;
-}
 
 } // namespace
 
@@ -38,12 +29,10 @@ MultiStepCommand::Sending::~Sending()
 }
 
 MultiStepCommand::MultiStepCommand(MainWindow *window, Success success)
-    : m_window(window), m_outer(window->activeCommand), m_success(success)
+    : m_window(window), m_outer(window->activeCommand), m_success(success),
+      m_linkEpoch(window->linkEpoch)
 {
-    m_successTexts << MainWindow::tr("OK!");
     m_window->activeCommand = this;
-    QObject::connect(m_window->ui->statusBar, &QStatusBar::messageChanged, &m_receiver,
-                     [this](const QString &text) { onMessage(text); });
 }
 
 MultiStepCommand::~MultiStepCommand()
@@ -53,14 +42,47 @@ MultiStepCommand::~MultiStepCommand()
     qDeleteAll(m_pending);
 }
 
+bool MultiStepCommand::bound()
+{
+    if (m_window->linkEpoch != m_linkEpoch || Timing::quitting()) {
+        noteLinkLost();
+        return false;
+    }
+    return true;
+}
+
+void MultiStepCommand::noteLinkLost()
+{
+    if (m_linkLostNoted || m_finished)
+        return;
+    m_linkLostNoted = true;
+    record(m_step, MainWindow::tr("Device not connected."), kErrorTimeout);
+}
+
+void MultiStepCommand::linkChanged()
+{
+    bound();
+}
+
+bool MultiStepCommand::enterStep(const QString &name)
+{
+    if (bound())
+        return true;
+    m_step = name;
+    m_stepSent = false;
+    return false;
+}
+
+void MultiStepCommand::pause(int ms)
+{
+    if (!bound())
+        return;
+    Timing::pumpUntil([this] { return !bound(); }, Timing::scaled(ms));
+}
+
 void MultiStepCommand::fail(const QString &text)
 {
     record(m_step, text);
-}
-
-void MultiStepCommand::treatAsSuccess(const QString &text)
-{
-    m_successTexts << text;
 }
 
 MultiStepCommand::Pending *MultiStepCommand::pendingFor(const QModbusReply *reply) const
@@ -82,8 +104,8 @@ void MultiStepCommand::track(QModbusReply *reply)
     m_pending << pending;
     m_stepSent = true;
     m_sentAny = true;
-    // Connected before the page's handler: what the handler shows is this
-    // step's outcome.
+    // Connected before the page's handler: what the handler reports is
+    // this step's outcome.
     QObject::connect(reply, &QModbusReply::finished, &m_receiver, [this, pending] {
         pending->answered = true;
         m_handling = pending;
@@ -101,11 +123,10 @@ void MultiStepCommand::handlerConnected(QModbusReply *reply)
     });
 }
 
-void MultiStepCommand::onMessage(const QString &text)
+void MultiStepCommand::failureReported(const QString &text, int timeout)
 {
-    if (m_finished || text.isEmpty() || m_successTexts.contains(text))
+    if (m_finished || text.isEmpty())
         return;
-    const int timeout = shownTimeout(m_window->ui->statusBar);
     // A command run by this step speaks for it once, by its outcome.
     if (m_sending && m_window->activeCommand == this)
         record(m_step, text, timeout);
@@ -138,15 +159,18 @@ bool MultiStepCommand::waitForAnswers(int maxWaitMs)
     }
     if (!Timing::pumpUntil([this] { return allAnswered(); }, maxWaitMs)) {
         // The reply stays with the client, which ends it later.
-        for (const Pending *p : m_pending) {
-            if (!p->answered && p->reply) {
-                record(p->step, MainWindow::tr("the device did not answer in time."), kErrorTimeout);
-                break;
+        if (bound()) {
+            for (const Pending *p : m_pending) {
+                if (!p->answered && p->reply) {
+                    record(p->step, MainWindow::tr("the device did not answer in time."),
+                           kErrorTimeout);
+                    break;
+                }
             }
         }
         return false;
     }
-    return true;
+    return bound();
 }
 
 bool MultiStepCommand::finish(int maxWaitMs)
@@ -155,13 +179,22 @@ bool MultiStepCommand::finish(int maxWaitMs)
         return !failed();
 
     waitForAnswers(maxWaitMs);
+    bound();
 
     m_finished = true;
     m_handling = nullptr;
-    m_window->activeCommand = m_outer;
-    QObject::disconnect(m_window->ui->statusBar, nullptr, &m_receiver, nullptr);
+    if (m_window->activeCommand == this) {
+        m_window->activeCommand = m_outer;
+    } else {
+        for (MultiStepCommand *c = m_window->activeCommand; c; c = c->m_outer) {
+            if (c->m_outer == this) {
+                c->m_outer = m_outer;
+                break;
+            }
+        }
+    }
     if (failed())
-        m_window->ui->statusBar->showMessage(m_failure, m_failureTimeout);
+        m_window->reportFailure(m_failure, m_failureTimeout);
     else if (m_success == Success::ShowOk && m_sentAny)
         m_window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
     return !failed();

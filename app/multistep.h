@@ -7,27 +7,29 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 class MainWindow;
 class QModbusReply;
 
 // A command of several requests (Reload, Apply, a table Check). It owns the
-// requests sent inside its steps and nothing else: a status message counts
-// for it only when it is shown while one of its steps sends, or while the
-// handler of one of its own replies runs. The first failing message (any
-// text but a success text) is kept. finish() waits until every request of
-// its own has been answered (bounded); then, when a step failed, it shows
-// "<step>: <first failure>" again, with the time-out the failing message had,
-// so that later successes do not hide it;
-// otherwise it shows "OK!" for a command that reports success and sent
-// something, and leaves the status bar alone for one that does not.
-// Requests and messages of other commands and buttons pressed while it
-// waits keep their own texts.
+// requests sent inside its steps and nothing else. A failure counts for it
+// when the code that detects it reports it (MainWindow::reportFailure)
+// while one of its steps sends, or while the handler of one of its own
+// replies runs; the first one is kept. finish() waits until every request
+// of its own has been answered (bounded); then, when a step failed, it
+// shows "<step>: <first failure>" again, with the time-out the failure was
+// reported with, so that later successes do not hide it; otherwise it shows
+// "OK!" for a command that reports success and sent something, and leaves
+// the status bar alone for one that does not.
+//
+// A command is bound to the link it started on: once the link closes or
+// opens, or a new login happens, or the application quits, it sends no
+// further step, its pauses end, and it ends on "<step>: Device not
+// connected." (linkLost() tells its page not to show what it read).
 //
 //     MultiStepCommand command(this);
-//     command.step(tr("APN"), [&] { on_apnRead_clicked(); });  delay(1000);
-//     command.step(tr("Port"), [&] { on_portRead_clicked(); }); delay(1000);
+//     command.step(tr("APN"), [&] { on_apnRead_clicked(); });  command.pause(1000);
+//     command.step(tr("Port"), [&] { on_portRead_clicked(); }); command.pause(1000);
 //     command.finish();
 class MultiStepCommand
 {
@@ -41,23 +43,36 @@ public:
     MultiStepCommand &operator=(const MultiStepCommand &) = delete;
 
     // Runs send as the step `name` and gives back what send returns. The
-    // requests sent and the messages shown meanwhile belong to that step.
+    // requests sent and the failures reported meanwhile belong to that
+    // step. A command no longer bound to its link skips the step (a value
+    // step gives a default value).
     template <class Send>
     auto step(const QString &name, Send &&send) -> decltype(send())
     {
+        if (!enterStep(name))
+            return decltype(send())();
         Sending scope(this, name);
         return std::forward<Send>(send)();
     }
     // Whether the last step sent a request.
     bool stepSent() const { return m_stepSent; }
 
-    // A failure of the last step that showed no message of its own.
+    // Pumps events for ms milliseconds (scaled) between steps; ends early
+    // once the command is no longer bound to its link.
+    void pause(int ms);
+
+    // A failure of the last step that was reported nowhere else.
     void fail(const QString &text);
-    // A status text that reports success, like "OK!".
-    void treatAsSuccess(const QString &text);
 
     bool failed() const { return !m_failure.isEmpty(); }
     QString firstFailure() const { return m_failure; }
+
+    // Whether the link, the login and the application are still those the
+    // command started with.
+    bool bound();
+    // The link closed or changed, or the application quit, while the
+    // command ran: what it read may belong to a device that is gone.
+    bool linkLost() { return !bound(); }
 
     // Waits for the outstanding replies, at most maxWaitMs of real time
     // (by default as long as the client may take to give up on a request),
@@ -66,7 +81,8 @@ public:
 
     // Waits (as finish() does) until every request of this command has
     // been answered, for a step that must follow its predecessor's answer.
-    // An answer that does not come is its step's failure; false then.
+    // An answer that does not come is its step's failure; false then, and
+    // when the command lost its link.
     bool waitForAnswers(int maxWaitMs = -1);
 
     // Whether a step of this command is sending right now.
@@ -76,6 +92,16 @@ public:
     // calls both.
     void track(QModbusReply *reply);
     void handlerConnected(QModbusReply *reply);
+
+    // A failure reported by the code that detected it (text as shown,
+    // timeout as shown); MainWindow::reportFailure hands it to every
+    // command under way, and each keeps it if it is its own.
+    void failureReported(const QString &text, int timeout);
+    // The link changed (MainWindow::linkChanged): a command bound to the
+    // old one notes its failure before the old link's replies come back.
+    void linkChanged();
+    // The command that was under way when this one began.
+    MultiStepCommand *outer() const { return m_outer; }
 
 private:
     struct Pending
@@ -96,16 +122,18 @@ private:
         bool m_wasSending;
     };
 
-    void onMessage(const QString &text);
-    // timeout: how long finish() shows the failure (0: until replaced), as
-    // long as the failing message itself was shown.
+    bool enterStep(const QString &name);
+    // timeout: how long finish() shows the failure (0: until replaced).
     void record(const QString &stepName, const QString &text, int timeout = 0);
+    void noteLinkLost();
     bool allAnswered() const;
     Pending *pendingFor(const QModbusReply *reply) const;
 
     MainWindow *m_window;
     MultiStepCommand *m_outer;   // the command that was running when this one began
     Success m_success;
+    quint64 m_linkEpoch;         // MainWindow::linkEpoch when the command began
+    bool m_linkLostNoted = false;
     QObject m_receiver;          // context of the connections; they end with the command
     QString m_step;              // the step that sends, or that sent last
     bool m_sending = false;
@@ -114,7 +142,6 @@ private:
     Pending *m_handling = nullptr;   // own reply whose handler runs
     QString m_failure;
     int m_failureTimeout = 0;
-    QStringList m_successTexts;
     QList<Pending *> m_pending;
     bool m_finished = false;
 };

@@ -39,12 +39,12 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
     return codeFormat.arg(reply->errorString(), QString::number(int(reply->error()), 16));
 }
 
-void showWriteReply(Ui::MainWindow *ui, QModbusReply *reply)
+void showWriteReply(MainWindow *w, QModbusReply *reply)
 {
     if (reply->error() != QModbusDevice::NoError)
-        ui->statusBar->showMessage(MainWindow::writeErrorText(reply), kErrorTimeout);
+        w->reportFailure(MainWindow::writeErrorText(reply), kErrorTimeout);
     else
-        ui->statusBar->showMessage(MainWindow::tr("OK!"));
+        w->ui->statusBar->showMessage(MainWindow::tr("OK!"));
     reply->deleteLater();
 }
 
@@ -84,17 +84,31 @@ QString MainWindow::writeSendErrorText(const QModbusDevice *client)
     return tr("Write error: ") + client->errorString();
 }
 
+void MainWindow::reportFailure(const QString &text, int timeout)
+{
+    ui->statusBar->showMessage(text, timeout);
+    for (MultiStepCommand *c = activeCommand; c; c = c->outer())
+        c->failureReported(text, timeout);
+}
+
+void MainWindow::linkChanged()
+{
+    ++linkEpoch;
+    for (MultiStepCommand *c = activeCommand; c; c = c->outer())
+        c->linkChanged();
+}
+
 bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values)
 {
     if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(readErrorText(reply), kErrorTimeout);
+        reportFailure(readErrorText(reply), kErrorTimeout);
         return false;
     }
     const QVector<quint16> got = resultValues(reply);
     if (got.size() < expected) {
         // A short answer would fill the missing fields with zeros as if the
         // device had sent them.
-        ui->statusBar->showMessage(
+        reportFailure(
             tr("Read response error: the device answered %1 of %2 registers.")
                 .arg(got.size()).arg(expected),
             kErrorTimeout);
@@ -128,7 +142,7 @@ QModbusReply *MainWindow::startRead(int start, quint16 count, StatusClear clear)
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        ui->statusBar->showMessage(readSendErrorText(modbusDevice), kErrorTimeout);
+        reportFailure(readSendErrorText(modbusDevice), kErrorTimeout);
         return nullptr;
     }
     reply->setProperty(kAskedCountProperty, int(count));
@@ -194,7 +208,7 @@ bool MainWindow::writeUnit(const QModbusDataUnit &unit,
         return false;
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        ui->statusBar->showMessage(writeSendErrorText(modbusDevice), kErrorTimeout);
+        reportFailure(writeSendErrorText(modbusDevice), kErrorTimeout);
         return false;
     }
     connectReply(reply, this, [reply, handler] { handler(reply); });
@@ -214,11 +228,11 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
 bool MainWindow::textFitsField(const QString &text, int count)
 {
     if (!isLatin1Text(text)) {
-        ui->statusBar->showMessage(tr("Write error: the text may only hold Latin-1 characters."));
+        reportFailure(tr("Write error: the text may only hold Latin-1 characters."));
         return false;
     }
     if (textRegisterCount(text) > count) {
-        ui->statusBar->showMessage(
+        reportFailure(
             tr("Write error: the text is longer than %1 characters.").arg(qMax(0, count) * 2));
         return false;
     }
@@ -243,7 +257,7 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding pa
     if (!textFitsField(text, count))
         return;
     if (!padded && text.isEmpty()) {
-        ui->statusBar->showMessage(tr("Write error: the text is empty."));
+        reportFailure(tr("Write error: the text is empty."));
         return;
     }
 
@@ -267,7 +281,7 @@ void MainWindow::writeNumber(QLineEdit *edit, quint16 address, int lowest, int h
     highest = qMin(highest, 65535);
     quint16 value = 0;
     if (!parseRegisterNumber(edit->text(), &value, lowest, highest)) {
-        ui->statusBar->showMessage(tr("Write error: \"%1\" is not a whole number from %2 to %3.")
+        reportFailure(tr("Write error: \"%1\" is not a whole number from %2 to %3.")
                                        .arg(edit->text(), QString::number(lowest),
                                             QString::number(highest)));
         return;
@@ -300,15 +314,15 @@ void MainWindow::delay(unsigned int ms)
 
 void MainWindow::writeReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(ui, reply);
+    showWriteReply(this, reply);
 }
 
 void MainWindow::textWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(ui, reply);
+    showWriteReply(this, reply);
 }
 
 void MainWindow::unitWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(ui, reply);
+    showWriteReply(this, reply);
 }

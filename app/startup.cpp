@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -39,4 +40,10 @@ MainWindow *createMainWindow()
     window->statusBar()->setSizeGripEnabled(false);
     window->setFixedSize(kWindowWidth, neededHeight(window));
     return window;
+}
+
+void quitWithLastWindow()
+{
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit,
+                     Qt::UniqueConnection);
 }

@@ -171,15 +171,18 @@ void systemDialog::on_systemReload_clicked()
                                           &systemDialog::passwordReadReady, kKeepStatus);
         });
         if (usernameReply || passwordReply)
-            MainWindow::delay(kReloadWaitMs);
+            command.pause(kReloadWaitMs);
         command.finish();
 
         // Only what this Reload read is shown; a reply still on its way
         // is dropped when it comes.
         usernameReply = nullptr;
         passwordReply = nullptr;
-        ui->usernameLineEdit->setText(deviceUsername);
-        ui->passwordLineEdit->setText(devicePassword);
+        // Nor what was read before the link changed.
+        if (!command.linkLost()) {
+            ui->usernameLineEdit->setText(deviceUsername);
+            ui->passwordLineEdit->setText(devicePassword);
+        }
         forgetCredentials();
     }
 }

@@ -1,9 +1,9 @@
 #include "timing.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -12,6 +12,37 @@
 namespace {
 
 double g_scale = 1.0;
+bool g_quitting = false;
+
+// Runs an event loop for at most ms milliseconds. Once the application has
+// quit, every event loop returns at once without running; that shows as a
+// loop that ended before its own timer did.
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    bool fired = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    timer.start(ms);
+    loop.exec();
+    if (fired || g_quitting) {
+        g_quitting = !fired;
+        return;
+    }
+    g_quitting = true;
+    // The application's own loop, once it has returned, can be run again.
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && watched != app) {
+        watched = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = false; });
+    }
+}
 
 } // namespace
 
@@ -39,9 +70,16 @@ int scaled(int ms)
 void pump(int ms)
 {
     const int wait = scaled(ms);
-    QEventLoop loop;
-    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (wait <= 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // A timer may fire a little early; the pause goes on until it is over.
+    for (qint64 left = wait; left > 0; left = wait - clock.elapsed()) {
+        runLoopFor(int(left));
+        if (g_quitting)
+            return;
+    }
 }
 
 void sleep(int ms)
@@ -57,11 +95,16 @@ bool pumpUntil(const std::function<bool()> &done, int ms)
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
             return false;
-        QEventLoop loop;
-        QTimer::singleShot(int(qMin<qint64>(left, 10)), &loop, &QEventLoop::quit);
-        loop.exec();
+        runLoopFor(int(qMin<qint64>(left, 10)));
+        if (g_quitting)
+            return done();
     }
     return true;
+}
+
+bool quitting()
+{
+    return g_quitting;
 }
 
 } // namespace Timing

@@ -12,7 +12,9 @@ double scale();
 // Scaled length of a wait of ms milliseconds (at least 1 ms when ms > 0).
 int scaled(int ms);
 
-// Pumps the event loop for ms milliseconds (scaled).
+// Pumps the event loop for ms milliseconds (scaled), on a precise timer, so
+// that a prescribed pause lasts its whole length. Returns at once when the
+// application is quitting.
 void pump(int ms);
 
 // Blocks the calling thread for ms milliseconds (scaled), no events.
@@ -20,7 +22,12 @@ void sleep(int ms);
 
 // Pumps the event loop until done() holds or ms milliseconds of real time
 // (not scaled: the bound of a wait on another party's time-outs) have
-// passed. True when done() held.
+// passed. True when done() held. Ends at once, false, when the
+// application is quitting.
 bool pumpUntil(const std::function<bool()> &done, int ms);
+
+// Whether the application is quitting: the last wait found the event loops
+// told to exit. Every wait of a command ends then, and nothing more is sent.
+bool quitting();
 
 } // namespace Timing

@@ -7,9 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "logindriver.h"
+#include "twodevicetest.h"
 #include "obiscodec.h"
 #include "regcodec.h"
 #include "rulecodec.h"
@@ -22,7 +20,6 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -90,7 +87,7 @@ ReadSpan spanOf(Feature feature)
 Q_DECLARE_METATYPE(Feature)
 Q_DECLARE_METATYPE(OnB)
 
-class TestConnectionState : public DeviceTest
+class TestConnectionState : public TwoDeviceTest
 {
     Q_OBJECT
 
@@ -103,17 +100,9 @@ private slots:
     void nothingCarriedOver();
 
 private:
-    void login(SimDevice *target, PtyPair *pair, const QString &model);
-    void logout();
-    void settle(SimDevice *target, int requests);
     void fill(SimDevice *target, Feature feature, bool second);
     void readFeature(SimDevice *target, Feature feature);
     void writeFeature(Feature feature);
-    static QList<SimDevice::Request> writesOf(const SimDevice *target);
-
-    PtyPair *pty2 = nullptr;
-    SimDevice *deviceB = nullptr;
-    std::unique_ptr<BoxCatcher> boxes;
 };
 
 void TestConnectionState::initTestCase()
@@ -123,56 +112,12 @@ void TestConnectionState::initTestCase()
 
 void TestConnectionState::init()
 {
-    startDevice();
-    pty2 = new PtyPair;
-    deviceB = new SimDevice;
-    QVERIFY2(pty2->isReady(), qPrintable(pty2->log()));
-    QVERIFY2(deviceB->open(pty2->pathA()), qPrintable(deviceB->errorString()));
-    newWindow();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->modbusDevice->setTimeout(300);
-    w->modbusDevice->setNumberOfRetries(0);
-    boxes = std::make_unique<BoxCatcher>();
+    startTwoDevices();
 }
 
 void TestConnectionState::cleanup()
 {
-    closeWindow();
-    boxes.reset();
-    delete deviceB;
-    deviceB = nullptr;
-    delete pty2;
-    pty2 = nullptr;
-    stopDevice();
-}
-
-// The Connect command with a login on the device at the other end of pair.
-// The model names carry no family code, so no page is gated.
-void TestConnectionState::login(SimDevice *target, PtyPair *pair, const QString &model)
-{
-    target->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
-    w->ui->portComboBox->addItem(pair->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
-    QVERIFY(connectAndLogin(w, "admin", "secret"));
-    QVERIFY(w->loggedIn);
-    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
-    QCOMPARE(w->ui->portEdit_3->text(), model.leftJustified(16, QChar(0)));
-    target->clearLog();
-    boxes->clear();
-}
-
-void TestConnectionState::logout()
-{
-    w->ui->connectButton->click();
-    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
-    QVERIFY(!w->loggedIn);
-}
-
-void TestConnectionState::settle(SimDevice *target, int requests)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(target->requests().size() >= requests, 5000);
-    QTest::qWait(150);
+    stopTwoDevices();
 }
 
 // Device A holds one set of values, device B another.
@@ -244,16 +189,6 @@ void TestConnectionState::writeFeature(Feature feature)
         w->obis_del();
         break;
     }
-}
-
-QList<SimDevice::Request> TestConnectionState::writesOf(const SimDevice *target)
-{
-    QList<SimDevice::Request> list;
-    for (const SimDevice::Request &r : target->requests()) {
-        if (r.functionCode == 0x10 || r.functionCode == 0x06)
-            list << r;
-    }
-    return list;
 }
 
 void TestConnectionState::nothingCarriedOver_data()

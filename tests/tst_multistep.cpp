@@ -41,7 +41,7 @@ private slots:
     void foreignOutcomesAreNotTheCommands();
     void silentCommandLeavesTheBarAlone();
     void nothingSentSaysNothing();
-    void treatAsSuccess();
+    void onlyReportedFailuresCount();
     void nestedCommandReportsToOuter();
     void busyControlsRestoreTheirOwnState();
 
@@ -249,11 +249,12 @@ void TestMultiStep::nothingSentSaysNothing()
     QVERIFY(device->requests().isEmpty());
 }
 
-void TestMultiStep::treatAsSuccess()
+// A step's plain status text is no failure; a failure reported with a
+// text that is already shown still counts.
+void TestMultiStep::onlyReportedFailuresCount()
 {
     {
         MultiStepCommand command(w);
-        command.treatAsSuccess("Stored.");
         command.step("A", [&] {
             w->on_serialBtnRead_clicked();
             w->ui->statusBar->showMessage("Stored.");
@@ -268,6 +269,13 @@ void TestMultiStep::treatAsSuccess()
         QVERIFY(!command.finish());
     }
     QCOMPARE(message(), QString("B: skipped"));
+    w->reportFailure("Refused.");
+    {
+        MultiStepCommand command(w);
+        command.step("C", [&] { w->reportFailure("Refused."); });
+        QVERIFY(!command.finish());
+    }
+    QCOMPARE(message(), QString("C: Refused."));
 }
 
 // A command run by a step of another speaks for that step.

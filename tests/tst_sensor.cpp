@@ -635,6 +635,8 @@ void TestSensor::dialogChecks()
     // As after a reload of entries 1-10 from this device.
     w->sensorConfigLoaded = true;
     w->sensorBlocksLoaded = 0x1;
+    // As Edit opens it: the dialog stores only over the row it was filled from.
+    dialog->fillFromSensorRow();
     dialog->show();
 
     field(dialog, "sensorTypeLE")->setText(name);

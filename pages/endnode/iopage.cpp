@@ -220,11 +220,11 @@ void MainWindow::on_currentOutputPushButton_clicked()
     // Finer digits than µA count in the range check and are cut when written.
     const TypedCurrent x = typedCurrent(ui->currentOutputLineEdit->text());
     if (x.microAmps < kCurrentOutputMin) {
-        ui->statusBar->showMessage("Set Current Error: current output must bigger than 4mA");
+        reportFailure("Set Current Error: current output must bigger than 4mA");
         return;
     }
     if (x.microAmps > kCurrentOutputMax || (x.microAmps == kCurrentOutputMax && x.finer)) {
-        ui->statusBar->showMessage("Set Current Error: current output must less than 20mA");
+        reportFailure("Set Current Error: current output must less than 20mA");
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCurrentOutputBase + channel,
@@ -241,12 +241,12 @@ void MainWindow::on_voltageOutputPushButton_clicked()
     bool ok = false;
     const double typed = ui->voltageOutputLineEdit->text().toDouble(&ok);
     if (!ok || std::isnan(typed)) {
-        ui->statusBar->showMessage("Set Voltage Error: voltage output must be a number");
+        reportFailure("Set Voltage Error: voltage output must be a number");
         return;
     }
     const double v = std::trunc(typed);
     if (v < 0 || v > kVoltageOutputMax) {
-        ui->statusBar->showMessage("Set Voltage Error: voltage output must less than 10000mv");
+        reportFailure("Set Voltage Error: voltage output must less than 10000mv");
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kVoltageOutputBase + channel,
@@ -263,26 +263,26 @@ void MainWindow::on_PWMOutputPushButton_clicked()
     bool ok = false;
     const uint frequency = ui->PWMOutputlineEdit->text().toUInt(&ok, 10);
     if (!ok) {
-        ui->statusBar->showMessage("Set Frequency Error: frequency output must be a whole number of Hz");
+        reportFailure("Set Frequency Error: frequency output must be a whole number of Hz");
         return;
     }
     if (frequency > kPwmFrequencyLimit) {
-        ui->statusBar->showMessage("Set Frequency Error: frequency output must less than 100000Hz");
+        reportFailure("Set Frequency Error: frequency output must less than 100000Hz");
         return;
     }
     // The frequency register holds 16 bits; 70000 Hz would go out as 4464 Hz.
     if (frequency > kPwmFrequencyRegisterMax) {
-        ui->statusBar->showMessage("Set Frequency Error: frequency output must not exceed 65535Hz");
+        reportFailure("Set Frequency Error: frequency output must not exceed 65535Hz");
         return;
     }
 
     const int duty = ui->PWMOutputLineEdit2->text().toInt(&ok, 10);
     if (!ok) {
-        ui->statusBar->showMessage("Set Occupy Error: occupy output must be a whole number");
+        reportFailure("Set Occupy Error: occupy output must be a whole number");
         return;
     }
     if (duty < 0 || duty > kPwmDutyMax) {
-        ui->statusBar->showMessage("Set Occupu Error: occupy output must less than 100%");
+        reportFailure("Set Occupu Error: occupy output must less than 100%");
         return;
     }
 
@@ -295,6 +295,6 @@ void MainWindow::on_PWMOutputPushButton_clicked()
 void MainWindow::pwmOutputWriteReplyHandler(QModbusReply *reply)
 {
     if (reply->error() != QModbusDevice::NoError)
-        ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
+        reportFailure(writeErrorText(reply), kErrorTimeout);
     reply->deleteLater();
 }

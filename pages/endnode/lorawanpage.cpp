@@ -63,7 +63,7 @@ void writeKeyField(MainWindow *window, const KeyField &field)
     QVector<quint16> values;
     if (!hexToRegisters((ui->*field.edit)->text(), field.count, &values)
         || values.size() != field.count) {
-        ui->statusBar->showMessage(
+        window->reportFailure(
             MainWindow::tr("Write error: %1 takes %2 bytes, each one or two hex digits, "
                            "separated by blanks.")
                 .arg(QLatin1String(field.caption))

@@ -124,6 +124,6 @@ void MainWindow::on_pidButtonWrite_clicked()
 void MainWindow::pidWriteReplyHandler(QModbusReply *reply)
 {
     if (reply->error() != QModbusDevice::NoError)
-        ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
+        reportFailure(writeErrorText(reply), kErrorTimeout);
     reply->deleteLater();
 }

@@ -105,7 +105,7 @@ void MainWindow::on_mbusPrimaryRead_clicked()
         command.step(tr("Meter %1 header").arg(meter), [&] {
             readRegisters(start, kHeaderCount, &MainWindow::mbusReadDeviceReadReady);
         });
-        delay(kHeaderWaitMs);
+        command.pause(kHeaderWaitMs);
         for (int block = 0; block < kValueBlocks; ++block) {
             command.step(tr("Meter %1 values %2-%3")
                              .arg(meter)
@@ -115,10 +115,15 @@ void MainWindow::on_mbusPrimaryRead_clicked()
                              readRegisters(start + kHeaderCount + block * kValueBlockCount,
                                            kValueBlockCount, &MainWindow::mbusReadValueReadReady);
                          });
-            delay(kBlockWaitMs);
+            command.pause(kBlockWaitMs);
         }
     }
     command.finish();
+    // Rows read before the link changed are not shown as the new device's.
+    if (command.linkLost()) {
+        on_clearViewBtn_clicked();
+        mbusMeterHeaders.clear();
+    }
 }
 
 void MainWindow::mbusReadDeviceReadReady()

@@ -51,7 +51,7 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
                                    const QString &failText)
 {
     if (serialPort && serialPort->isOpen()) {
-        ui->statusBar->showMessage(tr("The serial port is busy with a transfer; try again when it ends."));
+        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."));
         return;
     }
 
@@ -96,7 +96,7 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
     if (serialPort->isOpen())
         serialPort->close();
     if (linkWasUp && !reopenModbusLink()) {
-        ui->statusBar->showMessage(
+        reportFailure(
             tr("The Modbus link could not be reopened: %1").arg(modbusDevice->errorString()));
     }
 }

@@ -103,12 +103,18 @@ void MainWindow::on_mbusSetReload_clicked()
     if (modbusDevice) {
         MultiStepCommand command(this);
         command.step(tr("Primary Address"), [&] { on_mbusPrimaryRead_12_clicked(); });
-        delay(kStepWaitMs);
+        command.pause(kStepWaitMs);
         command.step(tr("Readout Interval"), [&] { on_mbusReadoutRead_clicked(); });
-        delay(kStepWaitMs);
+        command.pause(kStepWaitMs);
         command.step(tr("TimeStamp"), [&] { on_mbusTSRead_clicked(); });
-        delay(kStepWaitMs);
+        command.pause(kStepWaitMs);
         command.finish();
+        // Values read before the link changed are not shown as the new device's.
+        if (command.linkLost()) {
+            for (QLineEdit *edit : {ui->mbusPrimaryAddressEdit_11, ui->mbusReadOutEdit, ui->mbusTimestampEdit})
+                edit->clear();
+            ui->mbusDeviceMode_11->setCurrentIndex(-1);
+        }
     }
 }
 
@@ -134,14 +140,14 @@ void MainWindow::on_pushButton_3_clicked()
     MultiStepCommand command(this);
     if (writePrimary) {
         command.step(tr("Primary Address"), [&] { on_mbusPrimaryWrite_11_clicked(); });
-        delay(kStepWaitMs);
+        command.pause(kStepWaitMs);
     }
     if (writeReadout) {
         command.step(tr("Readout Interval"), [&] { on_mbusReadoutWrite_clicked(); });
-        delay(kStepWaitMs);
+        command.pause(kStepWaitMs);
     }
     command.step(tr("TimeStamp"), [&] { on_mbusTSWrite_clicked(); });
-    delay(kStepWaitMs);
+    command.pause(kStepWaitMs);
     command.finish();
 }
 

@@ -163,7 +163,7 @@ void MainWindow::on_idWrite_2_clicked()
     const QString text = ui->intervalLineEdit->text();
     const quint32 value = text.trimmed().toUInt(&ok);
     if (!ok) {
-        ui->statusBar->showMessage(
+        reportFailure(
             tr("Write error: \"%1\" is not a whole number from 0 to 4294967295.").arg(text));
         return;
     }
@@ -180,15 +180,21 @@ void MainWindow::on_mqttReload_clicked()
     BusyControls busy{ui->mqttReload, ui->mqttApply};
     MultiStepCommand command(this);
     command.step(tr("IOT Server"), [&] { on_srvRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("Port"), [&] { on_portRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("Topic"), [&] { on_topicRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("Client ID"), [&] { on_idRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("Status"), [&] { on_mqttStatusRead_clicked(); });
     command.finish();
+    // Values read before the link changed are not shown as the new device's.
+    if (command.linkLost()) {
+        for (QLineEdit *edit : {ui->srvLineEdit, ui->portLineEdit, ui->topicLineEdit, ui->idLineEdit,
+                                ui->mqttStatusLineEdit})
+            edit->clear();
+    }
 }
 
 void MainWindow::on_mqttApply_clicked()
@@ -216,7 +222,7 @@ void MainWindow::on_mqttApply_clicked()
             continue;
         command.step(tr(field.name), [&] { (this->*field.write)(); });
         if (command.stepSent())
-            delay(kStepWait);
+            command.pause(kStepWait);
     }
     command.finish();
 }

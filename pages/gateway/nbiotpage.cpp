@@ -185,17 +185,24 @@ void MainWindow::on_nbReload_clicked()
     BusyControls busy{ui->nbReload, ui->nbApply};
     MultiStepCommand command(this);
     command.step(tr("APN"), [&] { on_apnRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("User"), [&] { on_userRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("PassWord"), [&] { on_passwordRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("IP"), [&] { on_ipRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("Status"), [&] { on_nbStatusRead_clicked(); });
-    delay(kStepWait);
+    command.pause(kStepWait);
     command.step(tr("IOT Mode"), [&] { on_nbModelRead_clicked(); });
     command.finish();
+    // Values read before the link changed are not shown as the new device's.
+    if (command.linkLost()) {
+        for (QLineEdit *edit : {ui->apnLineEdit, ui->userLineEdit, ui->passwordLineEdit, ui->ipLineEdit,
+                                ui->nbStatusLineEdit})
+            edit->clear();
+        ui->nbmodelCombox->setCurrentIndex(-1);
+    }
 }
 
 void MainWindow::on_nbApply_clicked()
@@ -223,14 +230,14 @@ void MainWindow::on_nbApply_clicked()
             continue;
         command.step(tr(field.name), [&] { writeText(field.edit, field.start, field.count); });
         if (command.stepSent())
-            delay(kStepWait);
+            command.pause(kStepWait);
     }
 
     const bool modeSet = command.step(tr("IOT Mode"), [&] {
         return writeComboIndex(ui->nbmodelCombox, kModeRegister, kModeMissing);
     });
     if (command.stepSent())
-        delay(kStepWait);
+        command.pause(kStepWait);
     else if (!modeSet)
         command.fail(kModeMissing);
 

@@ -121,7 +121,7 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
     const bool sent = writeUnit(unit, [this, row, code, clearReading](QModbusReply *reply) {
         obisRowsBusy &= ~(1 << row);
         if (reply->error() != QModbusDevice::NoError) {
-            ui->statusBar->showMessage(writeErrorText(reply), kErrorTimeout);
+            reportFailure(writeErrorText(reply), kErrorTimeout);
             reply->deleteLater();
             return;
         }
@@ -225,9 +225,20 @@ void MainWindow::on_obisReload_clicked()
             readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
                           &MainWindow::obisUpdatReadReady);
         });
-        delay(1000);
+        command.pause(1000);
     }
     command.finish();
+    // Entries read before the link changed are not shown as the new device's.
+    if (command.linkLost()) {
+        for (ObisRow &row : obisRows) {
+            row.code.clear();
+            row.value.clear();
+            row.timeText.clear();
+            row.status.clear();
+        }
+        obisBlocksLoaded = 0;
+        obisModel->setList(obisRows);
+    }
     hideFreeRows(ui->obisView, obisRows);
 }
 

@@ -150,7 +150,7 @@ void asDialog::on_appPushButton_clicked()
                                      mapModel::encodeRows(rows, 0, kHalfRows)));
     });
     command.waitForAnswers();
-    MainWindow::delay(kHalfPauseMs);
+    command.pause(kHalfPauseMs);
     command.step(tr("Map rows 11-20"), [&] {
         w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart + kHalfRegisters,
                                      mapModel::encodeRows(rows, kHalfRows, kHalfRows,

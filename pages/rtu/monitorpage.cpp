@@ -36,10 +36,13 @@ void MainWindow::on_monitorCheckpushButton_clicked()
             readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
                           RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
         });
-        delay(1000);
+        command.pause(1000);
     }
-    delay(6000);
+    command.pause(6000);
     command.finish();
+    // Rows read before the link changed are not shown as the new device's.
+    if (command.linkLost())
+        on_monitorClearPushButton_clicked();
 
     monitorModel->setList(monitorRows);
     EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);
@@ -76,6 +79,7 @@ void MainWindow::on_monitorRadioButton_clicked()
 {
     if (!monitorTimer) {
         monitorTimer = new QTimer(this);
+        monitorTimer->setTimerType(Qt::PreciseTimer);
         monitorTimer->setInterval(Timing::scaled(60000));
         connect(monitorTimer, &QTimer::timeout, this, &MainWindow::on_monitorCheckpushButton_clicked);
     }

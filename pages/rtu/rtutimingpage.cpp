@@ -128,7 +128,7 @@ void MainWindow::on_sensorTimeCheckPushButton_clicked()
     command.step(tr("Schedule"), [&] {
         readRegisters(kScheduleRegister, 2, &MainWindow::sensorTimeReadReady);
     });
-    delay(kModeReadDelayMs);
+    command.pause(kModeReadDelayMs);
     command.step(tr("Mode"), [&] { readSensorMode(); });
     command.finish();
 }
@@ -200,7 +200,7 @@ void MainWindow::on_sensorCountdownCheckButton_clicked()
     command.step(tr("Countdown"), [&] {
         readRegister(kCountdownRegister, &MainWindow::sensorCountDownReadReady);
     });
-    delay(kModeReadDelayMs);
+    command.pause(kModeReadDelayMs);
     command.step(tr("Mode"), [&] { readSensorMode(); });
     command.finish();
 }
@@ -340,7 +340,7 @@ void MainWindow::on_sensorTimeOutReadPushButton_clicked()
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kTimeOutRegister, 1);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        ui->statusBar->showMessage(tr("Read Error: ") + modbusDevice->errorString(), kErrorTimeout);
+        reportFailure(tr("Read Error: ") + modbusDevice->errorString(), kErrorTimeout);
         return;
     }
     connectReply(reply, this, &MainWindow::snesorTimeOutReadyRead);
@@ -363,12 +363,12 @@ void MainWindow::on_sensorTimeOutWritePushButton_clicked()
 {
     const int seconds = ui->sensorTimeOutLineEdit->text().toInt();
     if (seconds <= 0) {
-        ui->statusBar->showMessage(tr("TimeOut time can't be less than or equal to 0!"));
+        reportFailure(tr("TimeOut time can't be less than or equal to 0!"));
         return;
     }
     // 66 s would reach the device as 464 ms.
     if (seconds > kTimeOutMaxSeconds) {
-        ui->statusBar->showMessage(tr("TimeOut time can't be more than 65s!"));
+        reportFailure(tr("TimeOut time can't be more than 65s!"));
         return;
     }
     sendSensorSetting(kTimeOutRegister, quint16(seconds * 1000));
@@ -386,11 +386,11 @@ void MainWindow::sendSensorSetting(int address, quint16 value)
 void MainWindow::sensorSetWriteReplyHandler(QModbusReply *reply)
 {
     if (reply->error() == QModbusDevice::ProtocolError) {
-        ui->statusBar->showMessage(tr("Write response error:%1(Modbus exception:0x%2")
+        reportFailure(tr("Write response error:%1(Modbus exception:0x%2")
                                        .arg(reply->errorString(), QString::number(exceptionCode(reply), 16)),
                                    kErrorTimeout);
     } else if (reply->error() != QModbusDevice::NoError) {
-        ui->statusBar->showMessage(tr("Write response error:%1(Modbus code:0x%2")
+        reportFailure(tr("Write response error:%1(Modbus code:0x%2")
                                        .arg(reply->errorString(), QString::number(int(reply->error()), 16)),
                                    kErrorTimeout);
     } else {

@@ -110,13 +110,16 @@ void MainWindow::on_ruleChkPushButton_clicked()
             readRegisters(RuleCodec::kRuleFirstRegister + p * RuleCodec::kBlockRegisters,
                           RuleCodec::kBlockRegisters, &MainWindow::ruleChainTableReadReady);
         });
-        delay(1000);
+        command.pause(1000);
     }
-    delay(6000);
+    command.pause(6000);
 
     // The done box only when every block came back; otherwise the first
     // failure stays in the status bar.
     const bool succeeded = command.finish();
+    // Rules read before the link changed are not shown as the new device's.
+    if (command.linkLost())
+        on_ruleClrPushButton_clicked();
     if (succeeded && ruleChainCheckBlocks == RuleCodec::kAllBlocks)
         showBox(QStringLiteral("Read Value"),
                 QStringLiteral("Read rule chain table configuration done, thanks for patience."));

@@ -60,4 +60,15 @@ QString addressProblem(int address)
     return QString();
 }
 
+bool sameEntry(const SensorRow &a, const SensorRow &b)
+{
+    return a.name == b.name && a.slaveId == b.slaveId && a.functionCode == b.functionCode
+           && a.address == b.address && a.length == b.length;
+}
+
+QString entryChangedMessage()
+{
+    return QStringLiteral("The sensor entry has changed, please check it and try again.");
+}
+
 } // namespace SensorCodec

@@ -34,4 +34,10 @@ QString nameProblem(const QString &name);
 QString lengthProblem(bool readsRegisters, int length);
 QString addressProblem(int address);
 
+// Whether two rows hold the same entry (name, slave ID, function code,
+// address and length).
+bool sameEntry(const SensorRow &a, const SensorRow &b);
+// What Edit and Delete show when the entry is no longer the one shown.
+QString entryChangedMessage();
+
 } // namespace SensorCodec

@@ -1,20 +1,13 @@
 #include "sensoredit.h"
 #include "ui_sensoredit.h"
 
+#include "entrytable.h"
 #include "mainwindow.h"
 #include "sensorcodec.h"
 
 #include <QIntValidator>
-#include <QMessageBox>
 
-namespace {
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, QStringLiteral("Error"), text);
-}
-
-} // namespace
+using EntryTable::showError;
 
 sensor_edit::sensor_edit(QWidget *parent)
     : QDialog(parent)
@@ -43,6 +36,9 @@ void sensor_edit::fillFromSensorRow()
         return;
 
     const SensorRow &r = w->sensorRows.at(row);
+    openedRow = row;
+    opened = r;
+    openedEpoch = w->linkEpoch;
     ui->sensorTypeLE->setText(r.name);
     ui->sensorSlaveId->setText(QString::number(r.slaveId));
     ui->sensorFunctionCodeComboBox->setCurrentIndex(int(r.functionCode) - 1);
@@ -84,10 +80,18 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     if (!w || row < 0 || row >= w->sensorRows.size())
         return;
 
-    // The window may have been connected to another device meanwhile.
+    // The link may have changed, or a read changed the entry, since the
+    // dialog was filled: storing now would overwrite what the device holds.
+    if (openedRow != row || w->linkEpoch != openedEpoch
+        || !SensorCodec::sameEntry(w->sensorRows.at(row), opened)) {
+        showError(SensorCodec::entryChangedMessage());
+        close();
+        return;
+    }
+
     if (w->modbusDevice && !w->sensorEntryKnown(row)) {
-        QMessageBox::information(nullptr, QStringLiteral("Information"),
-                                 QStringLiteral("Please Update Sensor Configure Firstly"));
+        EntryTable::showBox(QStringLiteral("Information"),
+                            QStringLiteral("Please Update Sensor Configure Firstly"));
         close();
         return;
     }
@@ -99,6 +103,8 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     r.address = quint32(address);
     r.length = qint16(length);
     r.value = QStringLiteral("null");
+    openedRow = -1;
+    emit entryEdited(row, r);
     w->sensorEditDone = true;
     close();
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "sensormodel.h"
+
 namespace Ui {
 class sensor_edit;
 }
@@ -17,15 +19,24 @@ public:
     explicit sensor_edit(QWidget *parent = nullptr);
     ~sensor_edit() override;
 
-    // Copies sensorRows[row] of the parent window into the form.
+    // Copies sensorRows[row] of the parent window into the form; the Edit
+    // button stores only over that row as it stands now, on this link.
     void fillFromSensorRow();
 
     int row = 0;
     Ui::sensor_edit *ui = nullptr;
+
+signals:
+    // The Edit button stored entry as sensorRows[row].
+    void entryEdited(int row, const SensorRow &entry);
 
 private slots:
     void on_sensorAddPushButton_clicked();
 
 private:
     MainWindow *mainWindow() const;
+
+    int openedRow = -1;         // the row filled in, -1 before and after an edit
+    SensorRow opened;           // that row as it stood then
+    quint64 openedEpoch = 0;    // the window's linkEpoch then
 };

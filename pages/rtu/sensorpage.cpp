@@ -11,6 +11,7 @@
 #include "sensoredit.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCursor>
 #include <QDebug>
@@ -37,19 +38,12 @@ const int kValueCount = 50;
 using EntryTable::showBox;
 using EntryTable::showError;
 
-bool sameEntry(const SensorRow &a, const SensorRow &b)
-{
-    return a.name == b.name && a.slaveId == b.slaveId && a.functionCode == b.functionCode
-           && a.address == b.address && a.length == b.length;
-}
-
 // Edit and Delete act only on an entry that is still the one the table
 // showed the operator; otherwise they say so.
 bool stillAsShown(const SensorRow &shown, const SensorRow &current)
 {
-    return EntryTable::stillAsShown(
-        !shown.name.isEmpty(), sameEntry(shown, current),
-        QStringLiteral("The sensor entry has changed, please check it and try again."));
+    return EntryTable::stillAsShown(!shown.name.isEmpty(), SensorCodec::sameEntry(shown, current),
+                                    SensorCodec::entryChangedMessage());
 }
 
 // Shows each of the first count rows of the view whose row holds a name.
@@ -169,17 +163,20 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     MultiStepCommand command(this);
     on_sensorClearPushButton_clicked();
 
-    delay(1000);
+    command.pause(1000);
     command.step(tr("Entries 1-10"), [&] {
         readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
     });
-    delay(1000);
+    command.pause(1000);
     command.step(tr("Entries 11-20"), [&] {
         readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
                       &MainWindow::sensorUpdateReadReady);
     });
-    delay(1000);
+    command.pause(1000);
     command.finish();
+    // Entries read before the link changed are not shown as the new device's.
+    if (command.linkLost())
+        on_sensorClearPushButton_clicked();
 
     sensorModel->setList(sensorRows);
 
@@ -189,7 +186,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         box.setWindowIconText(QStringLiteral("Tip"));
         box.setText(QStringLiteral("Read sensor-Configuration done, thanks for patience"));
         box.setStandardButtons(QMessageBox::NoButton);
-        QTimer::singleShot(Timing::scaled(3000), &box, &QMessageBox::accept);
+        QTimer::singleShot(Timing::scaled(3000), Qt::PreciseTimer, &box, &QMessageBox::accept);
         box.exec();
     } else {
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
@@ -257,7 +254,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     command.step(tr("Sensor values"), [&] {
         readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
     });
-    delay(100);
+    command.pause(100);
     if (command.finish())
         showBox(QStringLiteral("Read Value"), QStringLiteral("Read sensor-data done, thanks for patience."));
     else
@@ -334,11 +331,16 @@ void MainWindow::sensEdit()
         return;
     }
 
-    // One edit at a time: a second request brings the open dialog forward.
-    if (sensorEditDialog->isVisible()) {
+    // One edit at a time, and none while Reload waits: both turn the menu's
+    // Edit off, and a double click must not get past that. An open dialog
+    // comes forward.
+    const QAction *editAction = sensorMenu->actions().value(0);
+    if (sensorEditDialog->isVisible() || (editAction && !editAction->isEnabled())) {
         sensorTargetRow = -1;
-        sensorEditDialog->raise();
-        sensorEditDialog->activateWindow();
+        if (sensorEditDialog->isVisible()) {
+            sensorEditDialog->raise();
+            sensorEditDialog->activateWindow();
+        }
         return;
     }
 
@@ -355,6 +357,20 @@ void MainWindow::sensEdit()
         return;
     }
 
+    // Reload, Add, Clear and Delete would change the entry under the dialog.
+    BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
+                      sensorMenu->actions());
+    const quint64 epoch = linkEpoch;
+    bool edited = false;
+    SensorRow entry;
+    const QMetaObject::Connection handover =
+        connect(sensorEditDialog, &sensor_edit::entryEdited, this, [&](int row, const SensorRow &r) {
+            if (row == slot) {
+                entry = r;
+                edited = true;
+            }
+        });
+
     sensorEditDone = false;
     sensorEditDialog->row = slot;
     sensorEditDialog->fillFromSensorRow();
@@ -362,16 +378,22 @@ void MainWindow::sensEdit()
     sensorEditDialog->setWindowTitle(QStringLiteral("Sensor Setting"));
 
     // The dialog's Edit button stores the row and closes it; closing it any
-    // other way ends the wait without a write.
-    while (!sensorEditDone && sensorEditDialog->isVisible())
+    // other way ends the wait without a write, and so does quitting.
+    while (!sensorEditDone && sensorEditDialog->isVisible() && !Timing::quitting())
         delay(500);
-    if (!sensorEditDone)
+    disconnect(handover);
+    sensorEditDone = false;
+    if (!edited || Timing::quitting())
         return;
 
-    if (modbusDevice)
-        writeSensorEntry(sensorRows.at(slot), slot);
+    // What the dialog stored may have been replaced, or the link changed,
+    // since its button was pressed.
+    if (linkEpoch != epoch || !SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
+        showError(SensorCodec::entryChangedMessage());
+        return;
+    }
+    writeSensorEntry(entry, slot);
     sensorModel->setList(sensorRows);
-    sensorEditDone = false;
 }
 
 void MainWindow::on_sensorTableView_doubleClicked(const QModelIndex &index)
