@@ -3,94 +3,176 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace {
 
-// The widest text each field can be given: "0" stands for any digit (all
-// digits are equally wide in the program's fonts), "D" for the widest hex
-// digit, "W" for the widest letter, "Wed" for the widest weekday.
+// A field and its widest value: a pattern, or a free text of some length.
 struct Widest
 {
     const char *field;
-    const char *text;
+    const char *pattern;
+    int freeText;
 };
 
+// Not here: the CoAP URL and the DTLS PSK (64 characters each), whose
+// widest values cannot fit their rows in the window.
 const Widest kWidest[] = {
-    {"portEdit_3", "WWWWWWWWWWWWWWWW"},
-    {"portEdit_2", "000"},
-    {"srcIDLineEdit", "000"},
-    {"aesLineEdit", "WWWWWWWWWWWWWWWW"},
-    {"ResTOutlineEdit", "000"},
-    {"KDTimeOutlineEdit", "00000"},
-    {"FrequencyComboBox", "000.0"},
-    {"otaaDevEuiLine", "DD DD DD DD DD DD DD DD"},
-    {"otaaAppEuiLine", "DD DD DD DD DD DD DD DD"},
-    {"otaaAppKeyLine", "DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD"},
-    {"abpDevAddrLine", "DD DD DD DD"},
-    {"abpAppsKeyLine", "DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD"},
-    {"abpNswksKeyLine", "DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD DD"},
-    {"sensorTypeLineEdit", "WWWWWWWW"},
-    {"sensorCountDownLineEdit", "00000"},
-    {"sensorTSLineEdit", "0000-00-00 00:00:00 Wed"},
-    {"ruleIntervalLineEdit", "-00000"},
-    {"userLineEdit", "WWWWWWWWWWWWWWWW"},
-    {"passwordLineEdit", "WWWWWWWWWWWWWWWW"},
-    {"dlmsReadout", "0000000000"},
-    {"dlmsPwd", "WWWWWWWWWWWWWWWW"},
-    {"dlmsLstSeen", "0000-00-00 00:00:00 Wed"},
-    {"mbusTimestampEdit", "0000-00-00 00:00:00 Wed"},
-    {"usernameLineEdit", "WWWWWWWWWWWWWWWW"},
-    {"systemVersionLineEdit", "WWWWWWWWWWWWWWWW"},
-    {"SNShow", "WWWWWWWWWWWWWWWW"},
-    {"globalTSLineEdit", "0000-00-00 00:00:00 Wed"},
-    {"sensorTypeLE", "WWWWWWWW"},
-    {"ruleChainRuleNameEdit", "WWWWWWWW"},
-    {"ruleNameLineEdit", "WWWWWWWW"},
+    {"portEdit_3", nullptr, 16},
+    {"portEdit_2", "###", 0},
+    {"srcIDLineEdit", "###", 0},
+    {"aesLineEdit", nullptr, 16},
+    {"ResTOutlineEdit", "###", 0},
+    {"KDTimeOutlineEdit", "#####", 0},
+    {"FrequencyComboBox", "###.#", 0},
+    {"otaaDevEuiLine", "%% %% %% %% %% %% %% %%", 0},
+    {"otaaAppEuiLine", "%% %% %% %% %% %% %% %%", 0},
+    {"otaaAppKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
+    {"abpDevAddrLine", "%% %% %% %%", 0},
+    {"abpAppsKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
+    {"abpNswksKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
+    {"sensorTypeLineEdit", nullptr, 8},
+    {"sensorCountDownLineEdit", "#####", 0},
+    {"sensorTSLineEdit", "####-##-## ##:##:## ~", 0},
+    {"ruleIntervalLineEdit", "-#####", 0},
+    {"userLineEdit", nullptr, 16},
+    {"passwordLineEdit", nullptr, 16},
+    {"apnLineEdit", nullptr, 32},
+    {"srvLineEdit", nullptr, 32},
+    {"topicLineEdit", nullptr, 64},
+    {"idLineEdit", nullptr, 32},
+    {"dtlsUSerIDLineEdit", nullptr, 32},
+    {"dtlsURLGetLineEdit", nullptr, 80},
+    {"payloadLineEdit", nullptr, 80},
+    {"dlmsReadout", "##########", 0},
+    {"dlmsPwd", nullptr, 16},
+    {"dlmsLstSeen", "####-##-## ##:##:## ~", 0},
+    {"mbusTimestampEdit", "####-##-## ##:##:## ~", 0},
+    {"usernameLineEdit", nullptr, 16},
+    {"systemVersionLineEdit", nullptr, 16},
+    {"SNShow", nullptr, 16},
+    {"globalTSLineEdit", "####-##-## ##:##:## ~", 0},
+    {"sensorTypeLE", nullptr, 8},
+    {"ruleChainRuleNameEdit", nullptr, 8},
+    {"ruleNameLineEdit", nullptr, 8},
 };
 
-// The widest of the themes' frames and paddings around a line edit's text,
-// with the edit's own margins and its cursor.
-int frameAllowance(const QLineEdit *edit)
+QString widestOf(const QFontMetrics &fm, const QStringList &choices)
 {
-    QStyleOptionFrame opt;
-    opt.initFrom(edit);
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
-    return 2 * qMax(frame, 2) + 2 * 2 + 1 + 8;
+    QString best;
+    for (const QString &c : choices) {
+        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best))
+            best = c;
+    }
+    return best;
 }
 
-void fit(QWidget *field, const QString &text)
+QStringList characters(const char *set)
 {
-    QLineEdit *edit = qobject_cast<QLineEdit *>(field);
-    int extra = 0;
-    if (auto *combo = qobject_cast<QComboBox *>(field)) {
-        edit = combo->lineEdit();
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = true;
-        // Room the drop-down button takes, in either theme.
-        extra = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &opt, combo)
-            + QFontMetrics(combo->font()).horizontalAdvance(QLatin1Char('M')) * 2;
+    QStringList list;
+    for (const char *c = set; *c; ++c)
+        list << QString(QLatin1Char(*c));
+    return list;
+}
+
+// The width the edit needs to show the pattern's text whole; a masked edit
+// shows one mask character per character.
+int neededWidth(const QLineEdit *edit, const QString &pattern)
+{
+    const QFontMetrics fm(edit->font());
+    int text = FieldWidths::patternWidth(fm, pattern);
+    if (edit->echoMode() == QLineEdit::Password || edit->echoMode() == QLineEdit::PasswordEchoOnEdit) {
+        const QChar mask(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
+        text = fm.horizontalAdvance(QString(pattern.size(), mask));
     }
-    if (!edit)
-        return;
-    const QMargins margins = edit->textMargins();
-    const int width = QFontMetrics(field->font()).horizontalAdvance(text) + frameAllowance(edit)
-        + margins.left() + margins.right() + extra;
+    // The text scrolls once it and the cursor after it need more than the area.
+    return text + 1 + edit->width() - FieldWidths::textArea(edit).width();
+}
+
+void growTo(QWidget *field, int width)
+{
     if (field->maximumWidth() < width)
         field->setMaximumWidth(width);
     if (field->minimumWidth() < width)
         field->setMinimumWidth(width);
 }
 
+void fit(QWidget *field, const QString &pattern)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(field)) {
+        if (!combo->lineEdit())
+            return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = true;
+        opt.frame = combo->hasFrame();
+        const QRect edit =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        growTo(combo, neededWidth(combo->lineEdit(), pattern) + combo->width() - edit.width());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        growTo(edit, neededWidth(edit, pattern));
+    }
+}
+
 } // namespace
+
+namespace FieldWidths {
+
+QString widestText(const QFontMetrics &fm, const QString &pattern)
+{
+    const QString digit = widestOf(fm, characters("0123456789"));
+    const QString hex = widestOf(fm, characters("0123456789ABCDEF"));
+    const QString weekday = widestOf(fm, {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                          QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                                          QStringLiteral("Sun")});
+    QString out;
+    for (const QChar c : pattern) {
+        switch (c.unicode()) {
+        case '#': out += digit; break;
+        case '%': out += hex; break;
+        case '~': out += weekday; break;
+        case '@': break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+int patternWidth(const QFontMetrics &fm, const QString &pattern)
+{
+    return fm.horizontalAdvance(widestText(fm, pattern))
+        + int(pattern.count(QLatin1Char('@'))) * fm.averageCharWidth();
+}
+
+QRect textArea(const QLineEdit *edit)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->contentsRect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly())
+        opt.state |= QStyle::State_ReadOnly;
+    opt.features = QStyleOptionFrame::None;
+    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    r = r.marginsRemoved(edit->textMargins());
+    // The line edit keeps 2 px of its own on either side of the text.
+    return r.adjusted(2, 0, -2, 0);
+}
+
+} // namespace FieldWidths
 
 void fitFieldWidths(QWidget *form)
 {
+    // Fonts and frames as the style sheet makes them.
+    form->ensurePolished();
     for (const Widest &widest : kWidest) {
         const QString name = QString::fromLatin1(widest.field);
         for (QWidget *field : form->findChildren<QWidget *>(name))
-            fit(field, QString::fromLatin1(widest.text));
+            fit(field, widest.pattern ? QString::fromLatin1(widest.pattern)
+                                      : QString(widest.freeText, QLatin1Char('@')));
     }
 }

@@ -166,7 +166,6 @@ void MainWindow::setupMenuActions()
     connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
 
     connectEventLogTransfer();
-    fitFieldWidths(this);
 }
 
 void MainWindow::on_connectType_currentIndexChanged(int index)
@@ -298,6 +297,7 @@ void MainWindow::applyStyleSheet(const QString &resource)
     const int end = bytes.indexOf('\0');
     setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
     file.close();
+    fitFieldWidths(this);
 }
 
 void MainWindow::defaultTheme()

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -46,6 +47,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void windowHeight_data();
     void windowHeight();
 
     void pages_data();
@@ -177,10 +179,19 @@ QLineEdit *TestLayout::showField(const QString &host, const QString &name)
 
 // The window keeps the form's width and is as tall as the menu bar, the
 // central widget down to the tab widget's bottom and the status bar, and no
-// less than its least height; it cannot be resized.
+// less than its least height; it cannot be resized. The bars measured at
+// start-up hold in both themes.
+void TestLayout::windowHeight_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const char *theme : kThemes)
+        QTest::newRow(theme) << theme;
+}
+
 void TestLayout::windowHeight()
 {
-    useTheme("default");
+    QFETCH(QString, theme);
+    useTheme(theme);
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     const int expected = qMax(735, window->menuBar()->height() + tabs->geometry().bottom() + 1
                                        + window->statusBar()->height());
@@ -227,6 +238,8 @@ void TestLayout::pages()
     QVERIFY2(out.isEmpty(), qPrintable(joined(out)));
     const QStringList hidden = LayoutCheck::unreachable(central);
     QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
+    const QStringList overlaps = LayoutCheck::overlapping(central);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
     const QStringList clipped = LayoutCheck::clippedCaptions(central);
     QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
 }
@@ -250,20 +263,20 @@ void TestLayout::dialogs()
     QVERIFY(shown);
     const QStringList out = LayoutCheck::outOfView(shown);
     const QStringList hidden = LayoutCheck::unreachable(shown);
+    const QStringList overlaps = LayoutCheck::overlapping(shown);
     const QStringList clipped = LayoutCheck::clippedCaptions(shown);
     shown->hide();
     QVERIFY2(out.isEmpty(), qPrintable(joined(out)));
     QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
+    QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
     QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
 }
 
 // Every value field that the operator sees, with its widest legal value
-// (patterns as LayoutCheck::widest reads them). Not here: the fields the
-// program keeps hidden (the RF page's PID group, the login dialog's device
-// ID, the system dialog's credential rows until asked for), and the gateway's
-// free texts of 32 to 80 characters (APN, MQTT server, topic and client ID,
-// CoAP URL, DTLS user ID, PSK, URL Get and payload), whose widest values
-// are wider than the window.
+// (patterns as FieldWidths reads them). Not here: the fields the program
+// keeps hidden (the RF page's PID group, the login dialog's device ID, the
+// system dialog's credential rows until asked for), and the CoAP URL and
+// DTLS PSK (64 characters each), which cannot fit their rows.
 void TestLayout::fields_data()
 {
     QTest::addColumn<QString>("theme");
@@ -346,16 +359,23 @@ void TestLayout::fields_data()
         // gateway NB-IoT
         {"main", "userLineEdit", text(16)},
         {"main", "passwordLineEdit", text(16)},
+        {"main", "apnLineEdit", text(32)},
         {"main", "ipLineEdit", "###.###.###.###"},
         {"main", "nbStatusLineEdit", "CEL_SIM_NOT_READY"},
         {"main", "nbStatusLineEdit", "CEL_MODULE_READY"},
         {"main", "nbStatusLineEdit", "CEL_DISCONNECTED"},
         // MQTT
+        {"main", "srvLineEdit", text(32)},
         {"main", "portLineEdit", u16},
+        {"main", "topicLineEdit", text(64)},
+        {"main", "idLineEdit", text(32)},
         {"main", "mqttStatusLineEdit", "DISCONNECTED"},
         // COAP
         {"main", "coapStatus", s16},
         {"main", "URLGetLineEdit", u16},
+        {"main", "dtlsUSerIDLineEdit", text(32)},
+        {"main", "dtlsURLGetLineEdit", text(80)},
+        {"main", "payloadLineEdit", text(80)},
         // MBus-Set, MBus-Scan
         {"main", "mbusPrimaryAddressEdit_11", "###"},
         {"main", "mbusReadOutEdit", u32},
@@ -411,12 +431,10 @@ void TestLayout::fields()
     QVERIFY2(edit, qPrintable(field + " not found"));
     QVERIFY2(edit->isVisible(), qPrintable(field + " is not shown"));
     const QString before = edit->text();
-    const QString fault = LayoutCheck::clippedValue(edit, LayoutCheck::widest(edit, pattern));
+    const QString fault = LayoutCheck::clippedPattern(edit, pattern);
     edit->setText(before);
     if (host != QLatin1String("main"))
         edit->window()->hide();
-    if (field == QLatin1String("sensorTSLineEdit"))
-        QEXPECT_FAIL("", "the RTU page's clock row has 20 px too few for a time stamp", Continue);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
@@ -469,6 +487,28 @@ void TestLayout::checksFindFaults()
     QVERIFY(LayoutCheck::outOfView(central).isEmpty());
     QVERIFY(LayoutCheck::unreachable(central).join(" ").contains("centre of fine"));
     delete cover;
+
+    // Two controls on top of each other; a label's empty part overlaps nothing.
+    QVERIFY(LayoutCheck::overlapping(central).isEmpty());
+    narrow->move(60, 20);
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).join(" ").contains("fine (QPushButton) at"));
+    narrow->move(10, 50);
+    auto *label = new QLabel(QStringLiteral("ID"), central);
+    label->setObjectName("label");
+    label->setGeometry(10, 90, 200, 20);
+    label->show();
+    auto *beside = new QLineEdit(central);
+    beside->setObjectName("beside");
+    beside->setGeometry(60, 90, 40, 20);
+    beside->show();
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).isEmpty());
+    beside->move(12, 90);
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).join(" ").contains("label (QLabel)"));
+    delete label;
+    delete beside;
 
     // Past its parent's edge.
     auto *box = new QWidget(central);

@@ -1,5 +1,7 @@
 #include "layoutcheck.h"
 
+#include "fieldwidths.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -275,6 +277,40 @@ QStringList unreachable(QWidget *root)
     return faults;
 }
 
+// Where a control draws: a label its text, others all of themselves.
+static QRect drawnArea(const QWidget *w)
+{
+    const QRect whole = inWindow(w);
+    const auto *label = qobject_cast<const QLabel *>(w);
+    if (!label || label->wordWrap() || label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return whole;
+    const QFontMetrics fm(label->font());
+    const QString text = label->text();
+    const QSize size(textWidth(fm, text), fm.height() * (int(text.count(QLatin1Char('\n'))) + 1));
+    const QRect inLabel = QStyle::alignedRect(label->layoutDirection(), label->alignment(), size,
+                                              label->contentsRect());
+    return inLabel.translated(whole.topLeft()) & whole;
+}
+
+QStringList overlapping(QWidget *root)
+{
+    QStringList faults;
+    const QList<QWidget *> controls = visibleControls(root);
+    for (int i = 0; i < controls.size(); ++i) {
+        const QRect a = drawnArea(controls[i]);
+        for (int j = i + 1; j < controls.size(); ++j) {
+            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]))
+                continue;
+            const QRect b = drawnArea(controls[j]);
+            if (a.intersects(b))
+                faults << QStringLiteral("%1 at %2 overlaps %3 at %4")
+                              .arg(describe(controls[i]), rectText(a), describe(controls[j]), rectText(b));
+        }
+    }
+    return faults;
+}
+
 QStringList clippedCaptions(QWidget *root)
 {
     QStringList faults;
@@ -296,24 +332,6 @@ QStringList clippedCaptions(QWidget *root)
     return faults;
 }
 
-QRect textArea(const QLineEdit *edit)
-{
-    QStyleOptionFrame opt;
-    opt.initFrom(edit);
-    opt.rect = edit->contentsRect();
-    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit)
-                                     : 0;
-    opt.midLineWidth = 0;
-    opt.state |= QStyle::State_Sunken;
-    if (edit->isReadOnly())
-        opt.state |= QStyle::State_ReadOnly;
-    opt.features = QStyleOptionFrame::None;
-    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-    r = r.marginsRemoved(edit->textMargins());
-    // The line edit keeps 2 px of its own on either side of the text.
-    return r.adjusted(2, 0, -2, 0);
-}
-
 QString clippedValue(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);
@@ -323,7 +341,7 @@ QString clippedValue(QLineEdit *edit, const QString &text)
     const QFontMetrics fm(edit->font());
     // The text scrolls once it and the cursor after it need more than the area.
     const int needed = fm.horizontalAdvance(shown) + 1;
-    const QRect room = textArea(edit);
+    const QRect room = FieldWidths::textArea(edit);
     if (needed > room.width())
         return fault(edit, QStringLiteral("value \"%1\"").arg(text), needed, room.width());
     if (fm.height() > room.height())
@@ -331,41 +349,20 @@ QString clippedValue(QLineEdit *edit, const QString &text)
     return QString();
 }
 
-QString widest(const QWidget *widget, const QString &pattern)
+QString clippedPattern(QLineEdit *edit, const QString &pattern)
 {
-    const QFontMetrics fm(widget->font());
-    auto widestOf = [&fm](const QStringList &choices) {
-        QString best;
-        for (const QString &c : choices) {
-            if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best))
-                best = c;
-        }
-        return best;
-    };
-    auto chars = [](const QString &set) {
-        QStringList list;
-        for (const QChar c : set)
-            list << QString(c);
-        return list;
-    };
-    const QString hex = widestOf(chars(QStringLiteral("0123456789ABCDEF")));
-    const QString digit = widestOf(chars(QStringLiteral("0123456789")));
-    const QString letter = widestOf(chars(QStringLiteral(
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
-    const QString weekday = widestOf({QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                                      QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                                      QStringLiteral("Sun")});
-    QString out;
-    for (const QChar c : pattern) {
-        switch (c.unicode()) {
-        case '%': out += hex; break;
-        case '#': out += digit; break;
-        case '@': out += letter; break;
-        case '~': out += weekday; break;
-        default: out += c;
-        }
-    }
-    return out;
+    const QFontMetrics fm(edit->font());
+    const bool masked = edit->echoMode() != QLineEdit::Normal;
+    if (!pattern.contains(QLatin1Char('@')))
+        return clippedValue(edit, FieldWidths::widestText(fm, pattern));
+    // Free text: any characters; a masked edit shows one mask for each.
+    if (masked)
+        return clippedValue(edit, QString(pattern.size(), QLatin1Char('x')));
+    const int needed = FieldWidths::patternWidth(fm, pattern) + 1;
+    const int room = FieldWidths::textArea(edit).width();
+    if (needed > room)
+        return fault(edit, QStringLiteral("%1 characters of text").arg(pattern.size()), needed, room);
+    return QString();
 }
 
 } // namespace LayoutCheck

@@ -26,21 +26,20 @@ QStringList outOfView(QWidget *root);
 // A click at each control's centre reaches it (or one of its children).
 QStringList unreachable(QWidget *root);
 
+// No two controls overlap, unless one holds the other.
+QStringList overlapping(QWidget *root);
+
 // Each caption (label, button, check box, radio button, group box title,
 // combo item, tab) fits the area the style draws it in.
 QStringList clippedCaptions(QWidget *root);
-
-// The area a line edit draws its text in, in its own coordinates.
-QRect textArea(const QLineEdit *edit);
 
 // Whether the edit shows text (as it would display it) whole; if not,
 // why.
 QString clippedValue(QLineEdit *edit, const QString &text);
 
-// Text made from a pattern in the widget's font: '%' stands for the widest
-// hex digit, '#' for the widest decimal digit, '@' for the widest letter or
-// digit, '~' for the widest weekday abbreviation of the C locale; other
-// characters stand for themselves.
-QString widest(const QWidget *widget, const QString &pattern);
+// Whether the edit shows a value of the pattern (as FieldWidths reads it)
+// whole: one made from it when the pattern is exact, one of the pattern's
+// width when it holds free text.
+QString clippedPattern(QLineEdit *edit, const QString &pattern);
 
 } // namespace LayoutCheck
