@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "portlist.h"
 #include "ui_mainwindow.h"
 
@@ -296,6 +297,7 @@ void MainWindow::applyStyleSheet(const QString &resource)
     const int end = bytes.indexOf('\0');
     setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
     file.close();
+    fitFieldWidths(this);
 }
 
 void MainWindow::defaultTheme()

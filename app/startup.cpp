@@ -2,13 +2,43 @@
 
 #include "mainwindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <algorithm>
+
+namespace {
+
+const int kWindowWidth = 1027;
+const int kLeastWindowHeight = 735;
+
+// The height the form needs with the bars as tall as this platform and the
+// style sheet make them: the menu bar, the central widget down to the tab
+// widget's bottom edge, and the status bar.
+int neededHeight(MainWindow *window)
+{
+    window->ensurePolished();
+    // The bars take the style sheet's font in events still queued.
+    QCoreApplication::sendPostedEvents();
+    const auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const int central = tabs ? tabs->geometry().bottom() + 1 : 0;
+    const int bars = window->menuBar()->sizeHint().height()
+        + window->statusBar()->sizeHint().height();
+    return std::max(kLeastWindowHeight, bars + central);
+}
+
+} // namespace
 
 MainWindow *createMainWindow()
 {
     MainWindow *window = new MainWindow;
-    window->setFixedSize(1027, 735);
     window->applyStyleSheet(":stylesheet.qss");
+    // A fixed-size window has no use for a size grip, and the grip would
+    // make the status bar taller than it shows.
+    window->statusBar()->setSizeGripEnabled(false);
+    window->setFixedSize(kWindowWidth, neededHeight(window));
     return window;
 }
 

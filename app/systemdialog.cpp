@@ -50,7 +50,9 @@ void showError(const QString &text)
 
 bool confirmed(const QString &title, const QString &text)
 {
-    return QMessageBox::information(nullptr, title, text, QMessageBox::Yes | QMessageBox::No)
+    // No is the default, so a stray Enter changes nothing on the device.
+    return QMessageBox::information(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No)
         == QMessageBox::Yes;
 }
 

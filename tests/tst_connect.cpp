@@ -259,7 +259,8 @@ void TestConnect::loginForm()
 {
     logindialog d(w);
     QCOMPARE(d.windowTitle(), QString("System Setting"));
-    QCOMPARE(d.size(), QSize(365, 300));
+    // Wide enough for 16 masked characters in either theme.
+    QCOMPARE(d.size(), QSize(470, 300));
     QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->echoMode(), QLineEdit::Password);
     QCOMPARE(field<QLineEdit>(&d, "usernameLineEdit")->placeholderText(), QString("Username"));
     QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->placeholderText(), QString("Password"));

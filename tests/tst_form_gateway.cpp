@@ -573,18 +573,18 @@ void TestFormGateway::geometry_data()
     row("label_114", QRect(10, 70, 131, 16));
     row("snnrLineEdit_3", QRect(170, 70, 141, 20));
     row("SNNRRead_3", QRect(470, 70, 75, 23));
-    row("groupBox_18", QRect(10, 10, 1001, 451), true);
+    row("groupBox_18", QRect(10, 10, 995, 451), true);
     row("groupBox_14", QRect(10, 10, 951, 461), true);
     row("groupBox_19", QRect(10, 10, 951, 461), true);
     row("coapInterval", QRect(920, 490, 64, 26));
-    row("groupBox_10", QRect(10, 10, 981, 611));
+    row("groupBox_10", QRect(10, 10, 981, 601));
     row("layoutWidget8", QRect(30, 30, 967, 152));
-    row("groupBox_17", QRect(10, 10, 1011, 491), true);
+    row("groupBox_17", QRect(10, 10, 995, 491), true);
     row("layoutWidget9", QRect(20, 40, 861, 167));
-    row("tableView", QRect(10, 10, 1001, 461));
+    row("tableView", QRect(10, 10, 995, 461));
     row("mbusPrimaryRead", QRect(840, 480, 75, 31));
     row("clearViewBtn", QRect(930, 480, 75, 31));
-    row("groupBox_20", QRect(10, 10, 1001, 501), true);
+    row("groupBox_20", QRect(10, 10, 995, 501), true);
     row("obisView", QRect(30, 50, 931, 431));
     row("layoutWidget10", QRect(30, 10, 931, 35));
 }
@@ -635,7 +635,7 @@ void TestFormGateway::sizing_data()
 
     row("groupBox_18", FP, standard, noMax);
     row("apnLineEdit", FF, QSize(201, 0), noMax);
-    row("nbmodelCombox", "Preferred Fixed 10 0", noMin, QSize(70, kMax));
+    row("nbmodelCombox", "Preferred Fixed 10 0", noMin, QSize(115, kMax));
     row("userLineEdit", PF, noMin, noMax);
     row("passwordLineEdit", PF, noMin, noMax);
     row("ipLineEdit", PF, noMin, noMax);
@@ -658,9 +658,9 @@ void TestFormGateway::sizing_data()
     row("coapStatus", "Fixed Fixed 50 0", noMin, noMax);
     row("mqttApply_3", FF, noMin, noMax);
     row("dtlsUSerIDLineEdit", "Expanding Fixed", noMin, noMax);
-    row("dtlsPSKLineEdit", "Minimum Fixed", QSize(500, 0), noMax);
+    row("dtlsPSKLineEdit", "Minimum Fixed", QSize(480, 0), noMax);
     row("dtlsLabel", MP, noMin, noMax);
-    row("dtlsCombox", FF, QSize(110, 0), noMax);
+    row("dtlsCombox", FF, QSize(128, 0), noMax);
     row("dtlsURLGetLineEdit", "Minimum Fixed", QSize(800, 0), noMax);
     row("dtlsApply", "Minimum Fixed", noMin, noMax);
     row("URLGetLineEdit", FF, noMin, noMax);
@@ -696,8 +696,8 @@ void TestFormGateway::sizing_data()
     row("groupBox_20", FP, standard, noMax);
     row("dlmsSrvAddr", FF, noMin, QSize(100, kMax));
     row("dlmsCliAddr", FF, noMin, QSize(100, kMax));
-    row("dlmsLogName", "Preferred Fixed 10 0", noMin, QSize(70, kMax));
-    row("dlmsAuth", "Preferred Fixed 10 0", noMin, QSize(70, kMax));
+    row("dlmsLogName", "Preferred Fixed 10 0", noMin, QSize(125, kMax));
+    row("dlmsAuth", "Preferred Fixed 10 0", noMin, QSize(115, kMax));
     row("dlmsReadout", PF, noMin, QSize(100, kMax));
     row("dlmsPwd", PF, QSize(150, 0), noMax);
     row("dlmsApply", FF, noMin, noMax);

@@ -271,9 +271,10 @@ void TestFormRtu::children_data()
                        "sensorLength", "label_195", "sensorAddPushButton"};
     QTest::newRow("gridLayoutWidget_2") << "gridLayoutWidget_2"
         << QStringList{"sensorTSChkButton", "sensorTZSetBtn", "sensorTZChkButton", "label_94",
-                       "sensorCountdownCheckButton", "label_108", "sensorTZLineEdit",
-                       "sensorCountDownLineEdit", "label_84", "sensorCTRadioButton", "label_86",
-                       "sensorTSLineEdit", "sensorTSSetBtn", "sensorIntervalSetPushButton_2"};
+                       "sensorTSLineEdit", "sensorCountdownCheckButton", "label_108",
+                       "sensorTZLineEdit", "sensorCountDownLineEdit", "label_84",
+                       "sensorCTRadioButton", "label_86", "sensorTSSetBtn",
+                       "sensorIntervalSetPushButton_2"};
     QTest::newRow("horizontalLayoutWidget_5") << "horizontalLayoutWidget_5"
         << QStringList{"sensorSTradioButton", "label_81"};
     QTest::newRow("layoutWidget2 (hour boxes)") << "layoutWidget2"
@@ -621,6 +622,7 @@ void TestFormRtu::layouts_data()
     row("horizontalLayout_18", "QHBoxLayout", "");
     row("gridLayout_20", "QGridLayout", "gridLayoutWidget_2");
     row("horizontalLayout_20", "QHBoxLayout", "");
+    row("timestampLayout", "QHBoxLayout", "");
     row("horizontalLayout_19", "QHBoxLayout", "");
     row("horizontalLayout_21", "QHBoxLayout", "horizontalLayoutWidget_5");
     row("gridLayout_18", "QGridLayout", "layoutWidget2");
@@ -672,8 +674,9 @@ void TestFormRtu::gridCells_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
-    auto cell = [](const char *g, const char *n, int r, int c) {
-        QTest::addRow("%s %s", g, n) << QString(g) << QString(n) << r << c;
+    QTest::addColumn<int>("columnSpan");
+    auto cell = [](const char *g, const char *n, int r, int c, int span = 1) {
+        QTest::addRow("%s %s", g, n) << QString(g) << QString(n) << r << c << span;
     };
     cell("gridLayout_19", "label_2", 1, 0);
     cell("gridLayout_19", "sensorSlaveId", 1, 1);
@@ -690,13 +693,12 @@ void TestFormRtu::gridCells_data()
     cell("gridLayout_20", "sensorTSChkButton", 0, 2);
     cell("gridLayout_20", "sensorTZSetBtn", 1, 3);
     cell("gridLayout_20", "sensorTZChkButton", 1, 2);
-    cell("gridLayout_20", "label_94", 0, 0);
+    cell("gridLayout_20", "timestampLayout", 0, 0, 2);
     cell("gridLayout_20", "sensorCountdownCheckButton", 2, 2);
     cell("gridLayout_20", "label_108", 1, 0);
     cell("gridLayout_20", "sensorTZLineEdit", 1, 1);
     cell("gridLayout_20", "horizontalLayout_20", 2, 1);
     cell("gridLayout_20", "horizontalLayout_19", 2, 0);
-    cell("gridLayout_20", "sensorTSLineEdit", 0, 1);
     cell("gridLayout_20", "sensorTSSetBtn", 0, 3);
     cell("gridLayout_20", "sensorIntervalSetPushButton_2", 2, 3);
     cell("gridLayout_21", "horizontalLayout_22", 0, 1);
@@ -716,10 +718,11 @@ void TestFormRtu::gridCells()
     QFETCH(QString, name);
     QFETCH(int, row);
     QFETCH(int, column);
+    QFETCH(int, columnSpan);
     auto *layout = find<QGridLayout>(grid);
     QVERIFY(layout);
     int r = -1, c = -1;
-    QVERIFY(gridCell(layout, name, &r, &c));
+    QVERIFY(gridCell(layout, name, &r, &c, columnSpan));
     QCOMPARE(r, row);
     QCOMPARE(c, column);
 }
@@ -732,6 +735,7 @@ void TestFormRtu::boxItems_data()
         QTest::newRow(l) << QString(l) << items;
     };
     row("horizontalLayout_18", {"spacer", "sensorAddPushButton"});
+    row("timestampLayout", {"label_94", "sensorTSLineEdit", "spacer"});
     row("horizontalLayout_20", {"sensorCountDownLineEdit", "label_84", "spacer"});
     row("horizontalLayout_19", {"sensorCTRadioButton", "label_86"});
     row("horizontalLayout_21", {"sensorSTradioButton", "label_81", "spacer"});

@@ -63,6 +63,7 @@ private slots:
 
     void startupState_data();
     void startupState();
+    void windowSize();
     void startupFrame();
     void tabTitles_data();
     void tabTitles();
@@ -94,9 +95,6 @@ void TestMainWindow::startupState_data()
     QTest::addColumn<QVariant>("expected");
 
     QTest::newRow("title") << "MainWindow" << "windowTitle" << QVariant("Nodarix V1.3.6");
-    QTest::newRow("min size") << "MainWindow" << "minimumSize" << QVariant(QSize(1027, 735));
-    QTest::newRow("max size") << "MainWindow" << "maximumSize" << QVariant(QSize(1027, 735));
-    QTest::newRow("size") << "MainWindow" << "size" << QVariant(QSize(1027, 735));
     QTest::newRow("connectType hidden") << "connectType" << "hidden" << QVariant(true);
     QTest::newRow("serverEdit hidden") << "serverEdit" << "hidden" << QVariant(true);
     QTest::newRow("serverEdit value") << "serverEdit" << "value" << QVariant(1);
@@ -130,6 +128,20 @@ void TestMainWindow::startupState()
     else
         actual = target->property(check.toLatin1().constData());
     QCOMPARE(actual, expected);
+}
+
+// Fixed at the form's width and as tall as the bars of this platform and the
+// tab pages need, never less than 735.
+void TestMainWindow::windowSize()
+{
+    const int tabsBottom = w->ui->tabWidget->geometry().bottom() + 1;
+    const int needed = w->menuBar()->height() + tabsBottom + w->statusBar()->height();
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QCOMPARE(w->size(), w->minimumSize());
+    QCOMPARE(w->width(), 1027);
+    QCOMPARE(w->height(), qMax(735, needed));
+    QCOMPARE(w->statusBar()->geometry().top(), w->height() - w->statusBar()->height());
+    QVERIFY(w->centralWidget()->geometry().top() + tabsBottom <= w->statusBar()->geometry().top());
 }
 
 void TestMainWindow::startupFrame()

@@ -806,7 +806,7 @@ void TestRuleChain::editForm()
     QCOMPARE(box->font().pointSize(), 12);
     auto *holder = box->findChild<QWidget *>("layoutWidget");
     QVERIFY(holder);
-    QCOMPARE(holder->geometry(), QRect(10, 30, 340, 260));
+    QCOMPARE(holder->geometry(), QRect(10, 30, 340, 240));
     auto *grid = holder->findChild<QGridLayout *>("gridLayout");
     QVERIFY(grid);
     QCOMPARE(grid->contentsMargins(), QMargins());
@@ -830,8 +830,9 @@ void TestRuleChain::editForm()
     }
     if (name == "ruleChainRuleNameEdit")
         QCOMPARE(widget->minimumWidth(), 120);
+    // Room for the widest device ID in either theme.
     if (name == "ruleChainInIDComboBox")
-        QCOMPARE(widget->maximumWidth(), 80);
+        QCOMPARE(widget->maximumWidth(), 100);
     if (name == "ruleChainRuleTypeComBox") {
         auto *types = qobject_cast<QComboBox *>(widget);
         QStringList items;

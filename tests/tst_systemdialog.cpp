@@ -270,6 +270,7 @@ void TestSystemDialog::apply()
     if (shown.first() == kWarnCredentials) {
         QCOMPARE(boxes->boxes().first().title, QString());
         QCOMPARE(boxes->boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes->boxes().first().defaultButton, QMessageBox::No);
     } else {
         QCOMPARE(boxes->boxes().first().title, QString("Error"));
     }
@@ -695,6 +696,7 @@ void TestSystemDialog::reset()
         QCOMPARE(boxes->last().title, QString("Reset"));
         QCOMPARE(boxes->last().text, QString(kWarnReset));
         QCOMPARE(boxes->last().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes->last().defaultButton, QMessageBox::No);
     }
     QCOMPARE(requestsAt(178).size(), sent ? 1 : 0);
     if (sent)

@@ -1,6 +1,7 @@
 #include "boxcatcher.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ BoxCatcher::Open BoxCatcher::record(QMessageBox *box)
     seen.hadButtons = !box->buttons().isEmpty();
     seen.hadParent = box->parentWidget() != nullptr;
     seen.buttons = box->standardButtons();
+    seen.defaultButton = box->standardButton(box->defaultButton());
     m_boxes.append(seen);
 
     Open open{box, m_boxes.size() - 1, QElapsedTimer()};

@@ -28,6 +28,7 @@ public:
         bool hadButtons = false;
         bool hadParent = false;
         QMessageBox::StandardButtons buttons;           // its standard buttons
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool forced = false;   // had no buttons and was closed by the catcher
     };
 

@@ -69,16 +69,16 @@ QString cellOf(QWidget *w)
     return QString("h%1").arg(index);
 }
 
-bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column)
+bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column, int columnSpan)
 {
     for (int i = 0; i < grid->count(); ++i) {
         QLayoutItem *item = grid->itemAt(i);
         const QObject *obj = item->widget() ? static_cast<QObject *>(item->widget())
                                             : static_cast<QObject *>(item->layout());
         if (obj && obj->objectName() == name) {
-            int rowSpan = 0, columnSpan = 0;
-            grid->getItemPosition(i, row, column, &rowSpan, &columnSpan);
-            return rowSpan == 1 && columnSpan == 1;
+            int rowSpan = 0, columns = 0;
+            grid->getItemPosition(i, row, column, &rowSpan, &columns);
+            return rowSpan == 1 && columns == columnSpan;
         }
     }
     return false;

@@ -33,8 +33,9 @@ QStringList numbers(int first, int last);
 QString cellOf(QWidget *w);
 
 // Row and column of the widget or nested layout called name in grid; false
-// when it is not there or spans more than one cell.
-bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column);
+// when it is not there, spans more than one row or other than columnSpan
+// columns.
+bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column, int columnSpan = 1);
 
 // What a layout holds, in order: object names of widgets and nested layouts,
 // "spacer" for spacer items.

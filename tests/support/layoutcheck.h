@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QWidget;
+
+// Checks of what a window shows on screen. Each returns what it found
+// wrong, one line per fault; an empty list means all is well.
+namespace LayoutCheck {
+
+// The form controls (named widgets of the usual control classes) under
+// root, root included, that are visible now.
+QList<QWidget *> visibleControls(QWidget *root);
+
+// The area of top that is seen, in top's coordinates: for a main window the
+// part between the menu bar and the status bar, for others all of it.
+QRect seenArea(QWidget *top);
+
+// Each control lies wholly inside the seen area and inside every ancestor.
+QStringList outOfView(QWidget *root);
+
+// A click at each control's centre reaches it (or one of its children).
+QStringList unreachable(QWidget *root);
+
+// No two controls overlap, unless one holds the other.
+QStringList overlapping(QWidget *root);
+
+// Each caption (label, button, check box, radio button, group box title,
+// combo item, tab) fits the area the style draws it in.
+QStringList clippedCaptions(QWidget *root);
+
+// Whether the edit shows text (as it would display it) whole; if not,
+// why.
+QString clippedValue(QLineEdit *edit, const QString &text);
+
+// Whether the edit shows a value of the pattern (as FieldWidths reads it)
+// whole: one made from it when the pattern is exact, one of the pattern's
+// width when it holds free text.
+QString clippedPattern(QLineEdit *edit, const QString &pattern);
+
+} // namespace LayoutCheck

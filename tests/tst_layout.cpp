@@ -1,0 +1,562 @@
+// What the operator sees, checked on a real screen: every control of every
+// page and dialog in view and reachable by a click, every caption and every
+// value field's widest value shown whole, in both themes.
+#include "layoutcheck.h"
+#include "mainwindow.h"
+#include "startup.h"
+
+#include "asdialog.h"
+#include "logindialog.h"
+#include "obisedit.h"
+#include "rulechainedit.h"
+#include "sensoredit.h"
+#include "settingsdialog.h"
+#include "systemdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+const char *const kThemes[] = {"default", "dark"};
+
+QString joined(const QStringList &faults)
+{
+    return faults.join(QLatin1String("\n  "));
+}
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void windowHeight_data();
+    void windowHeight();
+
+    void pages_data();
+    void pages();
+
+    void dialogs_data();
+    void dialogs();
+
+    void fields_data();
+    void fields();
+
+    void checksFindFaults();
+
+    void pictures();
+
+private:
+    void useTheme(const QString &theme);
+    // Shows page `page` of the named tab widget (the other one hidden).
+    QWidget *showPage(const QString &tabs, int page);
+    // The named dialog, shown and styled as the window would style it.
+    QDialog *showDialog(const QString &name);
+    // Shows the page or dialog that holds the named field.
+    QLineEdit *showField(const QString &host, const QString &name);
+    void settle();
+
+    MainWindow *window = nullptr;
+    std::map<QString, std::unique_ptr<QDialog>> made;
+};
+
+void TestLayout::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real screen (the xcb platform under X)");
+    window = createMainWindow();
+    window->move(0, 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestLayout::cleanupTestCase()
+{
+    made.clear();
+    delete window;
+}
+
+void TestLayout::settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+void TestLayout::useTheme(const QString &theme)
+{
+    if (theme == QLatin1String("dark"))
+        window->darkTheme();
+    else
+        window->defaultTheme();
+    settle();
+}
+
+QWidget *TestLayout::showPage(const QString &tabs, int page)
+{
+    auto *node = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    auto *gateway = window->findChild<QTabWidget *>(QStringLiteral("tabWidget_2"));
+    QTabWidget *shown = tabs == QLatin1String("tabWidget") ? node : gateway;
+    (shown == node ? gateway : node)->hide();
+    shown->show();
+    shown->setCurrentIndex(page);
+    settle();
+    return shown->widget(page);
+}
+
+QDialog *TestLayout::showDialog(const QString &name)
+{
+    static const std::map<QString, std::function<QDialog *(QWidget *)>> makers = {
+        {"login", [](QWidget *p) { return new logindialog(p); }},
+        {"settings", [](QWidget *p) { return new SettingsDialog(p); }},
+        {"system", [](QWidget *p) { return new systemDialog(p); }},
+        {"sensor", [](QWidget *p) { return new sensor_edit(p); }},
+        {"rulechain", [](QWidget *p) { return new ruleChainEdit(p, 0); }},
+        {"obis", [](QWidget *p) { return new obis_edit(p); }},
+        {"autoscan", [](QWidget *p) { return new asDialog(p); }},
+    };
+    // The window's own dialogs where it keeps them, others made as the
+    // commands make them.
+    QDialog *dialog = nullptr;
+    if (name == QLatin1String("system"))
+        dialog = window->systemSettingsDialog;
+    else if (name == QLatin1String("settings"))
+        dialog = window->settingsDialog;
+    else if (name == QLatin1String("autoscan"))
+        dialog = window->autoScanDialog;
+    if (!dialog) {
+        std::unique_ptr<QDialog> &own = made[name];
+        if (!own)
+            own.reset(makers.at(name)(window));
+        dialog = own.get();
+    }
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    dialog->raise();
+    dialog->activateWindow();
+    settle();
+    return dialog;
+}
+
+QLineEdit *TestLayout::showField(const QString &host, const QString &name)
+{
+    if (host != QLatin1String("main")) {
+        QDialog *dialog = showDialog(host);
+        return dialog ? dialog->findChild<QLineEdit *>(name) : nullptr;
+    }
+    QWidget *field = window->findChild<QWidget *>(name);
+    if (!field)
+        return nullptr;
+    // Bring up the page that holds it.
+    for (QWidget *w = field; w && w != window; w = w->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (tabs && tabs->indexOf(w) >= 0) {
+            showPage(tabs->objectName(), tabs->indexOf(w));
+            break;
+        }
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit *>(field);
+}
+
+// The window keeps the form's width and is as tall as the menu bar, the
+// central widget down to the tab widget's bottom and the status bar, and no
+// less than its least height; it cannot be resized. The bars measured at
+// start-up hold in both themes.
+void TestLayout::windowHeight_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const char *theme : kThemes)
+        QTest::newRow(theme) << theme;
+}
+
+void TestLayout::windowHeight()
+{
+    QFETCH(QString, theme);
+    useTheme(theme);
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const int expected = qMax(735, window->menuBar()->height() + tabs->geometry().bottom() + 1
+                                       + window->statusBar()->height());
+    qInfo("window %dx%d (menu bar %d, status bar %d)", window->width(), window->height(),
+          window->menuBar()->height(), window->statusBar()->height());
+    QCOMPARE(window->width(), 1027);
+    QCOMPARE(window->height(), expected);
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->centralWidget()->geometry().top(), window->menuBar()->height());
+}
+
+void TestLayout::pages_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("tabs");
+    QTest::addColumn<int>("page");
+    const auto *node = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const auto *gateway = window->findChild<QTabWidget *>(QStringLiteral("tabWidget_2"));
+    for (const char *theme : kThemes) {
+        for (const QTabWidget *tabs : {node, gateway}) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                // "Adjust" is reachable in the dark theme only.
+                if (tabs == node && i == 6 && QByteArray(theme) != "dark")
+                    continue;
+                QTest::addRow("%s %s %s", theme, qPrintable(tabs->objectName()),
+                              qPrintable(tabs->tabText(i)))
+                    << theme << tabs->objectName() << i;
+            }
+        }
+    }
+}
+
+void TestLayout::pages()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, tabs);
+    QFETCH(int, page);
+    useTheme(theme);
+    QWidget *shown = showPage(tabs, page);
+    QVERIFY(shown && shown->isVisible());
+    // The page with the connection bar above it.
+    QWidget *central = window->centralWidget();
+    const QStringList out = LayoutCheck::outOfView(central);
+    QVERIFY2(out.isEmpty(), qPrintable(joined(out)));
+    const QStringList hidden = LayoutCheck::unreachable(central);
+    QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
+    const QStringList overlaps = LayoutCheck::overlapping(central);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
+    const QStringList clipped = LayoutCheck::clippedCaptions(central);
+    QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
+}
+
+void TestLayout::dialogs_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("dialog");
+    for (const char *theme : kThemes) {
+        for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"})
+            QTest::addRow("%s %s", theme, dialog) << theme << dialog;
+    }
+}
+
+void TestLayout::dialogs()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, dialog);
+    useTheme(theme);
+    QDialog *shown = showDialog(dialog);
+    QVERIFY(shown);
+    const QStringList out = LayoutCheck::outOfView(shown);
+    const QStringList hidden = LayoutCheck::unreachable(shown);
+    const QStringList overlaps = LayoutCheck::overlapping(shown);
+    const QStringList clipped = LayoutCheck::clippedCaptions(shown);
+    shown->hide();
+    QVERIFY2(out.isEmpty(), qPrintable(joined(out)));
+    QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
+    QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
+    QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
+}
+
+// Every value field that the operator sees, with its widest legal value
+// (patterns as FieldWidths reads them). Not here: the fields the program
+// keeps hidden (the RF page's PID group, the login dialog's device ID, the
+// system dialog's credential rows until asked for), and the CoAP URL and
+// DTLS PSK (64 characters each), which cannot fit their rows.
+void TestLayout::fields_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pattern");
+
+    const QString u16 = "#####";
+    const QString s16 = "-#####";
+    const QString u32 = "##########";
+    const QString stamp = "####-##-## ##:##:## ~";
+    auto text = [](int characters) { return QString(characters, QLatin1Char('@')); };
+    auto hexBytes = [](int bytes) {
+        QStringList list;
+        for (int i = 0; i < bytes; ++i)
+            list << QStringLiteral("%%");
+        return list.join(QLatin1Char(' '));
+    };
+
+    const QList<std::array<QString, 3>> table = {
+        // connection bar: the model name, or the failed read's text
+        {"main", "portEdit_3", text(16)},
+        {"main", "portEdit_3", "Unknown Device"},
+        // Serial
+        {"main", "portEdit_2", "###"},
+        // Group Net
+        {"main", "srcIDLineEdit", "###"},
+        {"main", "aesLineEdit", text(16)},
+        {"main", "ResTOutlineEdit", "###"},
+        {"main", "KDTimeOutlineEdit", u16},
+        // LoRa: the register in tenths of a MHz, four significant digits
+        {"main", "FrequencyComboBox", "###.#"},
+        {"main", "FrequencyComboBox", "####"},
+        // LoRaWan
+        {"main", "otaaDevEuiLine", hexBytes(8)},
+        {"main", "otaaAppEuiLine", hexBytes(8)},
+        {"main", "otaaAppKeyLine", hexBytes(16)},
+        {"main", "abpDevAddrLine", hexBytes(4)},
+        {"main", "abpAppsKeyLine", hexBytes(16)},
+        {"main", "abpNswksKeyLine", hexBytes(16)},
+        // I/O: currents in mA with five significant digits
+        {"main", "currentInputLineEdit", "##.###"},
+        {"main", "currentOutputLineEdit", "##.###"},
+        {"main", "voltageInputLineEdit", u16},
+        {"main", "voltageOutputLineEdit", u16},
+        {"main", "PWMInputlineEdit", u16},
+        {"main", "PWMInputlineEdit2", u16},
+        {"main", "PWMOutputlineEdit", u16},
+        {"main", "PWMOutputLineEdit2", u16},
+        {"main", "thermocopuleLineEdit", u16},
+        // RF
+        {"main", "rssiLineEdit", s16},
+        {"main", "snnrLineEdit", s16},
+        // Adjust (dark theme only)
+        {"main", "vinLineEdit", s16},
+        {"main", "vinLineEdit_2", s16},
+        {"main", "voutLineEdit", s16},
+        {"main", "iinLineEdit", s16},
+        {"main", "iinLineEdit_2", s16},
+        {"main", "ioutLineEdit", s16},
+        {"main", "factor1LineEdit", s16},
+        {"main", "factor2LineEdit", s16},
+        {"main", "factor3LineEdit", s16},
+        {"main", "factor4LineEdit", s16},
+        {"main", "factor5LineEdit", s16},
+        {"main", "factor6LineEdit", s16},
+        // RTU
+        {"main", "sensorTypeLineEdit", text(8)},
+        {"main", "sensorSlaveId", "###"},
+        {"main", "sensorPLCAddress", u16},
+        {"main", "sensorLength", "##"},
+        {"main", "sensorTZLineEdit", s16},
+        {"main", "sensorCountDownLineEdit", u16},
+        {"main", "sensorTSLineEdit", stamp},
+        {"main", "sensorIntervalLineEdit", u16},
+        {"main", "sensorTimeOutLineEdit", "##"},
+        // Rule Chain
+        {"main", "ruleNameLineEdit", text(8)},
+        {"main", "ruleIntervalLineEdit", s16},
+        // gateway NB-IoT
+        {"main", "userLineEdit", text(16)},
+        {"main", "passwordLineEdit", text(16)},
+        {"main", "apnLineEdit", text(32)},
+        {"main", "ipLineEdit", "###.###.###.###"},
+        {"main", "nbStatusLineEdit", "CEL_SIM_NOT_READY"},
+        {"main", "nbStatusLineEdit", "CEL_MODULE_READY"},
+        {"main", "nbStatusLineEdit", "CEL_DISCONNECTED"},
+        // MQTT
+        {"main", "srvLineEdit", text(32)},
+        {"main", "portLineEdit", u16},
+        {"main", "topicLineEdit", text(64)},
+        {"main", "idLineEdit", text(32)},
+        {"main", "mqttStatusLineEdit", "DISCONNECTED"},
+        // COAP
+        {"main", "coapStatus", s16},
+        {"main", "URLGetLineEdit", u16},
+        {"main", "dtlsUSerIDLineEdit", text(32)},
+        {"main", "dtlsURLGetLineEdit", text(80)},
+        {"main", "payloadLineEdit", text(80)},
+        // MBus-Set, MBus-Scan
+        {"main", "mbusPrimaryAddressEdit_11", "###"},
+        {"main", "mbusReadOutEdit", u32},
+        {"main", "mbusTimestampEdit", stamp},
+        {"main", "mbusReqEdit", "###"},
+        {"main", "mbusCmdType", "%%"},
+        {"main", "mbusCmdRet", "%%"},
+        // DLMS
+        {"main", "dlmsSrvAddr", u16},
+        {"main", "dlmsCliAddr", u16},
+        {"main", "dlmsReadout", u32},
+        {"main", "dlmsPwd", text(16)},
+        {"main", "dlmsLstSeen", stamp},
+        {"main", "dlmsSts", "disconnected"},
+        {"main", "obisCode", hexBytes(6)},
+        // dialogs
+        {"login", "usernameLineEdit", text(16)},
+        {"login", "passwordLineEdit", text(16)},
+        {"system", "systemVersionLineEdit", text(16)},
+        {"system", "SNShow", text(16)},
+        {"system", "globalTSLineEdit", stamp},
+        {"sensor", "sensorTypeLE", text(8)},
+        {"sensor", "sensorSlaveId", "###"},
+        {"sensor", "sensorPLCAddress", u16},
+        {"sensor", "sensorLLE", "##"},
+        {"rulechain", "ruleChainRuleNameEdit", text(8)},
+        {"obis", "obisCode", hexBytes(6)},
+        {"autoscan", "mapLoopLineEdit", u16},
+        {"autoscan", "mapIntervalLineEdit", u16},
+    };
+    for (const char *theme : kThemes) {
+        for (const auto &row : table) {
+            if (row[1].startsWith("vin") || row[1].startsWith("vout") || row[1].startsWith("iin")
+                || row[1].startsWith("iout") || row[1].startsWith("factor")) {
+                if (QByteArray(theme) != "dark")
+                    continue;
+            }
+            QTest::addRow("%s %s %s \"%s\"", theme, qPrintable(row[0]), qPrintable(row[1]),
+                          qPrintable(row[2]))
+                << theme << row[0] << row[1] << row[2];
+        }
+    }
+}
+
+void TestLayout::fields()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, host);
+    QFETCH(QString, field);
+    QFETCH(QString, pattern);
+    useTheme(theme);
+    QLineEdit *edit = showField(host, field);
+    QVERIFY2(edit, qPrintable(field + " not found"));
+    QVERIFY2(edit->isVisible(), qPrintable(field + " is not shown"));
+    const QString before = edit->text();
+    const QString fault = LayoutCheck::clippedPattern(edit, pattern);
+    edit->setText(before);
+    if (host != QLatin1String("main"))
+        edit->window()->hide();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// Each check finds the fault it is there for, on a window built to have it.
+void TestLayout::checksFindFaults()
+{
+    QMainWindow fixture;
+    fixture.setFixedSize(300, 200);
+    fixture.menuBar()->addMenu(QStringLiteral("&File"));
+    fixture.statusBar()->showMessage(QStringLiteral("ready"));
+    auto *central = new QWidget;
+    fixture.setCentralWidget(central);
+    auto *fine = new QPushButton(QStringLiteral("Read"), central);
+    fine->setObjectName("fine");
+    fine->setGeometry(10, 10, 80, 30);
+    auto *narrow = new QLineEdit(central);
+    narrow->setObjectName("narrow");
+    narrow->setGeometry(10, 50, 40, 28);
+    auto *clipped = new QPushButton(QStringLiteral("Reload all settings"), central);
+    clipped->setObjectName("clipped");
+    clipped->setGeometry(100, 10, 40, 30);
+    fixture.move(window ? window->width() + 20 : 0, 0);
+    fixture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture));
+    settle();
+
+    QVERIFY2(LayoutCheck::outOfView(central).isEmpty(), qPrintable(joined(LayoutCheck::outOfView(central))));
+    QVERIFY2(LayoutCheck::unreachable(central).isEmpty(),
+             qPrintable(joined(LayoutCheck::unreachable(central))));
+    QCOMPARE(LayoutCheck::clippedCaptions(central).size(), 1);
+    QVERIFY(LayoutCheck::clippedCaptions(central).first().startsWith("clipped"));
+    QVERIFY(LayoutCheck::clippedValue(narrow, "12").isEmpty());
+    QVERIFY(LayoutCheck::clippedValue(narrow, "65535-65535").startsWith("narrow"));
+
+    // Under the status bar: out of view, and a click reaches the bar.
+    const int statusTop = fixture.statusBar()->geometry().top() - fixture.centralWidget()->geometry().top();
+    fine->move(10, statusTop - 10);
+    settle();
+    const QStringList out = LayoutCheck::outOfView(central);
+    QVERIFY(!out.isEmpty() && out.first().startsWith("fine"));
+    const QStringList hidden = LayoutCheck::unreachable(central);
+    QVERIFY(!hidden.isEmpty() && hidden.first().startsWith("a click at the centre of fine"));
+
+    // Covered by a sibling: a click reaches the sibling.
+    fine->move(10, 10);
+    auto *cover = new QWidget(central);
+    cover->setGeometry(0, 0, 60, 60);
+    cover->show();
+    settle();
+    QVERIFY(LayoutCheck::outOfView(central).isEmpty());
+    QVERIFY(LayoutCheck::unreachable(central).join(" ").contains("centre of fine"));
+    delete cover;
+
+    // Two controls on top of each other; a label's empty part overlaps nothing.
+    QVERIFY(LayoutCheck::overlapping(central).isEmpty());
+    narrow->move(60, 20);
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).join(" ").contains("fine (QPushButton) at"));
+    narrow->move(10, 50);
+    auto *label = new QLabel(QStringLiteral("ID"), central);
+    label->setObjectName("label");
+    label->setGeometry(10, 90, 200, 20);
+    label->show();
+    auto *beside = new QLineEdit(central);
+    beside->setObjectName("beside");
+    beside->setGeometry(60, 90, 40, 20);
+    beside->show();
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).isEmpty());
+    beside->move(12, 90);
+    settle();
+    QVERIFY(LayoutCheck::overlapping(central).join(" ").contains("label (QLabel)"));
+    delete label;
+    delete beside;
+
+    // Past its parent's edge.
+    auto *box = new QWidget(central);
+    box->setGeometry(150, 50, 100, 40);
+    auto *inner = new QCheckBox(QStringLiteral("04:00"), box);
+    inner->setObjectName("inner");
+    inner->setGeometry(60, 5, 80, 30);
+    box->show();
+    settle();
+    const QStringList past = LayoutCheck::outOfView(central);
+    QVERIFY(!past.isEmpty() && past.first().startsWith("inner") && past.first().contains("runs out of"));
+    // A check box too narrow for its caption.
+    inner->setGeometry(5, 5, 30, 30);
+    settle();
+    QVERIFY(LayoutCheck::clippedCaptions(central).join(" ").contains("inner"));
+}
+
+// With LAYOUT_PICTURES set to a folder, saves a picture of every page and
+// dialog in both themes there.
+void TestLayout::pictures()
+{
+    const QString folder = qEnvironmentVariable("LAYOUT_PICTURES");
+    if (folder.isEmpty())
+        QSKIP("set LAYOUT_PICTURES to a folder to save pictures");
+    QVERIFY(QDir().mkpath(folder));
+    const QDir dir(folder);
+    auto save = [&dir](QWidget *w, const QString &name) {
+        QVERIFY2(w->grab().save(dir.filePath(name + ".png")), qPrintable(name));
+    };
+    for (const char *theme : kThemes) {
+        useTheme(theme);
+        for (const char *tabsName : {"tabWidget", "tabWidget_2"}) {
+            auto *tabs = window->findChild<QTabWidget *>(tabsName);
+            for (int i = 0; i < tabs->count(); ++i) {
+                showPage(tabsName, i);
+                QString page = tabs->tabText(i).simplified().replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+                save(window, QStringLiteral("%1-%2-%3-%4").arg(theme, tabsName).arg(i).arg(page));
+            }
+        }
+        showPage("tabWidget", 0);
+        for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"}) {
+            QDialog *shown = showDialog(dialog);
+            QVERIFY(shown);
+            save(shown, QStringLiteral("%1-dialog-%2").arg(theme, dialog));
+            shown->hide();
+        }
+    }
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
