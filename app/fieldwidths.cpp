@@ -1,5 +1,9 @@
 #include "fieldwidths.h"
 
+#include <QHeaderView>
+#include <QTableView>
+#include <QVector>
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -174,5 +178,59 @@ void fitFieldWidths(QWidget *form)
         for (QWidget *field : form->findChildren<QWidget *>(name))
             fit(field, widest.pattern ? QString::fromLatin1(widest.pattern)
                                       : QString(widest.freeText, QLatin1Char('@')));
+    }
+}
+
+void fitHeaderCaptions(QWidget *form)
+{
+    form->ensurePolished();
+    for (QTableView *view : form->findChildren<QTableView *>()) {
+        QHeaderView *header = view->horizontalHeader();
+        if (!header || header->isHidden())
+            continue;
+        header->ensurePolished();
+        const int count = header->count();
+        QVector<int> spare(count, 0);
+        int short_ = 0;
+        for (int c = 0; c < count; ++c) {
+            if (header->isSectionHidden(c) || header->sectionResizeMode(c) != QHeaderView::Interactive)
+                continue;
+            const int gap = header->sectionSize(c) - header->sectionSizeHint(c);
+            if (gap < 0)
+                short_ -= gap;
+            else
+                spare[c] = gap;
+        }
+        if (short_ == 0)
+            continue;
+        const bool keepTotal = view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        // Room taken from the widest spares first.
+        int taken = 0;
+        while (keepTotal && taken < short_) {
+            int widest = -1;
+            for (int c = 0; c < count; ++c) {
+                if (spare[c] > 0 && (widest < 0 || spare[c] > spare[widest]))
+                    widest = c;
+            }
+            if (widest < 0)
+                break;
+            header->resizeSection(widest, header->sectionSize(widest) - 1);
+            --spare[widest];
+            ++taken;
+        }
+        // A table without that room scrolls rather than cut a caption.
+        if (keepTotal && taken < short_)
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        int given = short_;
+        for (int c = 0; c < count && given > 0; ++c) {
+            if (header->isSectionHidden(c) || header->sectionResizeMode(c) != QHeaderView::Interactive)
+                continue;
+            const int gap = header->sectionSizeHint(c) - header->sectionSize(c);
+            if (gap <= 0)
+                continue;
+            const int add = qMin(gap, given);
+            header->resizeSection(c, header->sectionSize(c) + add);
+            given -= add;
+        }
     }
 }

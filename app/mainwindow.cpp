@@ -298,6 +298,8 @@ void MainWindow::applyStyleSheet(const QString &resource)
     setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
     file.close();
     fitFieldWidths(this);
+    // Header sections take the new font once the sheet has reached them.
+    QTimer::singleShot(0, this, [this] { fitHeaderCaptions(this); });
 }
 
 void MainWindow::defaultTheme()

@@ -1,6 +1,7 @@
 // What the operator sees, checked on a real screen: every control of every
 // page and dialog in view and reachable by a click, every caption and every
 // value field's widest value shown whole, in both themes.
+#include "fieldwidths.h"
 #include "layoutcheck.h"
 #include "mainwindow.h"
 #include "startup.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -524,6 +527,27 @@ void TestLayout::checksFindFaults()
     inner->setGeometry(5, 5, 30, 30);
     settle();
     QVERIFY(LayoutCheck::clippedCaptions(central).join(" ").contains("inner"));
+    delete box;
+
+    // A table column too narrow for its caption, and the same column once
+    // the captions are fitted with the room of a wider one.
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Function Code"), QStringLiteral("ID")});
+    auto *table = new QTableView(central);
+    table->setObjectName("table");
+    table->setModel(&model);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setGeometry(10, 90, 280, 60);
+    table->setColumnWidth(0, 40);
+    table->setColumnWidth(1, 200);
+    table->show();
+    settle();
+    QVERIFY(LayoutCheck::clippedCaptions(central).join(" ").contains("column \"Function Code\""));
+    fitHeaderCaptions(central);
+    QVERIFY2(!LayoutCheck::clippedCaptions(central).join(" ").contains("column"),
+             qPrintable(joined(LayoutCheck::clippedCaptions(central))));
+    QCOMPARE(table->columnWidth(0) + table->columnWidth(1), 240);
+    QCOMPARE(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 // With LAYOUT_PICTURES set to a folder, saves a picture of every page and

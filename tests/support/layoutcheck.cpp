@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
@@ -186,6 +188,21 @@ void checkCombo(const QComboBox *combo, QStringList *faults)
     }
 }
 
+void checkHeader(const QTableView *view, QStringList *faults)
+{
+    const QHeaderView *header = view->horizontalHeader();
+    if (!header || !header->isVisible())
+        return;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QString caption = view->model()->headerData(c, Qt::Horizontal).toString();
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            faults->append(fault(view, QStringLiteral("column \"%1\"").arg(caption.trimmed()),
+                                 header->sectionSizeHint(c), header->sectionSize(c)));
+    }
+}
+
 void checkTabs(const QTabBar *bar, QStringList *faults)
 {
     for (int i = 0; i < bar->count(); ++i) {
@@ -323,6 +340,10 @@ QStringList clippedCaptions(QWidget *root)
             checkGroupBox(box, &faults);
         else if (auto *combo = qobject_cast<QComboBox *>(w))
             checkCombo(combo, &faults);
+    }
+    for (QTableView *view : root->findChildren<QTableView *>()) {
+        if (view->isVisible() && view->model())
+            checkHeader(view, &faults);
     }
     QList<QTabBar *> bars = root->findChildren<QTabBar *>();
     for (QTabBar *bar : bars) {
