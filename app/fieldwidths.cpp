@@ -1,15 +1,15 @@
 #include "fieldwidths.h"
 
-#include <QHeaderView>
-#include <QTableView>
-#include <QVector>
-
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
+#include <QVector>
 
 namespace {
 
@@ -173,11 +173,15 @@ void fitFieldWidths(QWidget *form)
 {
     // Fonts and frames as the style sheet makes them.
     form->ensurePolished();
-    for (const Widest &widest : kWidest) {
-        const QString name = QString::fromLatin1(widest.field);
-        for (QWidget *field : form->findChildren<QWidget *>(name))
-            fit(field, widest.pattern ? QString::fromLatin1(widest.pattern)
-                                      : QString(widest.freeText, QLatin1Char('@')));
+    QHash<QString, const Widest *> byName;
+    for (const Widest &widest : kWidest)
+        byName.insert(QString::fromLatin1(widest.field), &widest);
+    // One walk of the tree; a name may stand in the window and a dialog.
+    for (QWidget *field : form->findChildren<QWidget *>()) {
+        const Widest *widest = byName.value(field->objectName());
+        if (widest)
+            fit(field, widest->pattern ? QString::fromLatin1(widest->pattern)
+                                       : QString(widest->freeText, QLatin1Char('@')));
     }
 }
 
@@ -204,19 +208,12 @@ void fitHeaderCaptions(QWidget *form)
         if (short_ == 0)
             continue;
         const bool keepTotal = view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
-        // Room taken from the widest spares first.
         int taken = 0;
-        while (keepTotal && taken < short_) {
-            int widest = -1;
-            for (int c = 0; c < count; ++c) {
-                if (spare[c] > 0 && (widest < 0 || spare[c] > spare[widest]))
-                    widest = c;
-            }
-            if (widest < 0)
-                break;
-            header->resizeSection(widest, header->sectionSize(widest) - 1);
-            --spare[widest];
-            ++taken;
+        for (int c = 0; keepTotal && c < count && taken < short_; ++c) {
+            const int take = qMin(spare[c], short_ - taken);
+            if (take > 0)
+                header->resizeSection(c, header->sectionSize(c) - take);
+            taken += take;
         }
         // A table without that room scrolls rather than cut a caption.
         if (keepTotal && taken < short_)

@@ -58,7 +58,7 @@ MainWindow *asDialog::mainWindow() const
 bool asDialog::mapRead() const
 {
     const MainWindow *w = mainWindow();
-    return m_mapRead && w && w->linkEpoch == m_mapReadEpoch;
+    return w && m_mapReadEpoch == w->linkEpoch;
 }
 
 bool asDialog::refuseWhileApplying(const QString &text) const
@@ -153,12 +153,12 @@ void asDialog::mapSetSlot()
         return;
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
-    m_mapRead = false;
+    m_mapReadEpoch.reset();
     QVector<quint16> v;
     if (w->takeReadValues(reply, 2 * mapModel::kRows, &v)) {
         scanModel->setList(mapModel::decodeRows(v));
-        m_mapRead = w->linkEpoch == m_checkEpoch;
-        m_mapReadEpoch = m_checkEpoch;
+        if (w->linkEpoch == m_checkEpoch)
+            m_mapReadEpoch = m_checkEpoch;
         w->ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
 
 namespace Ui {
@@ -28,7 +30,7 @@ public:
     // device on this connection: only then may Apply write it.
     bool mapRead() const;
     // Forgets that the table came from the device (the device is gone).
-    void forgetMapRead() { m_mapRead = false; }
+    void forgetMapRead() { m_mapReadEpoch.reset(); }
     // Whether this dialog's map Apply is writing.
     bool applying() const { return m_applying; }
 
@@ -47,8 +49,7 @@ private:
     // a box then.
     bool refuseWhileApplying(const QString &text) const;
 
-    bool m_mapRead = false;
-    quint64 m_mapReadEpoch = 0;   // link of the Check that read the map
+    std::optional<quint64> m_mapReadEpoch;   // link the table was read on, if it was
     quint64 m_checkEpoch = 0;     // link the last map Check was sent on
     bool m_applying = false;
 };
