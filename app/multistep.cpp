@@ -55,12 +55,19 @@ void MultiStepCommand::noteLinkLost()
     record(m_step, MainWindow::tr("Device not connected."), kErrorTimeout);
 }
 
+void MultiStepCommand::forgetIfUnbound()
+{
+    if (m_forget && !bound())
+        m_forget();
+}
+
 void MultiStepCommand::linkChanged()
 {
     // A request in flight fails with the link: the failure is its step's.
     // Otherwise it is the failure of the step that is not sent.
     if (!bound() && (m_sending || !allAnswered()))
         noteLinkLost();
+    forgetIfUnbound();
 }
 
 bool MultiStepCommand::enterStep(const QString &name)
@@ -120,6 +127,8 @@ void MultiStepCommand::handlerConnected(QModbusReply *reply)
     QObject::connect(reply, &QModbusReply::finished, &m_receiver, [this, pending] {
         if (m_handling == pending)
             m_handling = nullptr;
+        // The page's handler may have shown a value of a device that is gone.
+        forgetIfUnbound();
     });
 }
 
@@ -181,6 +190,7 @@ bool MultiStepCommand::finish(int maxWaitMs)
     waitForAnswers(maxWaitMs);
     if (!bound())
         noteLinkLost();
+    forgetIfUnbound();
 
     m_finished = true;
     m_handling = nullptr;

@@ -25,7 +25,8 @@ class QModbusReply;
 // A command is bound to the link it started on: once the link closes or
 // opens, or a new login happens, or the application quits, it sends no
 // further step, its pauses end, and it ends on "<step>: Device not
-// connected." (linkLost() tells its page not to show what it read).
+// connected.". What it showed of what it read is emptied by the callback
+// given to whenUnbound() from then on.
 //
 //     MultiStepCommand command(this);
 //     command.step(tr("APN"), [&] { on_apnRead_clicked(); });  command.pause(1000);
@@ -73,6 +74,12 @@ public:
     // The link closed or changed, or the application quit, while the
     // command ran: what it read may belong to a device that is gone.
     bool linkLost() const { return !bound(); }
+
+    // forget empties what the command shows of what it read. It runs once
+    // the command is no longer bound (when the link changes), after every
+    // reply of its own handled from then on, and in finish(); never while
+    // the command is bound.
+    void whenUnbound(std::function<void()> forget) { m_forget = std::move(forget); }
 
     // Waits for the outstanding replies, at most maxWaitMs of real time
     // (by default as long as the client may take to give up on a request),
@@ -126,6 +133,7 @@ private:
     // timeout: how long finish() shows the failure (0: until replaced).
     void record(const QString &stepName, const QString &text, int timeout = 0);
     void noteLinkLost();
+    void forgetIfUnbound();
     bool allAnswered() const;
     Pending *pendingFor(const QModbusReply *reply) const;
 
@@ -144,4 +152,5 @@ private:
     int m_failureTimeout = 0;
     QList<Pending *> m_pending;
     bool m_finished = false;
+    std::function<void()> m_forget;
 };

@@ -162,6 +162,8 @@ void systemDialog::on_systemReload_clicked()
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.
         MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        // Nor what was read before the link changed.
+        command.whenUnbound([this] { forgetCredentials(); });
         command.step(tr("Username"), [&] {
             usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
                                           &systemDialog::usernameReadReady, kKeepStatus);
@@ -178,11 +180,8 @@ void systemDialog::on_systemReload_clicked()
         // is dropped when it comes.
         usernameReply = nullptr;
         passwordReply = nullptr;
-        // Nor what was read before the link changed.
-        if (!command.linkLost()) {
-            ui->usernameLineEdit->setText(deviceUsername);
-            ui->passwordLineEdit->setText(devicePassword);
-        }
+        ui->usernameLineEdit->setText(deviceUsername);
+        ui->passwordLineEdit->setText(devicePassword);
         forgetCredentials();
     }
 }

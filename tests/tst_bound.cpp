@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -30,7 +31,7 @@ using Regs = QVector<quint16>;
 
 enum Command {
     NbApply, MqttApply, NbReload, DtlsReload, MbusSetReload, MbusRead, ObisReload,
-    MonitorCheck, SensorReload, RuleCheck
+    MonitorCheck, SensorReload, RuleCheck, SystemReload
 };
 
 Regs tagged(const QString &tag, int registers)
@@ -55,6 +56,8 @@ private slots:
 
     void commandStopsWhenTheLinkChanges_data();
     void commandStopsWhenTheLinkChanges();
+    void commandShowsNothingOfAOnceItsSessionEnds_data();
+    void commandShowsNothingOfAOnceItsSessionEnds();
     void scheduleCheckCountsARepeatedFailureText();
     void systemReloadCountsARepeatedFailureText();
     void mapApplyCountsARepeatedFailureText();
@@ -68,6 +71,8 @@ private:
     void run(Command command);
     // Nothing of device A's shows in the table or the fields the command fills.
     void expectNothingOfA(Command command);
+    // The first of A's values that the command's table or fields show.
+    QString shownOfA(Command command) const;
 };
 
 void TestBound::initTestCase()
@@ -139,53 +144,73 @@ void TestBound::run(Command command)
     case MonitorCheck: click("monitorCheckpushButton"); break;
     case SensorReload: click("sensorUpdatePushButton"); break;
     case RuleCheck: click("ruleChkPushButton"); break;
+    case SystemReload: w->systemSettingsDialog->on_systemReload_clicked(); break;
     }
 }
 
 void TestBound::expectNothingOfA(Command command)
 {
+    const QString shown = shownOfA(command);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+}
+
+QString TestBound::shownOfA(Command command) const
+{
+    const auto firstOf = [](const QStringList &texts) {
+        for (const QString &text : texts) {
+            if (!text.isEmpty())
+                return text;
+        }
+        return QString();
+    };
+    QStringList texts;
     switch (command) {
     case NbApply:
     case MqttApply:
         break;
     case NbReload:
-        QCOMPARE(w->ui->apnLineEdit->text(), QString());
-        QCOMPARE(w->ui->userLineEdit->text(), QString());
+        texts << w->ui->apnLineEdit->text() << w->ui->userLineEdit->text();
         break;
     case DtlsReload:
-        QCOMPARE(w->ui->dtlsURLGetLineEdit->text(), QString());
+        texts << w->ui->dtlsURLGetLineEdit->text();
         break;
     case MbusSetReload:
-        QCOMPARE(w->ui->mbusPrimaryAddressEdit_11->text(), QString());
+        texts << w->ui->mbusPrimaryAddressEdit_11->text();
         break;
     case MbusRead:
-        QCOMPARE(w->mbusDataModel->rowCount(), 0);
+        if (w->mbusDataModel->rowCount() > 0)
+            texts << QString("%1 M-Bus rows").arg(w->mbusDataModel->rowCount());
         break;
     case ObisReload:
         for (const ObisRow &row : qAsConst(w->obisRows))
-            QVERIFY2(row.code.isEmpty(), qPrintable(row.code));
+            texts << row.code;
         for (const ObisRow &row : qAsConst(w->obisModel->rows))
-            QVERIFY2(row.code.isEmpty(), qPrintable(row.code));
+            texts << row.code;
         break;
     case MonitorCheck:
         for (const MonitorRow &row : qAsConst(w->monitorRows))
-            QVERIFY2(row.tag.isEmpty(), qPrintable(row.tag));
+            texts << row.tag;
         for (const MonitorRow &row : qAsConst(w->monitorModel->rows))
-            QVERIFY2(row.tag.isEmpty(), qPrintable(row.tag));
+            texts << row.tag;
         break;
     case SensorReload:
         for (const SensorRow &row : qAsConst(w->sensorRows))
-            QVERIFY2(row.name.isEmpty(), qPrintable(row.name));
+            texts << row.name;
         for (const SensorRow &row : qAsConst(w->sensorModel->rows))
-            QVERIFY2(row.name.isEmpty(), qPrintable(row.name));
+            texts << row.name;
         break;
     case RuleCheck:
         for (const RuleChainRow &row : qAsConst(w->ruleChainRows))
-            QVERIFY2(row.tag.isEmpty(), qPrintable(row.tag));
+            texts << row.tag;
         for (const RuleChainRow &row : qAsConst(w->ruleChainModel->rows))
-            QVERIFY2(row.tag.isEmpty(), qPrintable(row.tag));
+            texts << row.tag;
+        break;
+    case SystemReload:
+        for (const char *name : {"usernameLineEdit", "passwordLineEdit"})
+            texts << w->systemSettingsDialog->findChild<QLineEdit *>(name)->text();
         break;
     }
+    return firstOf(texts);
 }
 
 void TestBound::commandStopsWhenTheLinkChanges_data()
@@ -231,6 +256,69 @@ void TestBound::commandStopsWhenTheLinkChanges()
     // No done box claims a read that did not happen.
     for (const BoxCatcher::Box &box : boxes->boxes())
         QVERIFY2(!box.text.contains("done"), qPrintable(box.text));
+}
+
+void TestBound::commandShowsNothingOfAOnceItsSessionEnds_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<int>("switchAfterMs");
+
+    // A table Reload, a field Reload, a Check, and a Reload that shows
+    // only once it ends.
+    QTest::newRow("sensor Reload") << SensorReload << 250;
+    QTest::newRow("NB-IoT Reload") << NbReload << 100;
+    QTest::newRow("rule chain Check") << RuleCheck << 150;
+    QTest::newRow("monitor Check") << MonitorCheck << 150;
+    QTest::newRow("system Reload") << SystemReload << 100;
+}
+
+// What the command showed of A goes at once when the link to A closes, and
+// nothing of A comes back while the command runs on during the login to B,
+// nor once it has ended.
+void TestBound::commandShowsNothingOfAOnceItsSessionEnds()
+{
+    QFETCH(Command, command);
+    QFETCH(int, switchAfterMs);
+
+    fillA();
+    device->setRegisters(180, textToRegisters("userOfA", 8));
+    device->setRegisters(188, textToRegisters("secretOfA", 8));
+    login(device, pty, "SIM-DEVICE-A");
+
+    QString shownBefore;
+    int requestsBefore = 0;
+    QString shownAfter;
+    bool ranOn = false;
+    const auto sample = [&] {
+        if (shownAfter.isEmpty())
+            shownAfter = shownOfA(command);
+    };
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, sample);
+    QTimer::singleShot(switchAfterMs, w, [&] {
+        shownBefore = shownOfA(command);
+        requestsBefore = device->requests().size();
+        logout();
+        sample();
+        watch.start();
+        login(deviceB, pty2, "SIM-DEVICE-B");
+        switchedToB = w->loggedIn;
+        sample();
+        ranOn = w->activeCommand != nullptr;
+    });
+    run(command);
+    watch.stop();
+
+    QVERIFY(switchedToB);
+    QVERIFY2(ranOn, "the command ended before the login to B");
+    if (command == SystemReload)
+        QCOMPARE(requestsBefore, 2);   // both texts read, shown only at the end
+    else
+        QVERIFY2(!shownBefore.isEmpty(), "nothing of A was shown before the switch");
+    QVERIFY2(shownAfter.isEmpty(), qPrintable("shown during the command: " + shownAfter));
+    expectNothingOfA(command);
+    QVERIFY2(message().endsWith("Device not connected."), qPrintable(message()));
 }
 
 // The interval read's failure is already shown when the schedule read is

@@ -98,16 +98,16 @@ void MainWindow::on_dtlsReload_clicked()
         return;
     BusyControls busy{ui->dtlsReload, ui->dtlsApply};
     MultiStepCommand command(this);
+    // Values read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        for (QLineEdit *edit : {ui->dtlsURLGetLineEdit, ui->dtlsUSerIDLineEdit, ui->dtlsPSKLineEdit})
+            edit->clear();
+        ui->dtlsCombox->setCurrentIndex(-1);
+    });
     command.step(tr("URL Get"), [&] { readDtlsUrl(); });
     command.pause(kDtlsReloadPauseMs);
     command.step(tr("DTLS identity"), [&] { readDtlsIdentity(); });
     command.finish();
-    // Values read before the link changed are not shown as the new device's.
-    if (command.linkLost()) {
-        for (QLineEdit *edit : {ui->dtlsURLGetLineEdit, ui->dtlsUSerIDLineEdit, ui->dtlsPSKLineEdit})
-            edit->clear();
-        ui->dtlsCombox->setCurrentIndex(-1);
-    }
 }
 
 void MainWindow::coapReadOneReady()

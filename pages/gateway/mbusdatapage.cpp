@@ -96,6 +96,11 @@ void MainWindow::on_mbusPrimaryRead_clicked()
 
     BusyControls busy{ui->mbusPrimaryRead};
     MultiStepCommand command(this);
+    // Rows read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        on_clearViewBtn_clicked();
+        mbusMeterHeaders.clear();
+    });
     for (int meter : qAsConst(meters)) {
         const int start = meterStart(meter);
         if (mbusMeterHeaders.size() <= meter)
@@ -119,11 +124,6 @@ void MainWindow::on_mbusPrimaryRead_clicked()
         }
     }
     command.finish();
-    // Rows read before the link changed are not shown as the new device's.
-    if (command.linkLost()) {
-        on_clearViewBtn_clicked();
-        mbusMeterHeaders.clear();
-    }
 }
 
 void MainWindow::mbusReadDeviceReadReady()

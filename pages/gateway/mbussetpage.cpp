@@ -102,6 +102,12 @@ void MainWindow::on_mbusSetReload_clicked()
     BusyControls busy{ui->mbusSetReload, ui->pushButton_3};
     if (modbusDevice) {
         MultiStepCommand command(this);
+        // Values read before the link changed are not shown as the new device's.
+        command.whenUnbound([this] {
+            for (QLineEdit *edit : {ui->mbusPrimaryAddressEdit_11, ui->mbusReadOutEdit, ui->mbusTimestampEdit})
+                edit->clear();
+            ui->mbusDeviceMode_11->setCurrentIndex(-1);
+        });
         command.step(tr("Primary Address"), [&] { on_mbusPrimaryRead_12_clicked(); });
         command.pause(kStepWaitMs);
         command.step(tr("Readout Interval"), [&] { on_mbusReadoutRead_clicked(); });
@@ -109,12 +115,6 @@ void MainWindow::on_mbusSetReload_clicked()
         command.step(tr("TimeStamp"), [&] { on_mbusTSRead_clicked(); });
         command.pause(kStepWaitMs);
         command.finish();
-        // Values read before the link changed are not shown as the new device's.
-        if (command.linkLost()) {
-            for (QLineEdit *edit : {ui->mbusPrimaryAddressEdit_11, ui->mbusReadOutEdit, ui->mbusTimestampEdit})
-                edit->clear();
-            ui->mbusDeviceMode_11->setCurrentIndex(-1);
-        }
     }
 }
 

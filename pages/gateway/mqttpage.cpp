@@ -179,6 +179,12 @@ void MainWindow::on_mqttReload_clicked()
         return;
     BusyControls busy{ui->mqttReload, ui->mqttApply};
     MultiStepCommand command(this);
+    // Values read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        for (QLineEdit *edit : {ui->srvLineEdit, ui->portLineEdit, ui->topicLineEdit, ui->idLineEdit,
+                                ui->mqttStatusLineEdit})
+            edit->clear();
+    });
     command.step(tr("IOT Server"), [&] { on_srvRead_clicked(); });
     command.pause(kStepWait);
     command.step(tr("Port"), [&] { on_portRead_clicked(); });
@@ -189,12 +195,6 @@ void MainWindow::on_mqttReload_clicked()
     command.pause(kStepWait);
     command.step(tr("Status"), [&] { on_mqttStatusRead_clicked(); });
     command.finish();
-    // Values read before the link changed are not shown as the new device's.
-    if (command.linkLost()) {
-        for (QLineEdit *edit : {ui->srvLineEdit, ui->portLineEdit, ui->topicLineEdit, ui->idLineEdit,
-                                ui->mqttStatusLineEdit})
-            edit->clear();
-    }
 }
 
 void MainWindow::on_mqttApply_clicked()

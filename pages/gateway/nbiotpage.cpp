@@ -184,6 +184,13 @@ void MainWindow::on_nbReload_clicked()
         return;
     BusyControls busy{ui->nbReload, ui->nbApply};
     MultiStepCommand command(this);
+    // Values read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        for (QLineEdit *edit : {ui->apnLineEdit, ui->userLineEdit, ui->passwordLineEdit, ui->ipLineEdit,
+                                ui->nbStatusLineEdit})
+            edit->clear();
+        ui->nbmodelCombox->setCurrentIndex(-1);
+    });
     command.step(tr("APN"), [&] { on_apnRead_clicked(); });
     command.pause(kStepWait);
     command.step(tr("User"), [&] { on_userRead_clicked(); });
@@ -196,13 +203,6 @@ void MainWindow::on_nbReload_clicked()
     command.pause(kStepWait);
     command.step(tr("IOT Mode"), [&] { on_nbModelRead_clicked(); });
     command.finish();
-    // Values read before the link changed are not shown as the new device's.
-    if (command.linkLost()) {
-        for (QLineEdit *edit : {ui->apnLineEdit, ui->userLineEdit, ui->passwordLineEdit, ui->ipLineEdit,
-                                ui->nbStatusLineEdit})
-            edit->clear();
-        ui->nbmodelCombox->setCurrentIndex(-1);
-    }
 }
 
 void MainWindow::on_nbApply_clicked()

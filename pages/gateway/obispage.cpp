@@ -219,6 +219,18 @@ void MainWindow::on_obisReload_clicked()
     // Add, Edit and Delete write the entries that Reload reads.
     BusyControls busy({ui->obisReload, ui->obisAdd}, obisMenu->actions());
     MultiStepCommand command(this);
+    // Entries read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        for (ObisRow &row : obisRows) {
+            row.code.clear();
+            row.value.clear();
+            row.timeText.clear();
+            row.status.clear();
+        }
+        obisBlocksLoaded = 0;
+        obisModel->setList(obisRows);
+        hideFreeRows(ui->obisView, obisRows);
+    });
     obisBlocksLoaded = 0;
     for (int k = 0; k < kBlockCount; ++k) {
         command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1), [&] {
@@ -228,17 +240,6 @@ void MainWindow::on_obisReload_clicked()
         command.pause(1000);
     }
     command.finish();
-    // Entries read before the link changed are not shown as the new device's.
-    if (command.linkLost()) {
-        for (ObisRow &row : obisRows) {
-            row.code.clear();
-            row.value.clear();
-            row.timeText.clear();
-            row.status.clear();
-        }
-        obisBlocksLoaded = 0;
-        obisModel->setList(obisRows);
-    }
     hideFreeRows(ui->obisView, obisRows);
 }
 

@@ -29,6 +29,11 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     ui->statusBar->clearMessage();
     BusyControls busy{ui->monitorCheckpushButton};
     MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
+    // Rows read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        on_monitorClearPushButton_clicked();
+        monitorModel->setList(monitorRows);
+    });
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
         const int first = p * RuleCodec::kBlockEntries;
@@ -40,9 +45,6 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     }
     command.pause(6000);
     command.finish();
-    // Rows read before the link changed are not shown as the new device's.
-    if (command.linkLost())
-        on_monitorClearPushButton_clicked();
 
     monitorModel->setList(monitorRows);
     EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);

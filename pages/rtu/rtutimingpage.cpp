@@ -124,6 +124,8 @@ void MainWindow::on_sensorTimeCheckPushButton_clicked()
     BusyControls busy{ui->sensorTimeCheckPushButton, ui->sensorTimeSetPushButton,
                       ui->sensorSTradioButton, ui->sensorCTRadioButton};
     MultiStepCommand command(this);
+    // A schedule read before the link changed is not shown as the new device's.
+    command.whenUnbound([this] { clearHourBoxes(); });
     clearHourBoxes();
     command.step(tr("Schedule"), [&] {
         readRegisters(kScheduleRegister, 2, &MainWindow::sensorTimeReadReady);
@@ -197,6 +199,7 @@ void MainWindow::on_sensorCountdownCheckButton_clicked()
     BusyControls busy{ui->sensorCountdownCheckButton, ui->sensorIntervalSetPushButton_2,
                       ui->sensorSTradioButton, ui->sensorCTRadioButton};
     MultiStepCommand command(this);
+    command.whenUnbound([this] { ui->sensorCountDownLineEdit->clear(); });
     command.step(tr("Countdown"), [&] {
         readRegister(kCountdownRegister, &MainWindow::sensorCountDownReadReady);
     });

@@ -99,6 +99,11 @@ void MainWindow::on_ruleChkPushButton_clicked()
                       ruleChainMenu->actions());
     // Its box tells the outcome; the status bar only a failure.
     MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
+    // Rules read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        on_ruleClrPushButton_clicked();
+        ruleChainModel->setList(ruleChainRows);
+    });
     ruleChainCheckBlocks = 0;
     // Each block counts as read again only once its reply is in; a block
     // whose read fails stays unknown.
@@ -117,9 +122,6 @@ void MainWindow::on_ruleChkPushButton_clicked()
     // The done box only when every block came back; otherwise the first
     // failure stays in the status bar.
     const bool succeeded = command.finish();
-    // Rules read before the link changed are not shown as the new device's.
-    if (command.linkLost())
-        on_ruleClrPushButton_clicked();
     if (succeeded && ruleChainCheckBlocks == RuleCodec::kAllBlocks)
         showBox(QStringLiteral("Read Value"),
                 QStringLiteral("Read rule chain table configuration done, thanks for patience."));

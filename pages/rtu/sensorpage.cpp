@@ -161,6 +161,11 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
                       sensorMenu->actions());
     MultiStepCommand command(this);
+    // Entries read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        on_sensorClearPushButton_clicked();
+        sensorModel->setList(sensorRows);
+    });
     on_sensorClearPushButton_clicked();
 
     command.pause(1000);
@@ -174,9 +179,6 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     });
     command.pause(1000);
     command.finish();
-    // Entries read before the link changed are not shown as the new device's.
-    if (command.linkLost())
-        on_sensorClearPushButton_clicked();
 
     sensorModel->setList(sensorRows);
 
@@ -251,6 +253,12 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     // The box reports what the reply brought, so it waits for the reply.
     BusyControls busy{ui->sensorCheckPushButton};
     MultiStepCommand command(this);
+    // Values read before the link changed are not shown as the new device's.
+    command.whenUnbound([this] {
+        for (SensorRow &row : sensorRows)
+            row.value.clear();
+        sensorModel->setList(sensorRows);
+    });
     command.step(tr("Sensor values"), [&] {
         readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
     });
