@@ -4,7 +4,6 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "asdialog.h"
 #include "logindialog.h"
 #include "registers.h"
 #include "timing.h"
@@ -144,11 +143,13 @@ void MainWindow::on_connectButton_clicked()
     ui->actionConnect->setEnabled(!linkUp);
     ui->actionDisconnect->setEnabled(linkUp);
 
-    const quint64 epoch = linkEpoch;
+    // The login's session; a repeated answer of the same login goes on
+    // with it.
+    const SessionToken login = session.current();
     readModelName();
     fillChannelCombos();
     // A disconnect inside the wait has already undone the connection.
-    if (loggedIn && linkEpoch == epoch && !Timing::quitting() && modbusDevice
+    if (loggedIn && session.isCurrent(login) && modbusDevice
         && modbusDevice->state() == QModbusDevice::ConnectedState)
         configurePagesForModel();
 
@@ -205,16 +206,16 @@ void MainWindow::modelNameReadReady()
 void MainWindow::fillChannelCombos()
 {
     // Until the name is in, the read has ended without one (an exception
-    // reply, a request that could not be sent), the link is gone or has
-    // changed, the limit has passed, or the application quits.
+    // reply, a request that could not be sent), the session has ended, the
+    // limit has passed, or the application quits.
     QElapsedTimer waited;
     waited.start();
     const int limit = Timing::scaled(kModelWaitLimitMs);
-    const quint64 epoch = linkEpoch;
+    const SessionToken waitedIn = session.current();
     do {
         delay(kModelPollMs);
     } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
-             && linkEpoch == epoch && !Timing::quitting());
+             && session.isCurrent(waitedIn));
 
     if (modelNameReply) {
         // No answer within the limit: give up on it as on a time-out.
@@ -226,7 +227,7 @@ void MainWindow::fillChannelCombos()
     }
 
     // Disconnected during the wait: the lists stay as the disconnect left them.
-    if (!loggedIn || linkEpoch != epoch || Timing::quitting() || !modbusDevice
+    if (!loggedIn || !session.isCurrent(waitedIn) || !modbusDevice
         || modbusDevice->state() != QModbusDevice::ConnectedState)
         return;
 
@@ -302,19 +303,21 @@ void MainWindow::resetConnectionState()
     ui->portEdit_3->clear();
     repaint();
 
+    session.end();
     forgetDeviceValues();
     loggedIn = false;
-    linkChanged();
     loginAborted = false;
     ui->FrequencyComboBox->clear();
 }
 
-// What was read from the device just left, or the mark that it was read,
-// belongs here: a value kept for a later write (one that the operator
-// cannot see or that says which entries are free) must not go to the next
-// device. The controls keep what they show, read or typed; a write that
-// needs one of these values refuses until it is read again. A failed read
-// of such a value forgets it as well, in its own reply handler.
+// What was read from the device just left belongs here: a value kept for a
+// later write (one that the operator cannot see) must not go to the next
+// device. It runs when a session ends and on Disconnect. The controls keep
+// what they show, read or typed; a write that needs one of these values
+// refuses until it is read again. A failed read of such a value forgets it
+// as well, in its own reply handler. The marks of what was read (the
+// sensor, rule chain and OBIS blocks, the Group Net destinations, the map
+// dialogs' Check) hold their session and lapse with it by themselves.
 void MainWindow::forgetDeviceValues()
 {
     // Serial page: the device's own address, and a Write waiting for it.
@@ -322,23 +325,12 @@ void MainWindow::forgetDeviceValues()
     serialAddressUnit = -1;
     serialPendingWrite.clear();
     serialPendingUnit = -1;
-    // Group Net page: the destination table.
-    netBitMapKnown = false;
     // PID group: register 150 (also the KD time-out) as read.
     pidControlRead = -1;
-    // RTU page: the sensor entries read, so which of them are free.
+    // RTU page: whether a sensor block was read.
     sensorConfigLoaded = false;
-    sensorBlocksLoaded = 0;
-    // Rule chain page: the rule entries read, so which of them are free.
-    ruleChainBlocksLoaded = 0;
-    ruleChainCheckBlocks = 0;
     // MBus-Set page: the slot whose mode the mode combo shows.
     mbusModeReadAt = -1;
     // MBus-Data page: the meter headers.
     mbusMeterHeaders.clear();
-    // DLMS-Data page: the OBIS entries read, so which of them are free.
-    obisBlocksLoaded = 0;
-    // Auto-scan map dialogs: the map each of them read, which Apply writes whole.
-    for (asDialog *dialog : findChildren<asDialog *>())
-        dialog->forgetMapRead();
 }

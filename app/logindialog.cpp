@@ -136,11 +136,18 @@ void logindialog::finishLogin(QModbusReply *reply)
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
         if (w) {
             w->loggedIn = true;
-            w->linkChanged();
+            // A second answer of the same login (Login pressed twice) goes
+            // on with the session the first one began.
+            w->session.loginSucceeded(reply->serverAddress());
         }
         close();
         return;
     }
+
+    // Login pressed again after the device took the first one: a failed
+    // answer to the repeat leaves the link with the login it has.
+    if (w && w->loggedIn && w->session.loggedIn())
+        return;
 
     if (w && w->modbusDevice)
         w->modbusDevice->disconnectDevice();

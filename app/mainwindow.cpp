@@ -79,6 +79,10 @@ MainWindow::MainWindow(QWidget *parent)
     setupMenuActions();
     createWriteModel();
 
+    // Values read in a session that ended are not the next device's.
+    connect(&session, &Session::ended, this, &MainWindow::forgetDeviceValues);
+    connect(&session, &Session::changed, this, &MainWindow::sessionChanged);
+
     ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);
     sensorConfigLoaded = false;
@@ -176,7 +180,7 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
         modbusDevice = nullptr;
     }
 
-    linkChanged();
+    session.end();
     if (index == 0)
         modbusDevice = new QModbusRtuSerialMaster(this);
     else if (index == 1)
@@ -209,8 +213,12 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
 
 void MainWindow::onStateChanged(int state)
 {
-    // A command or a wait started on the link as it was ends here.
-    linkChanged();
+    // The session follows the link; a side channel that borrows the port
+    // keeps it (Session::holdLink).
+    if (state == QModbusDevice::ConnectedState)
+        session.linkOpened();
+    else if (state == QModbusDevice::UnconnectedState)
+        session.linkClosed();
     const bool unconnected = (state == QModbusDevice::UnconnectedState);
     ui->actionConnect->setEnabled(unconnected);
     ui->actionDisconnect->setEnabled(!unconnected);

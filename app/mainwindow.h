@@ -13,6 +13,7 @@
 #include <QModbusReply>
 
 #include "registers.h"
+#include "session.h"
 
 #include "netmodel.h"
 #include "sensormodel.h"
@@ -196,10 +197,11 @@ public:
     // failure reports it here, and the command that owns the request or
     // the step counts it.
     void reportFailure(const QString &text, int timeout = 0);
-    // Counts every change of the link (opened, closed, a new login) and of
-    // the client: a command or a wait started on one link is bound to it.
-    quint64 linkEpoch = 0;
-    void linkChanged();
+    // The operator's session (session.h): what a command, a read mark or an
+    // open dialog belongs to. The window follows the client's link and the
+    // logins into it; a session that ends forgets the device's values.
+    Session session;
+    void sessionChanged();
     // Connects handler (a slot of context, or a functor run in its context)
     // to the reply's finished signal; a reply finished at send reaches it
     // too. A request sent by a step of the running command is that
@@ -284,7 +286,7 @@ public slots:
 public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
-    int sensorBlocksLoaded = 0;   // bit 0: entries 0-9, bit 1: 10-19 read since connecting and the last Clear
+    SessionMark<int> sensorBlocksLoaded{&session};   // bit 0: entries 0-9, bit 1: 10-19 read in this session since the last Clear
     bool sensorEntryKnown(int slot) const;   // its block read: Add, Edit and Delete may write it
     int sensorTargetRow = -1;     // row chosen by the context menu or a double click
     SensorRow sensorTargetShown;  // that row as the table showed it
@@ -315,9 +317,9 @@ public slots:
     void bitMapReadReady();
     void on_netBitMapWrite_clicked();
 public:
-    // The destination table came from the device or was emptied with Clear,
-    // so a Write may replace the device's destinations with it.
-    bool netBitMapKnown = false;
+    // The destination table came from the device or was emptied with Clear
+    // in this session, so a Write may replace the device's destinations with it.
+    SessionMark<bool> netBitMapKnown{&session};
 
     // --- LoRaWan page ---
 public slots:
@@ -472,9 +474,9 @@ public slots:
     void on_monitorClearPushButton_clicked();
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
-    int ruleChainBlocksLoaded = 0;  // bit p: entries 10p to 10p + 9 read since connecting and the last Clear (a Check reads them anew)
+    SessionMark<int> ruleChainBlocksLoaded{&session};  // bit p: entries 10p to 10p + 9 read in this session since the last Clear (a Check reads them anew)
     bool ruleChainEntryKnown(int entry) const;   // as sensorEntryKnown
-    int ruleChainCheckBlocks = 0;   // blocks that the running (or last) Check read
+    SessionMark<int> ruleChainCheckBlocks{&session};   // blocks that the running (or last) Check read
     int ruleChainTargetRow = -1;    // row chosen by the context menu
     RuleChainRow ruleChainTargetShown;  // that row as the table showed it
     int takeRuleChainTarget(RuleChainRow *shown);
@@ -629,7 +631,7 @@ public:
     void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
                         bool clearReading);
     int takeObisTarget(ObisRow *shown);
-    int obisBlocksLoaded = 0;    // bit k: entries 2k and 2k + 1 read since connecting
+    SessionMark<int> obisBlocksLoaded{&session};    // bit k: entries 2k and 2k + 1 read in this session
     bool obisEntryKnown(int entry) const;   // as sensorEntryKnown
     int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
     int obisTargetRow = -1;      // row the context menu was opened on

@@ -30,7 +30,7 @@ MultiStepCommand::Sending::~Sending()
 
 MultiStepCommand::MultiStepCommand(MainWindow *window, Success success)
     : m_window(window), m_outer(window->activeCommand), m_success(success),
-      m_linkEpoch(window->linkEpoch)
+      m_session(window->session.current())
 {
     m_window->activeCommand = this;
 }
@@ -44,7 +44,7 @@ MultiStepCommand::~MultiStepCommand()
 
 bool MultiStepCommand::bound() const
 {
-    return m_window->linkEpoch == m_linkEpoch && !Timing::quitting();
+    return m_window->session.isCurrent(m_session);
 }
 
 void MultiStepCommand::noteLinkLost()
@@ -61,7 +61,7 @@ void MultiStepCommand::forgetIfUnbound()
         m_forget();
 }
 
-void MultiStepCommand::linkChanged()
+void MultiStepCommand::sessionChanged()
 {
     // A request in flight fails with the link: the failure is its step's.
     // Otherwise it is the failure of the step that is not sent.

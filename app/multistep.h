@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "session.h"
+
 class MainWindow;
 class QModbusReply;
 
@@ -22,11 +24,11 @@ class QModbusReply;
 // "OK!" for a command that reports success and sent something, and leaves
 // the status bar alone for one that does not.
 //
-// A command is bound to the link it started on: once the link closes or
-// opens, or a new login happens, or the application quits, it sends no
-// further step, its pauses end, and it ends on "<step>: Device not
-// connected.". What it showed of what it read is emptied by the callback
-// given to whenUnbound() from then on.
+// A command is bound to the session it started in (MainWindow::session):
+// once that session ends or another begins, or the application quits, it
+// sends no further step, its pauses end, and it ends on "<step>: Device
+// not connected.". What it showed of what it read is emptied by the
+// callback given to whenUnbound() from then on.
 //
 //     MultiStepCommand command(this);
 //     command.step(tr("APN"), [&] { on_apnRead_clicked(); });  command.pause(1000);
@@ -45,8 +47,8 @@ public:
 
     // Runs send as the step `name` and gives back what send returns. The
     // requests sent and the failures reported meanwhile belong to that
-    // step. A command no longer bound to its link skips the step (a value
-    // step gives a default value).
+    // step. A command no longer bound to its session skips the step (a
+    // value step gives a default value).
     template <class Send>
     auto step(const QString &name, Send &&send) -> decltype(send())
     {
@@ -59,7 +61,7 @@ public:
     bool stepSent() const { return m_stepSent; }
 
     // Pumps events for ms milliseconds (scaled) between steps; ends early
-    // once the command is no longer bound to its link.
+    // once the command is no longer bound to its session.
     void pause(int ms);
 
     // A failure of the last step that was reported nowhere else.
@@ -68,15 +70,15 @@ public:
     bool failed() const { return !m_failure.isEmpty(); }
     QString firstFailure() const { return m_failure; }
 
-    // Whether the link, the login and the application are still those the
-    // command started with.
+    // Whether the session the command began in goes on (and the
+    // application does not quit).
     bool bound() const;
-    // The link closed or changed, or the application quit, while the
+    // The session ended or changed, or the application quit, while the
     // command ran: what it read may belong to a device that is gone.
     bool linkLost() const { return !bound(); }
 
     // forget empties what the command shows of what it read. It runs once
-    // the command is no longer bound (when the link changes), after every
+    // the command is no longer bound (when the session changes), after every
     // reply of its own handled from then on, and in finish(); never while
     // the command is bound.
     void whenUnbound(std::function<void()> forget) { m_forget = std::move(forget); }
@@ -89,7 +91,7 @@ public:
     // Waits (as finish() does) until every request of this command has
     // been answered, for a step that must follow its predecessor's answer.
     // An answer that does not come is its step's failure; false then, and
-    // when the command lost its link.
+    // when the command lost its session.
     bool waitForAnswers(int maxWaitMs = -1);
 
     // Whether a step of this command is sending right now.
@@ -104,9 +106,9 @@ public:
     // timeout as shown); MainWindow::reportFailure hands it to every
     // command under way, and each keeps it if it is its own.
     void failureReported(const QString &text, int timeout);
-    // The link changed (MainWindow::linkChanged): a command bound to the
-    // old one notes its failure before the old link's replies come back.
-    void linkChanged();
+    // The session changed (MainWindow::sessionChanged): a command bound to
+    // the old one notes its failure before the old link's replies come back.
+    void sessionChanged();
     // The command that was under way when this one began.
     MultiStepCommand *outer() const { return m_outer; }
 
@@ -140,7 +142,7 @@ private:
     MainWindow *m_window;
     MultiStepCommand *m_outer;   // the command that was running when this one began
     Success m_success;
-    quint64 m_linkEpoch;         // MainWindow::linkEpoch when the command began
+    SessionToken m_session;      // the window's session when the command began
     bool m_linkLostNoted = false;
     QObject m_receiver;          // context of the connections; they end with the command
     QString m_step;              // the step that sends, or that sent last

@@ -91,11 +91,10 @@ void MainWindow::reportFailure(const QString &text, int timeout)
         c->failureReported(text, timeout);
 }
 
-void MainWindow::linkChanged()
+void MainWindow::sessionChanged()
 {
-    ++linkEpoch;
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
-        c->linkChanged();
+        c->sessionChanged();
 }
 
 bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values)

@@ -193,31 +193,37 @@ void TestSensorEdit::interferenceDuringWait_data()
     QTest::addColumn<When>("when");
     QTest::addColumn<bool>("written");   // false: refused, nothing written
     QTest::addColumn<Regs>("onA");       // entry kSlot of device A afterwards
+    QTest::addColumn<QString>("refusal");   // the box that says why, when refused
 
     const Regs old = tableOf("A").mid(7 * kSlot, 7);
     const Regs other = entryOf("OTHER", 5, 4, 9, 3);
+    // The connection changed: B's table not read, or read.
+    const QString unread = SensorCodec::sessionChangedMessage(false);
+    const QString reread = SensorCodec::sessionChangedMessage(true);
 
-    QTest::newRow("reload pressed") << PressReload << WhileOpen << true << kEdited;
-    QTest::newRow("reload pressed after edit") << PressReload << AfterEditButton << true << kEdited;
-    QTest::newRow("clear pressed") << PressClear << WhileOpen << true << kEdited;
-    QTest::newRow("clear pressed after edit") << PressClear << AfterEditButton << true << kEdited;
-    QTest::newRow("add pressed") << PressAdd << WhileOpen << true << kEdited;
-    QTest::newRow("delete from the menu") << MenuDelete << WhileOpen << true << kEdited;
-    QTest::newRow("second edit") << SecondEdit << WhileOpen << true << kEdited;
-    QTest::newRow("reload run, entry unchanged") << ReloadRuns << WhileOpen << true << kEdited;
-    QTest::newRow("reload run after edit") << ReloadRuns << AfterEditButton << false << old;
-    QTest::newRow("reload run, first block refused") << ReloadFirstRefused << WhileOpen << false << old;
+    QTest::newRow("reload pressed") << PressReload << WhileOpen << true << kEdited << QString();
+    QTest::newRow("reload pressed after edit") << PressReload << AfterEditButton << true << kEdited << QString();
+    QTest::newRow("clear pressed") << PressClear << WhileOpen << true << kEdited << QString();
+    QTest::newRow("clear pressed after edit") << PressClear << AfterEditButton << true << kEdited << QString();
+    QTest::newRow("add pressed") << PressAdd << WhileOpen << true << kEdited << QString();
+    QTest::newRow("delete from the menu") << MenuDelete << WhileOpen << true << kEdited << QString();
+    QTest::newRow("second edit") << SecondEdit << WhileOpen << true << kEdited << QString();
+    QTest::newRow("reload run, entry unchanged") << ReloadRuns << WhileOpen << true << kEdited << QString();
+    QTest::newRow("reload run after edit") << ReloadRuns << AfterEditButton << false << old << kChanged;
+    QTest::newRow("reload run, first block refused")
+        << ReloadFirstRefused << WhileOpen << false << old << kChanged;
     QTest::newRow("reload run after edit, first block refused")
-        << ReloadFirstRefused << AfterEditButton << false << old;
-    QTest::newRow("reload run, entry changed") << ReloadOtherEntry << WhileOpen << false << other;
+        << ReloadFirstRefused << AfterEditButton << false << old << kChanged;
+    QTest::newRow("reload run, entry changed") << ReloadOtherEntry << WhileOpen << false << other << kChanged;
     QTest::newRow("reload run after edit, entry changed")
-        << ReloadOtherEntry << AfterEditButton << false << other;
-    QTest::newRow("disconnect") << Disconnect << WhileOpen << false << old;
-    QTest::newRow("disconnect after edit") << Disconnect << AfterEditButton << false << old;
-    QTest::newRow("login to B") << LoginB << WhileOpen << false << old;
-    QTest::newRow("login to B after edit") << LoginB << AfterEditButton << false << old;
-    QTest::newRow("login to B, B read") << LoginBReadB << WhileOpen << false << old;
-    QTest::newRow("login to B after edit, B read") << LoginBReadB << AfterEditButton << false << old;
+        << ReloadOtherEntry << AfterEditButton << false << other << kChanged;
+    QTest::newRow("disconnect") << Disconnect << WhileOpen << false << old << unread;
+    QTest::newRow("disconnect after edit") << Disconnect << AfterEditButton << false << old << unread;
+    QTest::newRow("login to B") << LoginB << WhileOpen << false << old << unread;
+    QTest::newRow("login to B after edit") << LoginB << AfterEditButton << false << old << unread;
+    QTest::newRow("login to B, B read") << LoginBReadB << WhileOpen << false << old << reread;
+    QTest::newRow("login to B after edit, B read")
+        << LoginBReadB << AfterEditButton << false << old << reread;
 }
 
 void TestSensorEdit::interferenceDuringWait()
@@ -226,6 +232,7 @@ void TestSensorEdit::interferenceDuringWait()
     QFETCH(When, when);
     QFETCH(bool, written);
     QFETCH(Regs, onA);
+    QFETCH(QString, refusal);
 
     bool acted = false;
     int secondRow = -1;
@@ -273,7 +280,7 @@ void TestSensorEdit::interferenceDuringWait()
 
     QList<BoxCatcher::Box> changed;
     for (const BoxCatcher::Box &b : boxes->boxes()) {
-        if (b.text == kChanged)
+        if (b.text == kChanged || b.text.startsWith("The device connection has changed"))
             changed << b;
     }
     if (written) {
@@ -285,6 +292,7 @@ void TestSensorEdit::interferenceDuringWait()
     } else {
         QVERIFY(onDevice.isEmpty());
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().text, refusal);
         QCOMPARE(changed.first().title, QString("Error"));
         QVERIFY(w->statusBar()->currentMessage() != QString("OK!"));
     }

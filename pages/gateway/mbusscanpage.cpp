@@ -62,6 +62,8 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
             modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
         if (!linkPort.isEmpty())
             portName = linkPort;
+        // The session goes on if the link comes back afterwards.
+        session.holdLink();
         modbusDevice->disconnectDevice();
     }
 

@@ -58,7 +58,7 @@ MainWindow *asDialog::mainWindow() const
 bool asDialog::mapRead() const
 {
     const MainWindow *w = mainWindow();
-    return w && m_mapReadEpoch == w->linkEpoch;
+    return w && m_mapReadSession && w->session.isCurrent(*m_mapReadSession);
 }
 
 bool asDialog::refuseWhileApplying(const QString &text) const
@@ -141,7 +141,7 @@ void asDialog::on_asCheckPushButton_clicked()
     // Read while an Apply writes, the map would be half old, half new.
     if (refuseWhileApplying(tr("A map Apply is writing; please Check again when it ends.")))
         return;
-    m_checkEpoch = w->linkEpoch;
+    m_checkSession = w->session.current();
     w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
 }
 
@@ -153,12 +153,12 @@ void asDialog::mapSetSlot()
         return;
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
-    m_mapReadEpoch.reset();
+    m_mapReadSession.reset();
     QVector<quint16> v;
     if (w->takeReadValues(reply, 2 * mapModel::kRows, &v)) {
         scanModel->setList(mapModel::decodeRows(v));
-        if (w->linkEpoch == m_checkEpoch)
-            m_mapReadEpoch = m_checkEpoch;
+        if (w->session.isCurrent(m_checkSession))
+            m_mapReadSession = m_checkSession;
         w->ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();

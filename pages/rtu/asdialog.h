@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "session.h"
+
 namespace Ui {
 class asDialog;
 }
@@ -27,10 +29,8 @@ public:
     Ui::asDialog *ui = nullptr;
 
     // Whether the table holds the map as a Check read it from the connected
-    // device on this connection: only then may Apply write it.
+    // device in this session: only then may Apply write it.
     bool mapRead() const;
-    // Forgets that the table came from the device (the device is gone).
-    void forgetMapRead() { m_mapReadEpoch.reset(); }
     // Whether this dialog's map Apply is writing.
     bool applying() const { return m_applying; }
 
@@ -49,7 +49,7 @@ private:
     // a box then.
     bool refuseWhileApplying(const QString &text) const;
 
-    std::optional<quint64> m_mapReadEpoch;   // link the table was read on, if it was
-    quint64 m_checkEpoch = 0;     // link the last map Check was sent on
+    std::optional<SessionToken> m_mapReadSession;   // session the table was read in, if it was
+    SessionToken m_checkSession;  // session the last map Check was sent in
     bool m_applying = false;
 };

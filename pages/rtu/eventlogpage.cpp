@@ -84,8 +84,11 @@ void MainWindow::on_ELogChkPushButton_clicked()
     if (eventLogDownloadRunning())
         return;
 
-    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
+    // The session goes on across the download if the link comes back.
+    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState) {
+        session.holdLink();
         modbusDevice->disconnectDevice();
+    }
 
     const bool opened = openSerialSideChannel(ui->portComboBox->currentText());
 
@@ -158,19 +161,20 @@ bool MainWindow::openSerialSideChannel(const QString &portName)
 }
 
 // Gives the port back to the Modbus link; a second attempt when the first
-// one fails. True when the link is up.
+// one fails. True when the link is up. The session that lent the port goes
+// on when it is, and ends when it is not.
 bool MainWindow::reopenModbusLink()
 {
     if (serialPort && serialPort->isOpen())
         serialPort->close();
-    if (!modbusDevice)
-        return false;
-    if (modbusDevice->state() == QModbusDevice::UnconnectedState) {
+    if (modbusDevice && modbusDevice->state() == QModbusDevice::UnconnectedState) {
         modbusDevice->connectDevice();
         if (modbusDevice->state() == QModbusDevice::UnconnectedState)
             modbusDevice->connectDevice();
     }
-    return modbusDevice->state() != QModbusDevice::UnconnectedState;
+    const bool up = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
+    session.releaseLink(up);
+    return up;
 }
 
 // The named events of a received file, in file order; each keeps its record

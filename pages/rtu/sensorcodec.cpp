@@ -71,4 +71,20 @@ QString entryChangedMessage()
     return QStringLiteral("The sensor entry has changed, please check it and try again.");
 }
 
+QString sessionChangedMessage(bool tableRead)
+{
+    if (tableRead)
+        return QStringLiteral("The device connection has changed since the sensor entry was opened, "
+                              "please check it and try again.");
+    return QStringLiteral("The device connection has changed since the sensor entry was opened.\n"
+                          "Please Update Sensor Configure Firstly");
+}
+
+QString editBusyMessage(bool otherEditOpen)
+{
+    if (otherEditOpen)
+        return QStringLiteral("A sensor entry is being edited; please finish or close its dialog first.");
+    return QStringLiteral("The sensor table is being reloaded; please edit when Reload has ended.");
+}
+
 } // namespace SensorCodec

@@ -39,5 +39,11 @@ QString addressProblem(int address);
 bool sameEntry(const SensorRow &a, const SensorRow &b);
 // What Edit and Delete show when the entry is no longer the one shown.
 QString entryChangedMessage();
+// What Edit shows when the connection changed while its dialog was open;
+// tableRead: the table was read again since (otherwise it asks for that).
+QString sessionChangedMessage(bool tableRead);
+// What a double click on the table shows while another Edit, or Reload,
+// keeps Edit off.
+QString editBusyMessage(bool otherEditOpen);
 
 } // namespace SensorCodec

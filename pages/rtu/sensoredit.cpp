@@ -38,7 +38,7 @@ void sensor_edit::fillFromSensorRow()
     const SensorRow &r = w->sensorRows.at(row);
     openedRow = row;
     opened = r;
-    openedEpoch = w->linkEpoch;
+    openedSession = w->session.current();
     ui->sensorTypeLE->setText(r.name);
     ui->sensorSlaveId->setText(QString::number(r.slaveId));
     ui->sensorFunctionCodeComboBox->setCurrentIndex(int(r.functionCode) - 1);
@@ -80,10 +80,15 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     if (!w || row < 0 || row >= w->sensorRows.size())
         return;
 
-    // The link may have changed, or a read changed the entry, since the
-    // dialog was filled: storing now would overwrite what the device holds.
-    if (openedRow != row || w->linkEpoch != openedEpoch
-        || !SensorCodec::sameEntry(w->sensorRows.at(row), opened)) {
+    // The connection may have changed, or a read changed the entry, since
+    // the dialog was filled: storing now would overwrite what the device
+    // holds.
+    if (!w->session.isCurrent(openedSession)) {
+        showError(SensorCodec::sessionChangedMessage(w->sensorEntryKnown(row)));
+        close();
+        return;
+    }
+    if (openedRow != row || !SensorCodec::sameEntry(w->sensorRows.at(row), opened)) {
         showError(SensorCodec::entryChangedMessage());
         close();
         return;

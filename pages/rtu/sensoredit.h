@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "sensormodel.h"
+#include "session.h"
 
 namespace Ui {
 class sensor_edit;
@@ -20,7 +21,7 @@ public:
     ~sensor_edit() override;
 
     // Copies sensorRows[row] of the parent window into the form; the Edit
-    // button stores only over that row as it stands now, on this link.
+    // button stores only over that row as it stands now, in this session.
     void fillFromSensorRow();
 
     int row = 0;
@@ -38,5 +39,5 @@ private:
 
     int openedRow = -1;         // the row filled in, -1 before and after an edit
     SensorRow opened;           // that row as it stood then
-    quint64 openedEpoch = 0;    // the window's linkEpoch then
+    SessionToken openedSession; // the window's session then
 };

@@ -345,7 +345,9 @@ void MainWindow::sensEdit()
     const QAction *editAction = sensorMenu->actions().value(0);
     if (sensorEditDialog->isVisible() || (editAction && !editAction->isEnabled())) {
         sensorTargetRow = -1;
-        if (sensorEditDialog->isVisible()) {
+        const bool otherEdit = sensorEditDialog->isVisible();
+        reportFailure(SensorCodec::editBusyMessage(otherEdit), 5000);
+        if (otherEdit) {
             sensorEditDialog->raise();
             sensorEditDialog->activateWindow();
         }
@@ -368,7 +370,7 @@ void MainWindow::sensEdit()
     // Reload, Add, Clear and Delete would change the entry under the dialog.
     BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
                       sensorMenu->actions());
-    const quint64 epoch = linkEpoch;
+    const SessionToken editSession = session.current();
     bool edited = false;
     SensorRow entry;
     const QMetaObject::Connection handover =
@@ -394,9 +396,13 @@ void MainWindow::sensEdit()
     if (!edited || Timing::quitting())
         return;
 
-    // What the dialog stored may have been replaced, or the link changed,
-    // since its button was pressed.
-    if (linkEpoch != epoch || !SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
+    // The connection may have changed, or what the dialog stored may have
+    // been replaced, since its button was pressed.
+    if (!session.isCurrent(editSession)) {
+        showError(SensorCodec::sessionChangedMessage(sensorEntryKnown(slot)));
+        return;
+    }
+    if (!SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
         showError(SensorCodec::entryChangedMessage());
         return;
     }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QObject>
+
+// Which session something belongs to. A default token belongs to the time
+// before the first session; every session, and every gap between two, has
+// a token of its own.
+class SessionToken
+{
+public:
+    SessionToken() = default;
+
+    // Whether the token was taken during a session (not in a gap).
+    bool inSession() const { return m_inSession; }
+
+    friend bool operator==(const SessionToken &a, const SessionToken &b)
+    {
+        return a.m_id == b.m_id;
+    }
+    friend bool operator!=(const SessionToken &a, const SessionToken &b) { return !(a == b); }
+
+private:
+    friend class Session;
+    SessionToken(quint64 id, bool inSession) : m_id(id), m_inSession(inSession) {}
+
+    quint64 m_id = 0;
+    bool m_inSession = false;
+};
+
+// The operator's session with one device, as the main window holds it. A
+// session begins when a login succeeds on the open link, or when the link
+// opens without one (it is then a session of its own until it closes), and
+// ends when the link closes or the client is replaced. A repeated login
+// answer of the same unit on the same link goes on with the same session.
+// While a side channel borrows the port (holdLink), the closed link does
+// not end the session: releaseLink decides by whether the link came back.
+// A command, a read mark or an open dialog takes current() when it begins
+// and asks isCurrent() before it acts; quitting ends every session.
+class Session : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Session(QObject *parent = nullptr) : QObject(parent) {}
+
+    SessionToken current() const { return SessionToken(m_id, m_active); }
+    // token is the session under way (or the same gap), and the
+    // application is not quitting.
+    bool isCurrent(const SessionToken &token) const;
+    bool active() const { return m_active; }
+    // Whether the session under way began with a login.
+    bool loggedIn() const { return m_active && m_loginUnit >= 0; }
+
+    // The client's link came up or went down.
+    void linkOpened();
+    void linkClosed();
+    // A login of unit succeeded on the open link.
+    void loginSucceeded(int unit);
+    // The session ends whatever the link does (Disconnect, new client).
+    void end();
+
+    // The link closes to lend its port to a side channel and is given
+    // back with releaseLink: the session goes on when linkUp, else it ends.
+    void holdLink();
+    void releaseLink(bool linkUp);
+    bool linkHeld() const { return m_held; }
+
+signals:
+    // The current session changed: one ended, began, or both.
+    void changed();
+    // A session ended (emitted before changed()).
+    void ended();
+
+private:
+    void begin(int loginUnit);
+
+    quint64 m_id = 0;
+    bool m_active = false;
+    int m_loginUnit = -1;   // unit of the login the session began with, -1: none
+    bool m_held = false;
+};
+
+// A value that holds only in the session it was set in (which blocks of a
+// table were read, whether a table is the device's); outside it, it reads
+// as T().
+template <class T>
+class SessionMark
+{
+public:
+    explicit SessionMark(const Session *session) : m_session(session) {}
+
+    SessionMark &operator=(const T &value)
+    {
+        m_value = value;
+        m_token = m_session->current();
+        return *this;
+    }
+    SessionMark &operator|=(const T &bits) { return *this = T(*this) | bits; }
+    operator T() const { return m_session->isCurrent(m_token) ? m_value : T(); }
+
+private:
+    const Session *m_session;
+    SessionToken m_token;
+    T m_value = T();
+};

@@ -1,0 +1,404 @@
+// One session per login: a repeated login answer is not a new session, an
+// event-log download that gives the link back goes on with the session, a
+// Disconnect and a login to another device end it; each refusal says why.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "asdialog.h"
+#include "logindialog.h"
+#include "mapmodel.h"
+#include "regcodec.h"
+#include "sensorcodec.h"
+#include "sensoredit.h"
+#include "timing.h"
+#include "twodevicetest.h"
+#include "ymodem.h"
+#include "ymodemsender.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QModbusClient>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Regs = QVector<quint16>;
+
+const int kSlot = 1;
+
+Regs entryOf(const QString &name, int slaveId, int functionCode, int address, int length)
+{
+    SensorRow row;
+    row.name = name;
+    row.slaveId = quint8(slaveId);
+    row.functionCode = quint8(functionCode);
+    row.address = quint32(address);
+    row.length = qint16(length);
+    return SensorCodec::encodeEntry(row);
+}
+
+Regs tableOf(const QString &prefix)
+{
+    Regs regs;
+    for (int k = 0; k < 3; ++k)
+        regs += entryOf(prefix + QString::number(k), 10 + k, 3, 100 + k, 2);
+    return regs;
+}
+
+const Regs kEdited = entryOf("EDITED", 77, 1, 4000, 64);
+
+// An event-log file of one event.
+QByteArray oneEventLog()
+{
+    QByteArray file("ELOG-HEADER-0123", 16);
+    QByteArray record("T1\0\0\0\0\0\0", 8);
+    record += QByteArray("\x05\x00\x01\x00\x06\x00\x00\xf1\x53\x65\x01\x00", 12);
+    return file + record;
+}
+
+QList<SimDevice::Request> writesFrom(const SimDevice *target, int first, int last)
+{
+    QList<SimDevice::Request> list;
+    for (const SimDevice::Request &r : target->requests()) {
+        if ((r.functionCode == 0x10 || r.functionCode == 0x06) && r.address >= first
+            && r.address <= last)
+            list << r;
+    }
+    return list;
+}
+
+enum Across { EventLogDownload, LoginToB };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Across)
+
+class TestSession : public TwoDeviceTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loginPressedTwice_data();
+    void loginPressedTwice();
+    void repeatedLoginRefused();
+    void applyAndEditAcross_data();
+    void applyAndEditAcross();
+    void doubleClickWhileBusy_data();
+    void doubleClickWhileBusy();
+
+private:
+    // The Connect command with Login pressed twice in a row.
+    void loginTwice();
+    // Enable, Check and the whole download from a sender on its own line.
+    void downloadEventLog();
+    void readSensorTable();
+    asDialog *checkMap();
+    void fillAndPressEdit();
+
+    QTemporaryDir work;
+    QString oldCwd;
+    std::unique_ptr<PtyPair> line;
+};
+
+void TestSession::init()
+{
+    Timing::setScale(0.1);
+    QVERIFY(work.isValid());
+    oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));   // the event-log export lands here
+    startTwoDevices();
+}
+
+void TestSession::cleanup()
+{
+    stopTwoDevices();
+    line.reset();
+    QDir::setCurrent(oldCwd);
+    Timing::setScale(0.1);
+}
+
+void TestSession::loginTwice()
+{
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = w->findChild<logindialog *>();
+        if (pressed || !dialog || !dialog->isVisible())
+            return;
+        pressed = true;
+        control<QLineEdit>(dialog, "usernameLineEdit")->setText("admin");
+        control<QLineEdit>(dialog, "passwordLineEdit")->setText("secret");
+        auto *login = control<QPushButton>(dialog, "loginPushButton");
+        login->click();
+        login->click();
+    });
+    poll.start();
+    w->ui->connectButton->click();
+    QVERIFY(pressed);
+}
+
+void TestSession::loginPressedTwice_data()
+{
+    QTest::addColumn<int>("answerDelayMs");   // of the login write, real time
+    QTest::newRow("prompt") << 0;
+    QTest::newRow("1000 ms late") << 1000;
+    QTest::newRow("1300 ms late") << 1300;
+}
+
+// At real timing, with the client's own time-out and retries.
+void TestSession::loginPressedTwice()
+{
+    QFETCH(int, answerDelayMs);
+    Timing::setScale(1.0);
+    w->modbusDevice->setTimeout(1000);
+    w->modbusDevice->setNumberOfRetries(3);
+    const QString model = "KD455-900";
+    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    if (answerDelayMs > 0)
+        device->answerLate(199, 214, answerDelayMs);
+    w->ui->portComboBox->addItem(pty->pathB());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+
+    loginTwice();
+    QTest::qWait(answerDelayMs + 300);   // the last login answer, if any, is in
+
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->portEdit_3->text(), model.leftJustified(16, QChar(0)));
+    QCOMPARE(message(), QString("OK!"));
+    for (int page : {3, 7, 8, 9, 10})
+        QVERIFY2(!w->ui->tabWidget->isTabEnabled(page), qPrintable(QString::number(page)));
+    for (int page : {0, 1, 2, 4, 5})
+        QVERIFY2(w->ui->tabWidget->isTabEnabled(page), qPrintable(QString::number(page)));
+    QCOMPARE(w->ui->currentInputComboBox->count(), 2);
+    QCOMPARE(w->ui->PWMOutputComboBox->count(), 2);
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
+    QCOMPARE(w->ui->FrequencyComboBox->itemText(0), QString("868"));
+    QCOMPARE(w->loraBand, 1);
+    QVERIFY(w->session.loggedIn());
+}
+
+// The device takes the first login and refuses the repeat: the link stays
+// with the first one.
+void TestSession::repeatedLoginRefused()
+{
+    const QString model = "KD455-900";
+    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    int logins = 0;
+    connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
+        if (r.address == 199 && ++logins == 2)
+            device->answerException(199, 214, 0x01);
+    });
+    w->ui->portComboBox->addItem(pty->pathB());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+
+    loginTwice();
+    QTest::qWait(300);
+    disconnect(device, &SimDevice::requestReceived, this, nullptr);
+
+    QCOMPARE(logins, 2);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->portEdit_3->text(), model.leftJustified(16, QChar(0)));
+    QVERIFY(!w->ui->tabWidget->isTabEnabled(7));
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
+    QVERIFY2(boxes->count() == 0, qPrintable(boxes->last().text));
+}
+
+void TestSession::downloadEventLog()
+{
+    line.reset(new PtyPair);
+    QVERIFY2(line->isReady(), qPrintable(line->log()));
+    YmodemSender::Options options;
+    options.payload = oneEventLog();
+    YmodemSender sender(line->pathB(), options);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    // The download uses the port of the connection bar; the link keeps its own.
+    w->ui->portComboBox->addItem(line->pathA());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    w->ui->eventLogEnableRadioButton->setChecked(false);
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_COMPARE(device->lastRequest().address, quint16(3000));
+    w->ui->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_VERIFY(device->lastRequest().address == 3000 && device->lastRequest().values == Regs{0});
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->eventRows.size(), 1);
+}
+
+void TestSession::readSensorTable()
+{
+    w->ui->sensorUpdatePushButton->click();
+    settle(device, 2);
+    QCOMPARE(w->sensorRows.at(kSlot).name, QString("A1"));
+}
+
+asDialog *TestSession::checkMap()
+{
+    w->asSettingAction();
+    asDialog *d = w->autoScanDialog;
+    if (!d)
+        return nullptr;
+    w->ui->statusBar->clearMessage();
+    control<QPushButton>(d, "asCheckPushButton")->click();
+    if (!waitForMessage() || message() != "OK!")
+        return nullptr;
+    return d;
+}
+
+void TestSession::fillAndPressEdit()
+{
+    sensor_edit *d = w->sensorEditDialog;
+    control<QLineEdit>(d, "sensorTypeLE")->setText("EDITED");
+    control<QLineEdit>(d, "sensorSlaveId")->setText("77");
+    control<QComboBox>(d, "sensorFunctionCodeComboBox")->setCurrentIndex(0);
+    control<QLineEdit>(d, "sensorPLCAddress")->setText("4000");
+    control<QLineEdit>(d, "sensorLLE")->setText("64");
+    control<QPushButton>(d, "sensorAddPushButton")->click();
+}
+
+void TestSession::applyAndEditAcross_data()
+{
+    QTest::addColumn<Across>("across");
+    QTest::newRow("event-log download") << EventLogDownload;
+    QTest::newRow("Disconnect and login to B") << LoginToB;
+}
+
+// A map Check and an open sensor Edit dialog, then the event-log download
+// (or a login to B), then the dialog's Edit and the map's Apply.
+void TestSession::applyAndEditAcross()
+{
+    QFETCH(Across, across);
+    device->setRegisters(500, tableOf("A"));
+    deviceB->setRegisters(500, tableOf("B"));
+    Regs map(40, 0);
+    map[0] = 0x0301;
+    map[1] = 10;
+    device->setRegisters(813, map);
+    login(device, pty, "SIM-DEVICE-A");
+    w->ui->tabWidget->setCurrentIndex(7);
+    readSensorTable();
+    asDialog *d = checkMap();
+    QVERIFY(d);
+    d->scanModel->rows[10].id = 2;
+    d->scanModel->rows[10].functionCode = 4;
+    d->scanModel->rows[10].reg = 30;
+    device->clearLog();
+    boxes->clear();
+
+    bool acted = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (acted || !w->sensorEditDialog->isVisible())
+            return;
+        acted = true;
+        if (across == EventLogDownload) {
+            downloadEventLog();
+        } else {
+            logout();
+            login(deviceB, pty2, "SIM-DEVICE-B");
+        }
+        boxes->clear();
+        w->ui->statusBar->clearMessage();
+        fillAndPressEdit();
+    });
+    driver.start(5);
+    w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
+    driver.stop();
+    QVERIFY(acted);
+    QVERIFY(!QTest::currentTestFailed());
+    QTest::qWait(200);
+
+    const QList<BoxCatcher::Box> editBoxes = boxes->boxes();
+    boxes->clear();
+    control<QPushButton>(d, "appPushButton")->click();
+    QTest::qWait(200);
+
+    QVERIFY(writesFrom(deviceB, 500, 852).isEmpty());
+    if (across == EventLogDownload) {
+        QVERIFY2(editBoxes.isEmpty(), qPrintable(editBoxes.value(0).text));
+        QCOMPARE(device->registerValues(500 + 7 * kSlot, 7), kEdited);
+        QCOMPARE(boxes->count(), 0);
+        QCOMPARE(message(), QString("OK!"));
+        const QList<SimDevice::Request> halves = writesFrom(device, 813, 852);
+        QCOMPARE(halves.size(), 2);
+        QCOMPARE(device->registerValues(813, 2), (Regs{0x0301, 10}));
+        QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 30}));
+    } else {
+        QVERIFY(writesFrom(device, 500, 852).isEmpty());
+        QCOMPARE(device->registerValues(500, 21), tableOf("A"));
+        QCOMPARE(editBoxes.size(), 1);
+        QCOMPARE(editBoxes.first().title, QString("Error"));
+        QCOMPARE(editBoxes.first().text, SensorCodec::sessionChangedMessage(false));
+        QVERIFY(editBoxes.first().text.contains("Please Update Sensor Configure Firstly"));
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().text,
+                 QString("Please Check the auto scan map of the connected device first."));
+        QCOMPARE(deviceB->registerValues(500, 21), tableOf("B"));
+    }
+}
+
+void TestSession::doubleClickWhileBusy_data()
+{
+    QTest::addColumn<bool>("otherEdit");   // false: Reload runs
+    QTest::newRow("Reload runs") << false;
+    QTest::newRow("another Edit open") << true;
+}
+
+void TestSession::doubleClickWhileBusy()
+{
+    QFETCH(bool, otherEdit);
+    device->setRegisters(500, tableOf("A"));
+    login(device, pty, "SIM-DEVICE-A");
+    w->ui->tabWidget->setCurrentIndex(7);
+    readSensorTable();
+    device->clearLog();
+
+    QString shown;
+    bool clicked = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        const bool busy = otherEdit ? w->sensorEditDialog->isVisible()
+                                    : !w->ui->sensorUpdatePushButton->isEnabled();
+        if (clicked || !busy)
+            return;
+        clicked = true;
+        w->ui->statusBar->clearMessage();
+        w->on_sensorTableView_doubleClicked(w->sensorModel->index(0, 0));
+        shown = message();
+        if (otherEdit) {
+            QCOMPARE(w->sensorEditDialog->row, kSlot);
+            w->sensorEditDialog->close();
+        }
+    });
+    driver.start(5);
+    if (otherEdit)
+        w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
+    else
+        w->ui->sensorUpdatePushButton->click();
+    driver.stop();
+
+    QVERIFY(clicked);
+    QCOMPARE(shown, SensorCodec::editBusyMessage(otherEdit));
+    QVERIFY(!w->sensorEditDialog->isVisible());
+    QVERIFY(writesOf(device).isEmpty());
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
