@@ -31,8 +31,6 @@ public:
     bool mapRead() const;
     // Forgets that the table came from the device (the device is gone).
     void forgetMapRead() { m_mapReadEpoch.reset(); }
-    // Whether this dialog's map Apply is writing.
-    bool applying() const { return m_applying; }
 
 private slots:
     void on_checkMapPushButton_clicked();
@@ -45,11 +43,7 @@ private slots:
 private:
     void initMapTable();
     MainWindow *mainWindow() const;
-    // A map Apply of any of the window's dialogs is writing; refuses with
-    // a box then.
-    bool refuseWhileApplying(const QString &text) const;
 
     std::optional<quint64> m_mapReadEpoch;   // link the table was read on, if it was
     quint64 m_checkEpoch = 0;     // link the last map Check was sent on
-    bool m_applying = false;
 };
