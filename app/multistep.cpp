@@ -5,6 +5,7 @@
 
 #include "timing.h"
 
+#include <QIODevice>
 #include <QModbusClient>
 #include <QModbusReply>
 #include <QStatusBar>
@@ -160,12 +161,37 @@ bool MultiStepCommand::allAnswered() const
     return true;
 }
 
+int MultiStepCommand::answerWaitMs() const
+{
+    const QModbusClient *client = m_window->modbusDevice;
+    return client ? client->timeout() * (client->numberOfRetries() + 1) + 1000 : 0;
+}
+
+void MultiStepCommand::waitUntilWritten(qint64 frameBytes, int maxWaitMs)
+{
+    if (!m_stepSent || m_pending.isEmpty() || !m_window->modbusDevice)
+        return;
+    const QPointer<QIODevice> port = m_window->modbusDevice->device();
+    if (!port)
+        return;
+    const Pending *last = m_pending.last();
+    // Counted from now: what the port wrote before is not this request.
+    qint64 written = 0;
+    QObject counter;
+    QObject::connect(port, &QIODevice::bytesWritten, &counter,
+                     [&written](qint64 bytes) { written += bytes; });
+    Timing::pumpUntilWithoutInput(
+        [&] {
+            return !port || (written >= frameBytes && port->bytesToWrite() == 0)
+                   || last->answered || !last->reply || !bound();
+        },
+        maxWaitMs < 0 ? answerWaitMs() : maxWaitMs);
+}
+
 bool MultiStepCommand::waitForAnswers(int maxWaitMs)
 {
-    if (maxWaitMs < 0) {
-        const QModbusClient *client = m_window->modbusDevice;
-        maxWaitMs = client ? client->timeout() * (client->numberOfRetries() + 1) + 1000 : 0;
-    }
+    if (maxWaitMs < 0)
+        maxWaitMs = answerWaitMs();
     if (!Timing::pumpUntil([this] { return allAnswered(); }, maxWaitMs)) {
         // The reply stays with the client, which ends it later.
         if (bound()) {

@@ -94,6 +94,13 @@ public:
     // when the command lost its session.
     bool waitForAnswers(int maxWaitMs = -1);
 
+    // Waits, with the operator's input held back, until the last step's
+    // request (frameBytes long on the line) has been written to the port,
+    // has ended, or the command lost its link; bounded as waitForAnswers().
+    // The client writes a request only from the event loop, so a blocking
+    // pause that must follow a request needs this first.
+    void waitUntilWritten(qint64 frameBytes, int maxWaitMs = -1);
+
     // Whether a step of this command is sending right now.
     bool isSending() const { return m_sending; }
     // A request sent by the current step, before its handler is connected;
@@ -137,6 +144,7 @@ private:
     void noteLinkLost();
     void forgetIfUnbound();
     bool allAnswered() const;
+    int answerWaitMs() const;
     Pending *pendingFor(const QModbusReply *reply) const;
 
     MainWindow *m_window;

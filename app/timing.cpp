@@ -102,6 +102,22 @@ bool pumpUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+bool pumpUntilWithoutInput(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes a pass that nothing else would end.
+    QTimer tick;
+    tick.start(qBound(1, ms, 10));
+    while (!done()) {
+        if (clock.elapsed() >= ms || quitting())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
+                                        | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 bool quitting()
 {
     return g_quitting;

@@ -26,6 +26,10 @@ void sleep(int ms);
 // application is quitting.
 bool pumpUntil(const std::function<bool()> &done, int ms);
 
+// As pumpUntil, but the operator's input waits until afterwards, and
+// done() is tested after every pass, so the wait ends as soon as it holds.
+bool pumpUntilWithoutInput(const std::function<bool()> &done, int ms);
+
 // Whether the application is quitting: the last wait found the event loops
 // told to exit. Every wait of a command ends then, and nothing more is sent.
 bool quitting();

@@ -8,7 +8,11 @@
 
 #include "boxcatcher.h"
 #include "devicetest.h"
+#include "devicethread.h"
 #include "mapmodel.h"
+#include "sensorcodec.h"
+#include "sensoredit.h"
+#include "sensormodel.h"
 #include "timing.h"
 
 #include <QLineEdit>
@@ -16,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,7 +41,19 @@ Q_DECLARE_METATYPE(CellList)
 
 namespace {
 const quint8 kWriteMultiple = 0x10;
-}
+
+// What else comes up while a map Apply runs.
+enum class During { Nothing, SensorEdit, TickAtStart, TickInPause, SecondHalfRefused };
+
+// Restores the time scale when the test function ends.
+struct ScaleBack
+{
+    double scale = Timing::scale();
+    ~ScaleBack() { Timing::setScale(scale); }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(During)
 
 class TestAutoScan : public DeviceTest
 {
@@ -54,9 +71,11 @@ private slots:
     void mapApply();
     void mapApplyAfterFirstHalfFails();
     void mapApplyCannotStartTwice();
+    void halvesOnePauseApart_data();
+    void halvesOnePauseApart();
     void mapApplyNeedsCheck_data();
     void mapApplyNeedsCheck();
-    void twoDialogsApplyOneAtATime();
+    void twoDialogsApplyInTurn();
     void edits_data();
     void edits();
     void refusedFunctionCodeWarnsOnce();
@@ -224,8 +243,8 @@ void TestAutoScan::mapApplyAfterFirstHalfFails()
     QVERIFY(message().contains("0x4"));
 }
 
-// Apply and Check pressed again while Apply waits between its halves: each
-// half goes out once, first half first.
+// Apply and Check pressed again while Apply waits for its answers: the
+// second Apply is not taken, the Check reads the map as both halves left it.
 void TestAutoScan::mapApplyCannotStartTwice()
 {
     asDialog *d = openDialog();
@@ -250,17 +269,125 @@ void TestAutoScan::mapApplyCannotStartTwice()
     });
     apply->click();
     disconnect(device, &SimDevice::requestReceived, this, nullptr);
-    QTest::qWait(100);
+    QVERIFY(waitForRequests(3));
 
     QVERIFY(pressed);
     const auto log = device->requests();
-    QCOMPARE(log.size(), 2);
     QCOMPARE(log.at(0).address, quint16(813));
+    QCOMPARE(log.at(0).functionCode, kWriteMultiple);
     QCOMPARE(log.at(1).address, quint16(833));
+    QCOMPARE(log.at(2).address, quint16(813));
+    QCOMPARE(log.at(2).count, quint16(40));
+    QVERIFY(log.at(2).values.isEmpty());
     QCOMPARE(device->registerValue(814), quint16(10));
+    QCOMPARE(rowTexts(d, 0), (QStringList{"1", "3", "10"}));
     QCOMPARE(message(), QString("OK!"));
     QVERIFY(apply->isEnabled());
     QVERIFY(check->isEnabled());
+}
+
+void TestAutoScan::halvesOnePauseApart_data()
+{
+    QTest::addColumn<During>("during");
+    QTest::newRow("nothing else") << During::Nothing;
+    QTest::newRow("sensor Edit opened by a double click") << During::SensorEdit;
+    QTest::newRow("Auto tick due as Apply starts") << During::TickAtStart;
+    QTest::newRow("Auto tick due in the pause") << During::TickInPause;
+    QTest::newRow("second half refused") << During::SecondHalfRefused;
+}
+
+// The device, answering on a thread of its own, gets the second half one
+// pause after the first whatever else waits meanwhile: it holds the new
+// rows 1-10 with the old rows 11-20 no longer than that.
+void TestAutoScan::halvesOnePauseApart()
+{
+    QFETCH(During, during);
+    const ScaleBack scaleBack;
+    Timing::setScale(0.1);
+    const int pause = Timing::scaled(1800);
+
+    if (during == During::SensorEdit) {
+        SensorRow entry;
+        entry.name = "KT-90";
+        entry.slaveId = 3;
+        entry.functionCode = 3;
+        entry.address = 100;
+        entry.length = 2;
+        device->setRegisters(SensorCodec::entryAddress(0), SensorCodec::encodeEntry(entry));
+        ui()->sensorUpdatePushButton->click();
+        QTRY_VERIFY(w->sensorEntryKnown(0));
+    }
+    asDialog *d = openDialog();
+    checkMap(d);
+    setRow(d, 0, 1, 3, 10);
+    setRow(d, 10, 2, 4, 20);
+    device->setRegisters(813, Regs(40, 0xAAAA));
+    if (during == During::SecondHalfRefused)
+        device->answerException(833, 852, 4);
+    if (during == During::TickAtStart || during == During::TickInPause) {
+        ui()->monitorRadioButton->click();
+        QVERIFY(w->monitorTimer);
+        w->monitorTimer->setSingleShot(true);
+        w->monitorTimer->start(during == During::TickAtStart ? 0 : pause / 2);
+    }
+
+    DeviceThread onItsOwn(device);
+    QVERIFY(onItsOwn.isReady());
+    device->clearLog();
+    bool editShown = false;
+    if (during == During::SensorEdit) {
+        // Pressed while the program sleeps; it comes in once the sleep ends.
+        connect(device, &SimDevice::requestReceived, device, [&](const SimDevice::Request &r) {
+            if (r.address != 813 || r.functionCode != kWriteMultiple)
+                return;
+            QThread::msleep(20);
+            QMetaObject::invokeMethod(w, [&] {
+                QTimer::singleShot(3 * pause, w->sensorEditDialog, [&] {
+                    editShown = w->sensorEditDialog->isVisible();
+                    w->sensorEditDialog->close();
+                });
+                w->on_sensorTableView_doubleClicked(w->sensorModel->index(0, 0));
+            }, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
+    }
+    ui()->statusBar->clearMessage();
+    control<QPushButton>(d, "appPushButton")->click();
+    disconnect(device, &SimDevice::requestReceived, device, nullptr);
+    if (w->monitorTimer)
+        w->monitorTimer->stop();
+
+    const auto log = device->requests();
+    QVERIFY(log.size() >= 2);
+    QCOMPARE(log.at(0).address, quint16(813));
+    QCOMPARE(log.at(0).functionCode, kWriteMultiple);
+    QCOMPARE(log.at(1).address, quint16(833));
+    QCOMPARE(log.at(1).functionCode, kWriteMultiple);
+    const qint64 gap = log.at(1).atMs - log.at(0).atMs;
+    QVERIFY2(gap >= 0.9 * pause && gap <= 1.6 * pause,
+             qPrintable(QString("second half %1 ms after the first, pause %2 ms").arg(gap).arg(pause)));
+    QCOMPARE(device->registerValues(813, 2), (Regs{0x0301, 10}));
+
+    switch (during) {
+    case During::SensorEdit:
+        QVERIFY(editShown);
+        QCOMPARE(log.size(), 2);
+        break;
+    case During::TickInPause:
+        // The tick ran, once the second half was out.
+        QTRY_VERIFY(device->requests().size() > 2);
+        QVERIFY(device->requests().at(2).functionCode == 0x03);
+        break;
+    case During::SecondHalfRefused:
+        QCOMPARE(device->registerValues(833, 2), (Regs{0xAAAA, 0xAAAA}));
+        QVERIFY2(message().startsWith("Map rows 11-20: Write response error: "), qPrintable(message()));
+        QVERIFY(message().contains("0x4"));
+        return;
+    default:
+        QCOMPARE(log.size(), 2);
+        break;
+    }
+    QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 20}));
+    QCOMPARE(message(), QString("OK!"));
 }
 
 // Apply writes all 20 entries, so only over a map that a Check of this
@@ -330,10 +457,10 @@ void TestAutoScan::mapApplyNeedsCheck()
     QCOMPARE(device->registerValues(813, 40), map);
 }
 
-// Each dialog has its own table; while one writes its halves, neither
-// Apply nor Check of another may run (the device would keep one dialog's
-// first half and the other's second).
-void TestAutoScan::twoDialogsApplyOneAtATime()
+// Each dialog has its own table. Another dialog's Apply and Check pressed
+// during an Apply run once its halves are out: the device never holds one
+// dialog's first half with the other's second.
+void TestAutoScan::twoDialogsApplyInTurn()
 {
     asDialog *first = openDialog();
     asDialog *second = openDialog();
@@ -357,24 +484,24 @@ void TestAutoScan::twoDialogsApplyOneAtATime()
     });
     control<QPushButton>(first, "appPushButton")->click();
     disconnect(device, &SimDevice::requestReceived, this, nullptr);
+    QVERIFY(waitForRequests(5));
 
     QVERIFY(pressed);
-    QCOMPARE(boxes->count(), 2);
-    QCOMPARE(boxes->boxes().at(0).text,
-             QString("Another map Apply is writing; please try again when it ends."));
-    QCOMPARE(boxes->boxes().at(1).text,
-             QString("A map Apply is writing; please Check again when it ends."));
-    QCOMPARE(device->requests().size(), 2);
-    QCOMPARE(device->registerValues(813, 2), (Regs{0x0301, 10}));
-    QCOMPARE(device->registerValues(833, 2), (Regs{0x0301, 11}));
-    QCOMPARE(message(), QString("OK!"));
-
-    // Once the first has ended, the second writes its own table.
-    boxes->clear();
-    control<QPushButton>(second, "appPushButton")->click();
     QCOMPARE(boxes->count(), 0);
+    const auto log = device->requests();
+    const QList<QVector<quint16>> firstPairs{log.at(0).values.mid(0, 2), log.at(1).values.mid(0, 2),
+                                            log.at(2).values.mid(0, 2), log.at(3).values.mid(0, 2)};
+    QCOMPARE(log.at(0).address, quint16(813));
+    QCOMPARE(log.at(1).address, quint16(833));
+    QCOMPARE(log.at(2).address, quint16(813));
+    QCOMPARE(log.at(3).address, quint16(833));
+    QCOMPARE(firstPairs, (QList<QVector<quint16>>{{0x0301, 10}, {0x0301, 11},
+                                                  {0x0402, 20}, {0x0402, 21}}));
+    QCOMPARE(log.at(4).count, quint16(40));
+    QVERIFY(log.at(4).values.isEmpty());
     QCOMPARE(device->registerValues(813, 2), (Regs{0x0402, 20}));
     QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 21}));
+    QCOMPARE(message(), QString("OK!"));
 }
 
 void TestAutoScan::edits_data()

@@ -1,6 +1,6 @@
 // The auto-scan map between two devices: a map read from device A is not
 // written to device B, and an Apply that A's Disconnect and B's login
-// overtake in its pause sends nothing to B and claims no success.
+// overtake sends nothing to B and claims no success.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -25,7 +25,7 @@ private slots:
     void cleanup();
 
     void mapOfANotWrittenToB();
-    void loginToBDuringThePause();
+    void loginToBWhileAnswersAwaited();
 
 private:
     asDialog *openDialog()
@@ -91,10 +91,11 @@ void TestAutoScanDevices::mapOfANotWrittenToB()
     QVERIFY(writesOf(device).isEmpty());
 }
 
-// Real time: the 1800 ms pause is long beside the moment B's login begins.
-void TestAutoScanDevices::loginToBDuringThePause()
+// Nothing runs in the pause between the halves, so A's Disconnect and B's
+// login come while the Apply waits for the answers: nothing goes to B and
+// no success is claimed.
+void TestAutoScanDevices::loginToBWhileAnswersAwaited()
 {
-    Timing::setScale(1.0);
     login(device, pty, "SIM-DEVICE-A");
     asDialog *d = openDialog();
     checkMap(d);
@@ -102,26 +103,26 @@ void TestAutoScanDevices::loginToBDuringThePause()
     d->scanModel->rows[0].functionCode = 3;
     d->scanModel->rows[10].id = 2;
     d->scanModel->rows[10].functionCode = 4;
+    device->answerLate(833, 852, 250);
     device->clearLog();
 
     bool switchStarted = false;
-    bool commandWaited = false;
     connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
-        if (r.address != 813 || switchStarted)
+        if (r.address != 833 || switchStarted)
             return;
         switchStarted = true;
-        QTimer::singleShot(300, w, [&] { commandWaited = w->activeCommand != nullptr; });
-        switchToBAfter(300);
+        switchToBAfter(50);
     });
     control<QPushButton>(d, "appPushButton")->click();
     disconnect(device, &SimDevice::requestReceived, this, nullptr);
 
-    if (!commandWaited)
-        QSKIP("The Apply had ended before the switch to B began.");
+    QVERIFY(switchStarted);
     QVERIFY(switchedToB);
     QVERIFY(writesOf(deviceB).isEmpty());
-    QCOMPARE(writesOf(device).size(), 1);
-    QCOMPARE(writesOf(device).first().address, quint16(813));
+    const QList<SimDevice::Request> toA = writesOf(device);
+    QCOMPARE(toA.size(), 2);
+    QCOMPARE(toA.at(0).address, quint16(813));
+    QCOMPARE(toA.at(1).address, quint16(833));
     QVERIFY2(message().endsWith("Device not connected."), qPrintable(message()));
 
     // B's map was never read.

@@ -9,12 +9,15 @@
 #include "mapmodel.h"
 #include "multistep.h"
 #include "registers.h"
+#include "timing.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QModbusDataUnit>
 #include <QModbusReply>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 const int kSettingsStart = 810;
@@ -24,6 +27,13 @@ const int kHalfRows = 10;
 const int kHalfRegisters = 2 * kHalfRows;
 // Pause between the two halves of a map write, for the device to store the first.
 const int kHalfPauseMs = 1800;
+
+// A write of n registers on the line: unit, function code, start, count,
+// byte count, the values and the CRC.
+qint64 writeFrameBytes(int registers)
+{
+    return 9 + 2 * qint64(registers);
+}
 
 bool parseSeconds(const QString &text, quint16 *value)
 {
@@ -59,20 +69,6 @@ bool asDialog::mapRead() const
 {
     const MainWindow *w = mainWindow();
     return w && m_mapReadSession && w->session.isCurrent(*m_mapReadSession);
-}
-
-bool asDialog::refuseWhileApplying(const QString &text) const
-{
-    const MainWindow *w = mainWindow();
-    if (!w)
-        return false;
-    for (const asDialog *dialog : w->findChildren<asDialog *>()) {
-        if (dialog->applying()) {
-            EntryTable::showBox(QStringLiteral("Information"), text);
-            return true;
-        }
-    }
-    return false;
 }
 
 void asDialog::initMapTable()
@@ -138,9 +134,6 @@ void asDialog::on_asCheckPushButton_clicked()
     MainWindow *w = mainWindow();
     if (!w)
         return;
-    // Read while an Apply writes, the map would be half old, half new.
-    if (refuseWhileApplying(tr("A map Apply is writing; please Check again when it ends.")))
-        return;
     m_checkSession = w->session.current();
     w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
 }
@@ -164,15 +157,13 @@ void asDialog::mapSetSlot()
     reply->deleteLater();
 }
 
-// Both halves are written at full width; the second follows the first's
-// answer (or its failure) after a pause with events running.
+// Both halves are written at full width, 1800 ms apart with the program
+// blocked in between, so that nothing else reaches the device while it holds
+// half of each map; both answers are handled after the second half is sent.
 void asDialog::on_appPushButton_clicked()
 {
     MainWindow *w = mainWindow();
     if (!w || !w->modbusDevice)
-        return;
-    // Another dialog's halves would interleave with these on the device.
-    if (refuseWhileApplying(tr("Another map Apply is writing; please try again when it ends.")))
         return;
     // All 20 entries are written: a table that did not come from this
     // device would replace the entries the operator never saw.
@@ -182,23 +173,25 @@ void asDialog::on_appPushButton_clicked()
         return;
     }
     const QList<MapRow> rows = scanModel->rows;
+    const QVector<quint16> firstHalf = mapModel::encodeRows(rows, 0, kHalfRows);
 
-    // A second Apply or a Check during the pause would interleave with
-    // the halves.
-    m_applying = true;
-    BusyControls busy{ui->appPushButton, ui->asCheckPushButton};
+    BusyControls busy{ui->appPushButton};
     MultiStepCommand command(w);
     command.step(tr("Map rows 1-10"), [&] {
-        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart,
-                                     mapModel::encodeRows(rows, 0, kHalfRows)));
+        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart, firstHalf));
     });
-    command.waitForAnswers();
-    command.pause(kHalfPauseMs);
+    {
+        // The client sends only from the event loop; until it has, the
+        // monitor's Auto tick would run a whole Check inside this wait.
+        const QSignalBlocker noTick(w->monitorTimer);
+        command.waitUntilWritten(writeFrameBytes(firstHalf.size()));
+    }
+    if (command.bound())
+        Timing::sleep(kHalfPauseMs);
     command.step(tr("Map rows 11-20"), [&] {
         w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kMapStart + kHalfRegisters,
                                      mapModel::encodeRows(rows, kHalfRows, kHalfRows,
                                                           mapModel::RowRule::AnyFieldSet)));
     });
     command.finish();
-    m_applying = false;
 }

@@ -31,8 +31,6 @@ public:
     // Whether the table holds the map as a Check read it from the connected
     // device in this session: only then may Apply write it.
     bool mapRead() const;
-    // Whether this dialog's map Apply is writing.
-    bool applying() const { return m_applying; }
 
 private slots:
     void on_checkMapPushButton_clicked();
@@ -45,11 +43,7 @@ private slots:
 private:
     void initMapTable();
     MainWindow *mainWindow() const;
-    // A map Apply of any of the window's dialogs is writing; refuses with
-    // a box then.
-    bool refuseWhileApplying(const QString &text) const;
 
     std::optional<SessionToken> m_mapReadSession;   // session the table was read in, if it was
     SessionToken m_checkSession;  // session the last map Check was sent in
-    bool m_applying = false;
 };

@@ -67,6 +67,7 @@ SimDevice::SimDevice(QObject *parent)
                QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0, 65535));
     m_server->setMap(map);
     m_units.insert(1);
+    m_clock.start();
     connect(m_port, &QSerialPort::readyRead, this, &SimDevice::onReadyRead);
 }
 
@@ -78,6 +79,7 @@ SimDevice::~SimDevice()
 bool SimDevice::open(const QString &portName)
 {
     close();
+    m_portName = portName;
     m_port->setPortName(portName);
     m_port->setBaudRate(QSerialPort::Baud9600);
     m_port->setDataBits(QSerialPort::Data8);
@@ -101,21 +103,25 @@ QString SimDevice::errorString() const
 
 void SimDevice::setUnits(const QList<quint8> &units)
 {
+    const QMutexLocker lock(&m_mutex);
     m_units = QSet<quint8>(units.begin(), units.end());
 }
 
 void SimDevice::setRegister(quint16 address, quint16 value)
 {
+    const QMutexLocker lock(&m_mutex);
     m_server->setData(QModbusDataUnit::HoldingRegisters, address, value);
 }
 
 void SimDevice::setRegisters(quint16 start, const QVector<quint16> &values)
 {
+    const QMutexLocker lock(&m_mutex);
     m_server->setData(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values));
 }
 
 quint16 SimDevice::registerValue(quint16 address) const
 {
+    const QMutexLocker lock(&m_mutex);
     quint16 value = 0;
     m_server->data(QModbusDataUnit::HoldingRegisters, address, &value);
     return value;
@@ -123,6 +129,7 @@ quint16 SimDevice::registerValue(quint16 address) const
 
 QVector<quint16> SimDevice::registerValues(quint16 start, quint16 count) const
 {
+    const QMutexLocker lock(&m_mutex);
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, count);
     m_server->data(&unit);
     return unit.values();
@@ -130,27 +137,50 @@ QVector<quint16> SimDevice::registerValues(quint16 start, quint16 count) const
 
 void SimDevice::answerException(quint16 first, quint16 last, quint8 exceptionCode)
 {
+    const QMutexLocker lock(&m_mutex);
     m_rules.append({RuleKind::Exception, first, last, exceptionCode});
 }
 
 void SimDevice::staySilent(quint16 first, quint16 last)
 {
+    const QMutexLocker lock(&m_mutex);
     m_rules.append({RuleKind::Silent, first, last, 0});
 }
 
 void SimDevice::answerLate(quint16 first, quint16 last, int delayMs)
 {
+    const QMutexLocker lock(&m_mutex);
     m_rules.append({RuleKind::Late, first, last, delayMs});
 }
 
 void SimDevice::answerShort(quint16 first, quint16 last, quint16 registers)
 {
+    const QMutexLocker lock(&m_mutex);
     m_rules.append({RuleKind::Short, first, last, registers});
 }
 
 void SimDevice::clearRules()
 {
+    const QMutexLocker lock(&m_mutex);
     m_rules.clear();
+}
+
+QList<SimDevice::Request> SimDevice::requests() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+SimDevice::Request SimDevice::lastRequest() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_log.isEmpty() ? Request() : m_log.last();
+}
+
+void SimDevice::clearLog()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_log.clear();
 }
 
 void SimDevice::onReadyRead()
@@ -179,15 +209,18 @@ void SimDevice::onReadyRead()
     }
 }
 
-const SimDevice::Rule *SimDevice::findRule(RuleKind kind, const Request &request) const
+bool SimDevice::findRule(RuleKind kind, const Request &request, Rule *found) const
 {
     const int first = request.address;
     const int last = request.address + qMax<int>(1, request.count) - 1;
     for (const Rule &rule : m_rules) {
-        if (rule.kind == kind && first <= rule.last && last >= rule.first)
-            return &rule;
+        if (rule.kind == kind && first <= rule.last && last >= rule.first) {
+            if (found)
+                *found = rule;
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
 void SimDevice::handleFrame(const QByteArray &frame)
@@ -211,26 +244,31 @@ void SimDevice::handleFrame(const QByteArray &frame)
         request.count = word(data, 2);
         break;
     }
-    m_log.append(request);
+    request.atMs = m_clock.elapsed();
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_log.append(request);
+    }
     emit requestReceived(request);
 
     const QModbusRequest pdu(QModbusPdu::FunctionCode(request.functionCode), data);
+    QMutexLocker lock(&m_mutex);
     const bool served = m_units.contains(request.unit);
     if (!served && request.unit != 0)
         return;
 
     QModbusResponse response;
-    if (const Rule *rule = findRule(RuleKind::Exception, request)) {
+    Rule rule{};
+    if (findRule(RuleKind::Exception, request, &rule)) {
         response = QModbusExceptionResponse(pdu.functionCode(),
-                                            QModbusExceptionResponse::ExceptionCode(rule->value));
+                                            QModbusExceptionResponse::ExceptionCode(rule.value));
     } else if (findRule(RuleKind::Silent, request)) {
         return;
     } else {
         response = m_server->handle(pdu);
-        const Rule *shortRule = findRule(RuleKind::Short, request);
-        if (shortRule && !response.isException()
+        if (findRule(RuleKind::Short, request, &rule) && !response.isException()
             && (request.functionCode == 0x03 || request.functionCode == 0x04)) {
-            const int keep = qMin<int>(shortRule->value, request.count);
+            const int keep = qMin<int>(rule.value, request.count);
             QByteArray body;
             body.append(char(keep * 2));
             body.append(response.data().mid(1, keep * 2));
@@ -241,8 +279,10 @@ void SimDevice::handleFrame(const QByteArray &frame)
         return; // broadcasts get no answer
 
     const quint8 unit = request.unit;
-    if (const Rule *late = findRule(RuleKind::Late, request)) {
-        QTimer::singleShot(late->value, this, [this, unit, response] { sendResponse(unit, response); });
+    const bool late = findRule(RuleKind::Late, request, &rule);
+    lock.unlock();
+    if (late) {
+        QTimer::singleShot(rule.value, this, [this, unit, response] { sendResponse(unit, response); });
         return;
     }
     sendResponse(unit, response);

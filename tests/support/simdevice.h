@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -19,7 +20,9 @@ class SimRegisterServer;
 // holding-register map and logs every request it receives. The registers
 // and the request handling are those of Qt's QModbusRtuSerialSlave; the
 // device does the RTU framing itself so that it can answer several unit IDs
-// and misbehave on purpose per address range.
+// and misbehave on purpose per address range. It may run on a thread of its
+// own (DeviceThread); its registers, rules and log may then be used from
+// the test's thread.
 class SimDevice : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
         quint16 address = 0;
         quint16 count = 0;          // registers asked for or written
         QVector<quint16> values;    // written values (empty for reads)
+        qint64 atMs = 0;            // when it was received: ms since the device was made
     };
 
     explicit SimDevice(QObject *parent = nullptr);
@@ -41,6 +45,8 @@ public:
     bool open(const QString &portName);
     void close();
     QString errorString() const;
+    // The port last given to open().
+    QString portName() const { return m_portName; }
 
     // Unit IDs answered; unit 1 by default. Requests to other units are
     // logged but not answered, as on a real bus.
@@ -60,9 +66,9 @@ public:
     void clearRules();
 
     // Every request received, oldest first.
-    QList<Request> requests() const { return m_log; }
-    Request lastRequest() const { return m_log.isEmpty() ? Request() : m_log.last(); }
-    void clearLog() { m_log.clear(); }
+    QList<Request> requests() const;
+    Request lastRequest() const;
+    void clearLog();
 
 signals:
     void requestReceived(const SimDevice::Request &request);
@@ -79,9 +85,13 @@ private:
 
     void onReadyRead();
     void handleFrame(const QByteArray &frame);
-    const Rule *findRule(RuleKind kind, const Request &request) const;
+    // A copy: the rules may change on another thread meanwhile.
+    bool findRule(RuleKind kind, const Request &request, Rule *found = nullptr) const;
     void sendResponse(quint8 unit, const QModbusResponse &response);
 
+    mutable QMutex m_mutex;     // the registers, rules, units and log
+    QElapsedTimer m_clock;
+    QString m_portName;
     QSerialPort *m_port = nullptr;
     SimRegisterServer *m_server = nullptr;
     QByteArray m_buffer;
