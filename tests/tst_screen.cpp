@@ -110,8 +110,9 @@ void TestScreen::settle()
 
 bool TestScreen::setWorkHeight(int height)
 {
+    // Without xprop nothing here can have set a work area.
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-        return false;
+        return height == 0;
     // xprop talks to the small screen's root window, the default screen.
     QStringList args{QStringLiteral("-root")};
     if (height > 0)
@@ -173,6 +174,7 @@ void TestScreen::smallScreen()
     QFETCH(QString, button);
     if (!setWorkHeight(workHeight))
         QSKIP("xprop (package x11-utils) could not set the screen's work area");
+    QVERIFY(small->availableGeometry().height() == (workHeight ? workHeight : 768));
     const QRect area = small->availableGeometry();
     MainWindow *w = showWindow(small, theme);
     QVERIFY(w);
@@ -199,6 +201,15 @@ void TestScreen::smallScreen()
     settle();
     auto *target = w->findChild<QPushButton *>(button);
     QVERIFY(target && target->isVisible());
+    // With LAYOUT_PICTURES set to a folder, the page before and after
+    // scrolling is saved there.
+    const QString folder = qEnvironmentVariable("LAYOUT_PICTURES");
+    const bool pictures = !folder.isEmpty() && button == QLatin1String("sensorClearPushButton");
+    const QString picture = QStringLiteral("%1-screen-%2x%3-rtu-%4.png").arg(theme).arg(area.width()).arg(area.height());
+    if (pictures) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(w->grab().save(QDir(folder).filePath(picture.arg("top"))));
+    }
     scroller->ensureWidgetVisible(target);
     settle();
     const QPoint centre = target->mapToGlobal(target->rect().center());
@@ -207,13 +218,8 @@ void TestScreen::smallScreen()
     QVERIFY2(hit && (hit == target || target->isAncestorOf(hit)),
              qPrintable(QStringLiteral("a click at %1's centre reaches %2")
                             .arg(button, hit ? hit->objectName() : QStringLiteral("nothing"))));
-
-    const QString folder = qEnvironmentVariable("LAYOUT_PICTURES");
-    if (!folder.isEmpty() && button == QLatin1String("sensorClearPushButton")) {
-        QVERIFY(QDir().mkpath(folder));
-        const QString name = QStringLiteral("%1-screen-1366x%2-rtu-scrolled.png").arg(theme).arg(area.height());
-        QVERIFY(w->grab().save(QDir(folder).filePath(name)));
-    }
+    if (pictures)
+        QVERIFY(w->grab().save(QDir(folder).filePath(picture.arg("scrolled"))));
 }
 
 // Where the screen has room the window keeps its own size, and its pages
@@ -248,8 +254,7 @@ void TestScreen::bigScreen()
 // screen's available area changes under it.
 void TestScreen::followsScreen()
 {
-    if (!setWorkHeight(0))
-        QSKIP("xprop (package x11-utils) could not set the screen's work area");
+    QVERIFY(setWorkHeight(0));
     MainWindow *w = showWindow(big, QStringLiteral("default"));
     QVERIFY(w);
     QCOMPARE(w->size(), natural);
@@ -263,7 +268,8 @@ void TestScreen::followsScreen()
     QVERIFY(qobject_cast<QScrollArea *>(w->centralWidget()));
     QVERIFY(small->availableGeometry().contains(w->frameGeometry()));
 
-    QVERIFY(setWorkHeight(728));
+    if (!setWorkHeight(728))
+        QSKIP("xprop (package x11-utils) could not set the screen's work area");
     QTRY_COMPARE(w->height(), 728);
     QVERIFY(small->availableGeometry().contains(w->frameGeometry()));
 
