@@ -57,6 +57,9 @@ private:
     QScreen *currentScreen() const;
     void follow(QScreen *screen);
     void scroll(bool on);
+    void resize(const QSize &size);
+    // A shown window that runs out of its screen's area is moved into it.
+    void keepInside();
 
     MainWindow *window;
     const QSize natural;
@@ -144,7 +147,7 @@ void ScreenFit::fit()
 
     if (natural.width() <= room.width() && natural.height() <= room.height()) {
         scroll(false);
-        window->setFixedSize(natural);
+        resize(natural);
         return;
     }
 
@@ -166,17 +169,32 @@ void ScreenFit::fit()
         if (!down && height > room.height())
             width += vertical->sizeHint().width();
     }
-    window->setFixedSize(std::min(width, room.width()), std::min(height, room.height()));
+    resize(QSize(std::min(width, room.width()), std::min(height, room.height())));
+}
 
-    // A shown window that no longer lies within the area is moved into it.
-    if (window->isVisible()) {
-        const QRect outer = window->frameGeometry();
-        if (!area.contains(outer)) {
-            const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
-            const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-            window->move(x, y);
-        }
-    }
+void ScreenFit::resize(const QSize &size)
+{
+    if (window->minimumSize() == size && window->maximumSize() == size)
+        return;
+    window->setFixedSize(size);
+    keepInside();
+}
+
+void ScreenFit::keepInside()
+{
+    QScreen *screen = currentScreen();
+    if (!window->isVisible() || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    // The size just fixed, which the window system may not have taken yet.
+    const QRect outer(window->frameGeometry().topLeft(),
+                      window->minimumSize() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    if (area.contains(outer))
+        return;
+    const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    window->move(x, y);
 }
 
 bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
@@ -190,6 +208,7 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
                     connect(handle, &QWindow::screenChanged, this, &ScreenFit::fit);
             }
             fit();
+            keepInside();
             break;
         // The frame is known once a window manager has placed the window.
         case QEvent::Move:

@@ -258,20 +258,23 @@ void TestScreen::followsScreen()
     MainWindow *w = showWindow(big, QStringLiteral("default"));
     QVERIFY(w);
     QCOMPARE(w->size(), natural);
+    // Low on the big screen, too low for the small one.
+    w->move(300, 200);
+    QTRY_COMPARE(w->pos(), QPoint(300, 200));
 
     w->windowHandle()->setScreen(small);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     settle();
     QCOMPARE(w->screen(), small);
-    QCOMPARE(w->height(), 768);
+    QTRY_COMPARE(w->height(), 768);
     QVERIFY(qobject_cast<QScrollArea *>(w->centralWidget()));
-    QVERIFY(small->availableGeometry().contains(w->frameGeometry()));
+    QTRY_VERIFY2(small->availableGeometry().contains(w->frameGeometry()), qPrintable(rectText(w->frameGeometry())));
 
     if (!setWorkHeight(728))
         QSKIP("xprop (package x11-utils) could not set the screen's work area");
     QTRY_COMPARE(w->height(), 728);
-    QVERIFY(small->availableGeometry().contains(w->frameGeometry()));
+    QTRY_VERIFY(small->availableGeometry().contains(w->frameGeometry()));
 
     w->windowHandle()->setScreen(big);
     w->show();
