@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     quitWithLastWindow();
 
     MainWindow *window = createMainWindow();
+    fitToScreen(window);
     window->show();
 
     return app.exec();
