@@ -267,7 +267,7 @@ public:
     bool saveToTxt();
     void fillEventRows(const QByteArray &data);
     static QList<EventRow> parseEventRecords(const QByteArray &data);
-    static ymodem *createEventLogTransfer();
+    ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
     bool eventLogDownloadRunning() const;
     bool reopenModbusLink();

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "mainwindow.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -244,6 +245,13 @@ void fitToScreen(MainWindow *window)
 
 void quitWithLastWindow()
 {
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit,
-                     Qt::UniqueConnection);
+    static QPointer<QCoreApplication> connected;
+    if (!qApp || connected == qApp)
+        return;
+    connected = qApp;
+    // Qt would also post a Quit event of its own, left pending when the
+    // quit has already ended the loop: the next run of the loop would end
+    // on it at once.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &Timing::quit);
 }

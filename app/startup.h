@@ -14,7 +14,8 @@ MainWindow *createMainWindow();
 // available area changes. Call before showing the window.
 void fitToScreen(MainWindow *window);
 
-// Ends the application's event loop as soon as its last window closes.
-// The application does so by itself only while nothing holds it up; a
-// command waiting in a nested event loop must not keep it running.
+// Ends the application's event loop as soon as its last window closes,
+// and every wait with it (Timing::quit). The application does so by itself
+// only while nothing holds it up; a command waiting in a nested event loop
+// must not keep it running.
 void quitWithLastWindow();

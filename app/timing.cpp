@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
@@ -13,35 +14,64 @@ namespace {
 
 double g_scale = 1.0;
 bool g_quitting = false;
+int g_quitRequests = 0; // quits asked for, counted
 
-// Runs an event loop for at most ms milliseconds. Once the application has
-// quit, every event loop returns at once without running; that shows as a
-// loop that ended before its own timer did.
+void noteQuitRequest()
+{
+    g_quitting = true;
+    ++g_quitRequests;
+}
+
+// The code a wait's own loop ends with. A loop that gives back anything
+// else was ended by QCoreApplication::exit() (or quit()); one that gives
+// back -1 at once was not run because that exit is still pending.
+const int kOwnEnd = 0x7157;
+
+// Sees the request to quit and the end of the application's event loop.
+class QuitWatch : public QObject
+{
+public:
+    explicit QuitWatch(QCoreApplication *app)
+        : QObject(app)
+    {
+        app->installEventFilter(this);
+        // Qt forgets a pending exit once its loop has returned.
+        connect(app, &QCoreApplication::aboutToQuit, this, [] { g_quitting = false; });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The application handles it with QCoreApplication::quit().
+        if (event->type() == QEvent::Quit && watched == parent())
+            noteQuitRequest();
+        return false;
+    }
+};
+
+void watchApplication()
+{
+    static QPointer<QuitWatch> watch;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && (!watch || watch->parent() != app))
+        watch = new QuitWatch(app);
+}
+
+// Runs an event loop for at most ms milliseconds.
 void runLoopFor(int ms)
 {
+    watchApplication();
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
-    bool fired = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        fired = true;
-        loop.quit();
-    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(kOwnEnd); });
     timer.start(ms);
-    loop.exec();
-    if (fired || g_quitting) {
-        g_quitting = !fired;
-        return;
-    }
-    g_quitting = true;
-    // The application's own loop, once it has returned, can be run again.
-    static QPointer<QCoreApplication> watched;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && watched != app) {
-        watched = app;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { g_quitting = false; });
-    }
+    const int requests = g_quitRequests;
+    if (loop.exec() != kOwnEnd)
+        g_quitting = true;
+    else if (g_quitRequests == requests)
+        g_quitting = false; // it ran its time: no exit is pending (any more)
 }
 
 } // namespace
@@ -89,17 +119,26 @@ void sleep(int ms)
 
 bool pumpUntil(const std::function<bool()> &done, int ms)
 {
+    // A quit asked for ends the wait at once; a loop of no length tells
+    // whether it still holds.
+    if (g_quitting)
+        runLoopFor(0);
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
+    while (!g_quitting && !done()) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
             return false;
         runLoopFor(int(qMin<qint64>(left, 10)));
-        if (g_quitting)
-            return done();
     }
-    return true;
+    return !g_quitting;
+}
+
+void quit()
+{
+    watchApplication();
+    noteQuitRequest();
+    QCoreApplication::quit();
 }
 
 bool pumpUntilWithoutInput(const std::function<bool()> &done, int ms)
@@ -120,6 +159,7 @@ bool pumpUntilWithoutInput(const std::function<bool()> &done, int ms)
 
 bool quitting()
 {
+    watchApplication();
     return g_quitting;
 }
 

@@ -22,7 +22,7 @@ void sleep(int ms);
 
 // Pumps the event loop until done() holds or ms milliseconds of real time
 // (not scaled: the bound of a wait on another party's time-outs) have
-// passed. True when done() held. Ends at once, false, when the
+// passed. True when done() held. Returns false at once when the
 // application is quitting.
 bool pumpUntil(const std::function<bool()> &done, int ms);
 
@@ -30,8 +30,14 @@ bool pumpUntil(const std::function<bool()> &done, int ms);
 // done() is tested after every pass, so the wait ends as soon as it holds.
 bool pumpUntilWithoutInput(const std::function<bool()> &done, int ms);
 
-// Whether the application is quitting: the last wait found the event loops
-// told to exit. Every wait of a command ends then, and nothing more is sent.
+// Asks the application to quit: marks it quitting, then ends its event
+// loop (QCoreApplication::quit).
+void quit();
+
+// Whether the application is quitting: a quit was asked for (quit() above,
+// a Quit event, or QCoreApplication::quit() or exit() seen by a wait) and
+// the application's event loop has not returned or run again since. Every
+// wait of a command ends then, and nothing more is sent.
 bool quitting();
 
 } // namespace Timing

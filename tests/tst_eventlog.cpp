@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QModbusClient>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,6 +112,8 @@ private slots:
     void downloadFailures_data();
     void downloadFailures();
     void connectDuringDownload();
+    void downloadsInARowOnOneLine();
+    void receiverFolderGoesWithTheWindow();
     void clearHidesRows();
     void parseFile_data();
     void parseFile();
@@ -168,6 +171,51 @@ private:
         if (f.open(QIODevice::WriteOnly))
             f.write(data);
         return path;
+    }
+
+    // One download with the sender on the line: Enable, Check, the file
+    // parsed and the log switched off again.
+    void download(QSignalSpy &finished)
+    {
+        QVERIFY(enable());
+        device->clearLog();
+        const int before = finished.count();
+        ui()->ELogChkPushButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 20000);
+        QTRY_VERIFY(!device->requests().isEmpty());
+        QCOMPARE(device->lastRequest().address, quint16(3000));
+        QCOMPARE(device->lastRequest().values, QVector<quint16>{0});
+        QCOMPARE(boxes->count(), 0);
+    }
+    // The table as shown, one line per row.
+    QStringList shownTable() const
+    {
+        QStringList lines;
+        const QAbstractItemModel *m = w->eventModel;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            if (ui()->EventLogView->isRowHidden(r))
+                cells << QStringLiteral("hidden");
+            lines << cells.join(QLatin1Char('|'));
+        }
+        return lines;
+    }
+    QStringList rowList() const
+    {
+        QStringList lines;
+        for (const EventRow &e : qAsConst(w->eventRows))
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                         .arg(e.tag).arg(e.valueIn).arg(e.type).arg(e.valueOut)
+                         .arg(e.timestamp).arg(e.result).arg(e.index);
+        return lines;
+    }
+    void removeExports()
+    {
+        QDir dir(work.path());
+        for (const QString &name : exportFiles())
+            dir.remove(name);
     }
 
     QTemporaryDir work;
@@ -476,6 +524,92 @@ void TestEventLog::connectDuringDownload()
     QCOMPARE(ui()->portEdit_3->text(), shownModel);
     QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
     QCOMPARE(w->eventRows.size(), 4);
+}
+
+// The device stays on the same line for the whole session and ends each
+// batch with its end block, which comes after the receiver has closed the
+// port and waits in the line until the next download opens it.
+void TestEventLog::downloadsInARowOnOneLine()
+{
+    QList<Event> events;
+    for (int i = 0; i < 150; ++i)
+        events << Event{"EV" + QByteArray::number(i), quint16(i * 7), quint16(i % 4),
+                        quint16(1000 - i), 1700000000u + quint32(i * 60), quint16(i % 3 == 0)};
+    YmodemSender::Options o;
+    o.payload = logFile(events); // three 1K blocks, the last one filled up
+    YmodemSender sender(linePty->pathB(), o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+
+    QStringList firstTable, firstRows;
+    QByteArray firstExport;
+    for (int round = 1; round <= 3; ++round) {
+        download(finished);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(sender.batchEndsSent, round);
+        const QString received = QFileInfo(finished.last().at(0).toString()).fileName();
+        QVERIFY2(QRegularExpression(QStringLiteral("^EventLog\\d{14}(-\\d+)?$")).match(received).hasMatch(),
+                 qPrintable(QStringLiteral("download %1: %2").arg(round).arg(received)));
+        const QByteArray exported = exportText();
+        removeExports();
+        if (round == 1) {
+            QCOMPARE(w->eventRows.size(), 150);
+            QCOMPARE(w->eventRows.first().tag, QStringLiteral("EV0"));
+            QCOMPARE(w->eventRows.last().tag, QStringLiteral("EV149"));
+            QCOMPARE(exported.count("\r\n"), 150);
+            firstTable = shownTable();
+            firstRows = rowList();
+            firstExport = exported;
+        } else {
+            QCOMPARE(rowList(), firstRows);
+            QCOMPARE(shownTable(), firstTable);
+            QCOMPARE(exported, firstExport);
+        }
+        QVERIFY(receivedFiles().isEmpty());
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    }
+    QCOMPARE(sender.headersSent, 3);
+    QCOMPARE(sender.naks, 3); // one per file, for its first EOT
+}
+
+// With no application data folder to write to, the receiver keeps its
+// files in a temporary folder of its own, which goes with the window.
+void TestEventLog::receiverFolderGoesWithTheWindow()
+{
+    const QByteArray home = qgetenv("HOME");
+    const QString blocked = work.filePath(QStringLiteral("home-is-a-file"));
+    {
+        QFile f(blocked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("HOME", QFile::encodeName(blocked));
+
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents());
+    YmodemSender sender(linePty->pathB(), o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    download(finished);
+    qputenv("HOME", home);
+    QCOMPARE(w->eventRows.size(), 4);
+
+    const QString folder = QFileInfo(finished.last().at(0).toString()).absolutePath();
+    QVERIFY2(folder.startsWith(QDir::tempPath() + QStringLiteral("/nodarix-eventlog-")), qPrintable(folder));
+    QVERIFY(QFileInfo(folder).isDir());
+    QPointer<ymodem> receiver = w->ymodemTransfer;
+    QPointer<QProgressDialog> progress = w->ymodemTransfer->progressDialog.data();
+    QPointer<QAbstractItemModel> netModel = w->netModel;
+    QVERIFY(progress);
+    QVERIFY(netModel);
+
+    QTest::qWait(150); // the last Modbus reply
+    delete w;
+    w = nullptr;
+    QVERIFY(!receiver);
+    QVERIFY(!progress);
+    QVERIFY(!netModel);
+    QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
 }
 
 void TestEventLog::clearHidesRows()

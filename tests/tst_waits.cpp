@@ -32,16 +32,25 @@ private slots:
     void pauseLastsItsWholeLength();
     void closingTheWindowEndsTheWait_data();
     void closingTheWindowEndsTheWait();
+    void secondWindowAfterAQuit_data();
+    void secondWindowAfterAQuit();
 
 private:
     // Runs the application's event loop, starts begin from it, closes the
     // window once waiting() holds and gives the milliseconds from the close
     // to the end of the loop.
     qint64 closeDuring(const std::function<void()> &begin, const std::function<bool()> &waiting);
+    // Closes the window (or quits as quitBy says) during a rule-chain
+    // Check or the model-name wait.
+    qint64 closeDuringWait(bool ruleCheck);
+    QString quitBy;
+    // Runs body inside a new run of the application's event loop.
+    void inEventLoop(const std::function<void()> &body);
 };
 
 void TestWaits::init()
 {
+    quitBy = QStringLiteral("close");
     Timing::setScale(1.0);
     // As the program does.
     quitWithLastWindow();
@@ -89,7 +98,12 @@ qint64 TestWaits::closeDuring(const std::function<void()> &begin, const std::fun
             return;
         poll.stop();
         sinceClose.start();
-        w->close();
+        if (quitBy == QLatin1String("quit()"))
+            QCoreApplication::quit();
+        else if (quitBy == QLatin1String("Quit event"))
+            QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        else
+            w->close();
     });
     // Bounds the test should the close not end the loop.
     QTimer bound;
@@ -107,43 +121,121 @@ qint64 TestWaits::closeDuring(const std::function<void()> &begin, const std::fun
 void TestWaits::closingTheWindowEndsTheWait_data()
 {
     QTest::addColumn<bool>("ruleCheck");   // else the model-name wait after a login
-    QTest::newRow("rule chain Check") << true;
-    QTest::newRow("model-name wait") << false;
+    QTest::addColumn<QString>("quitBy");   // how the quit is asked for
+    QTest::newRow("rule chain Check") << true << "close";
+    QTest::newRow("model-name wait") << false << "close";
+    QTest::newRow("rule chain Check, quit()") << true << "quit()";
+    QTest::newRow("model-name wait, Quit event") << false << "Quit event";
+}
+
+qint64 TestWaits::closeDuringWait(bool ruleCheck)
+{
+    if (ruleCheck) {
+        login(device, pty, "SIM-DEVICE-A");
+        if (QTest::currentTestFailed())
+            return -1;
+        int requestsAtClose = -1;
+        // The Check reads four blocks a second apart, then waits 6 s.
+        const qint64 took = closeDuring([&] { w->ui->ruleChkPushButton->click(); },
+                                        [&] {
+                                            requestsAtClose = device->requests().size();
+                                            return requestsAtClose >= 1;
+                                        });
+        // Nothing more is sent once the window is closed.
+        if (device->requests().size() != requestsAtClose)
+            return -2;
+        return took;
+    }
+    // The model name never comes; the client gives up after 8 s.
+    device->staySilent(133, 140);
+    w->modbusDevice->setTimeout(8000);
+    w->ui->portComboBox->addItem(pty->pathB());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    return closeDuring([&] { w->ui->connectButton->click(); },
+                       [&] {
+                           auto *dialog = w->findChild<logindialog *>();
+                           if (dialog && dialog->isVisible()) {
+                               dialog->findChild<QLineEdit *>("usernameLineEdit")->setText("admin");
+                               dialog->findChild<QLineEdit *>("passwordLineEdit")->setText("x");
+                               dialog->findChild<QPushButton *>("loginPushButton")->click();
+                           }
+                           return w->modelNameReply != nullptr;
+                       });
 }
 
 void TestWaits::closingTheWindowEndsTheWait()
 {
     QFETCH(bool, ruleCheck);
-    int requestsAtClose = -1;
-    qint64 took = 0;
-    if (ruleCheck) {
-        login(device, pty, "SIM-DEVICE-A");
-        // The Check reads four blocks a second apart, then waits 6 s.
-        took = closeDuring([&] { w->ui->ruleChkPushButton->click(); },
-                           [&] {
-                               requestsAtClose = device->requests().size();
-                               return requestsAtClose >= 1;
-                           });
-        QCOMPARE(device->requests().size(), requestsAtClose);
-    } else {
-        // The model name never comes; the client gives up after 8 s.
-        device->staySilent(133, 140);
-        w->modbusDevice->setTimeout(8000);
-        w->ui->portComboBox->addItem(pty->pathB());
-        w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
-        took = closeDuring([&] { w->ui->connectButton->click(); },
-                           [&] {
-                               auto *dialog = w->findChild<logindialog *>();
-                               if (dialog && dialog->isVisible()) {
-                                   dialog->findChild<QLineEdit *>("usernameLineEdit")->setText("admin");
-                                   dialog->findChild<QLineEdit *>("passwordLineEdit")->setText("x");
-                                   dialog->findChild<QPushButton *>("loginPushButton")->click();
-                               }
-                               return w->modelNameReply != nullptr;
-                           });
-    }
+    QFETCH(QString, quitBy);
+    this->quitBy = quitBy;
+    const qint64 took = closeDuringWait(ruleCheck);
+    QVERIFY2(took != -2, "a request was sent after the close");
     QVERIFY2(took >= 0, "the wait was never reached");
     QVERIFY2(took < 1000, qPrintable(QString("the loop ended %1 ms after the close").arg(took)));
+    // The quit is over once the loop has returned.
+    QVERIFY(!Timing::quitting());
+}
+
+void TestWaits::inEventLoop(const std::function<void()> &body)
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(30000);
+    QTimer::singleShot(0, qApp, [&] {
+        // Nothing of the earlier quit is left once the loop runs again.
+        QVERIFY(!Timing::quitting());
+        if (!QTest::currentTestFailed())
+            body();
+        bound.stop();
+        QCoreApplication::quit();
+    });
+    qApp->exec();
+}
+
+void TestWaits::secondWindowAfterAQuit_data()
+{
+    QTest::addColumn<bool>("ruleCheck");
+    QTest::addColumn<bool>("inLoop"); // the second window runs in a new run of the loop
+    QTest::newRow("rule chain Check, then a new loop") << true << true;
+    QTest::newRow("rule chain Check, then no loop") << true << false;
+    QTest::newRow("model-name wait, then a new loop") << false << true;
+    QTest::newRow("model-name wait, then no loop") << false << false;
+}
+
+// As a program that builds a new window after the first one was closed
+// during a wait: the second logs in and runs a command.
+void TestWaits::secondWindowAfterAQuit()
+{
+    QFETCH(bool, ruleCheck);
+    QFETCH(bool, inLoop);
+    const qint64 took = closeDuringWait(ruleCheck);
+    QVERIFY2(took >= 0, "the first window's wait ended otherwise");
+
+    closeWindow();
+    device->clearRules();
+    newWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->modbusDevice->setTimeout(300);
+    w->modbusDevice->setNumberOfRetries(0);
+    Timing::setScale(0.1);
+
+    auto second = [&] {
+        login(device, pty, "SIM-DEVICE-A");
+        if (QTest::currentTestFailed())
+            return;
+        // The schedule and mode Check: two reads, then "OK!".
+        w->ui->sensorTimeCheckPushButton->click();
+    };
+    if (inLoop)
+        inEventLoop(second);
+    else
+        second();
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->ui->statusBar->currentMessage(), QStringLiteral("OK!"));
+    QCOMPARE(device->requests().size(), 2);
 }
 
 QTEST_MAIN(TestWaits)

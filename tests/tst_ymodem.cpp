@@ -220,6 +220,9 @@ private slots:
     void finalAckWrittenBeforeClose();
     void headerNameCannotChoosePath_data();
     void headerNameCannotChoosePath();
+    void batchEndIsNoHeader_data();
+    void batchEndIsNoHeader();
+    void staleInputDroppedOnReset();
 
     void endToEnd_data();
     void endToEnd();
@@ -835,7 +838,7 @@ void TestYmodem::headerNameCannotChoosePath_data()
     QTest::newRow("parent dirs") << QByteArray("../../escaped") << "escaped";
     QTest::newRow("absolute") << QByteArray("/tmp/nodarix-escape") << "nodarix-escape";
     QTest::newRow("windows") << QByteArray("..\\..\\escaped.txt") << "escaped.txt";
-    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("only unsafe characters") << QByteArray("///") << "";
 }
 
 void TestYmodem::headerNameCannotChoosePath()
@@ -870,6 +873,101 @@ void TestYmodem::headerNameCannotChoosePath()
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
     }
     QDir::setCurrent(oldCwd);
+}
+
+void TestYmodem::batchEndIsNoHeader_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("chunk");          // 0: in one arrival
+    QTest::addColumn<bool>("headerBehind");  // a header in the same arrival
+    const QByteArray zeros = makeFrame(SOH, 0, QByteArray(), '\0');
+    QTest::newRow("alone") << zeros << 0 << false;
+    QTest::newRow("in chunks of 50") << zeros << 50 << false;
+    QTest::newRow("with a header behind it") << zeros << 0 << true;
+    QTest::newRow("no name, but a size") << headerFrame("", "10") << 0 << false;
+}
+
+// Block 0 with no name ends a batch: it is answered with ACK and never
+// starts a file.
+void TestYmodem::batchEndIsNoHeader()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(int, chunk);
+    QFETCH(bool, headerBehind);
+
+    Fixture f;
+    const QByteArray header = headerFrame("elog", "10");
+    const QByteArray arrival = headerBehind ? end + header : end;
+    if (chunk > 0)
+        f.line.feedInChunks(arrival, chunk);
+    else
+        f.line.feed(arrival);
+
+    if (headerBehind) {
+        QCOMPARE(f.line.takeSent(), bytes({ACK, ACK, 'C'}));
+    } else {
+        QCOMPARE(f.line.takeSent(), bytes({ACK}));
+        QVERIFY(!f.rx.headerReceived);
+        QCOMPARE(f.rx.receiveState, 0);
+        QVERIFY(f.rx.fileName.isEmpty());
+        f.line.feed(header);
+        QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
+    }
+    QVERIFY(f.rx.headerReceived);
+    QCOMPARE(f.rx.receiveState, 1);
+    f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.feed(QByteArray(1, EOT));
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.finished.count(), 1);
+    const QString path = f.finished.at(0).at(0).toString();
+    // A left-over of the same second from another test takes a number.
+    QVERIFY2(QRegularExpression(QStringLiteral("^elog\\d{14}(-\\d+)?$")).match(QFileInfo(path).fileName()).hasMatch(),
+             qPrintable(path));
+    QCOMPARE(readFile(path), pattern(10));
+}
+
+// What the device sent while the port was closed (the end of an earlier
+// batch, an old header) is gone once the receiver is reset on the opened
+// port, before the first poll.
+void TestYmodem::staleInputDroppedOnReset()
+{
+    Timing::setScale(0.05);
+    PtyPair pty;
+    QVERIFY2(pty.isReady(), qPrintable(pty.log()));
+    QSerialPort stale;
+    QVERIFY(openSerial9600(stale, pty.pathB()));
+    const QByteArray left = makeFrame(SOH, 0, QByteArray(), '\0') + headerFrame("old", "4096")
+                            + makeFrame(STX, 1, QByteArray(1024, 'U')).left(300);
+    stale.write(left);
+    QVERIFY(stale.waitForBytesWritten(1000));
+    stale.close();
+
+    DeviceSender::Options o;
+    o.payload = pattern(16 + 20 * 5);
+    DeviceSender device(pty.pathB(), o);
+    QVERIFY(device.open());
+
+    QSerialPort host;
+    QVERIFY2(openSerial9600(host, pty.pathA()), qPrintable(host.errorString()));
+    // Some of it already read by the port, the rest still in the driver.
+    QTRY_VERIFY(host.bytesAvailable() > 0);
+
+    ymodem rx;
+    QSignalSpy finished(&rx, &ymodem::finRcv);
+    QSignalSpy failed(&rx, &ymodem::rcvFailed);
+    rx.setPort(&host);
+    rx.reset();
+    QCOMPARE(host.bytesAvailable(), qint64(0));
+
+    pollForHeader(rx, host);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 30000);
+    QCOMPARE(failed.count(), 0);
+    const QString path = finished.at(0).at(0).toString();
+    QVERIFY2(QFileInfo(path).fileName().startsWith(QLatin1String("EventLog")), qPrintable(path));
+    QCOMPARE(readFile(path), o.payload);
+    QCOMPARE(device.headersSent, 1);
+    QFile::remove(path);
 }
 
 // --- end to end over a pty pair ---------------------------------------------

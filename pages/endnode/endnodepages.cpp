@@ -19,7 +19,7 @@ void MainWindow::prepareEndNodePages()
 
 void MainWindow::setupNetBitMapTable()
 {
-    netModel = new NetModel;
+    netModel = new NetModel(this);
     QTableView *view = ui->netBitMapTableView;
     view->setModel(netModel);
     view->setShowGrid(false);

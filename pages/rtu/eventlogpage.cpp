@@ -43,7 +43,7 @@ quint32 le32(const char *p)
 
 ymodem *MainWindow::createEventLogTransfer()
 {
-    return new ymodem;
+    return new ymodem(this);
 }
 
 void MainWindow::connectEventLogTransfer()
@@ -101,11 +101,13 @@ void MainWindow::on_ELogChkPushButton_clicked()
         return;
     }
 
-    ymodemTransfer->reset();
+    // The line may still hold what the device sent after the last
+    // download had closed the port (the end of its batch).
     ymodemTransfer->setPort(serialPort);
+    ymodemTransfer->reset();
 
     if (!ymodemTransfer->progressDialog) {
-        auto *dialog = new QProgressDialog;
+        auto *dialog = new QProgressDialog(this);
         connect(dialog, &QProgressDialog::canceled, this, [this]() {
             if (ymodemTransfer)
                 ymodemTransfer->abort(QStringLiteral("The event log download was cancelled."));

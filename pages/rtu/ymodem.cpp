@@ -200,8 +200,8 @@ void PacketBuilder::buildEndBlock()
 // ---------------------------------------------------------------------------
 // ymodem
 
-ymodem::ymodem()
-    : QObject(nullptr)
+ymodem::ymodem(QObject *parent)
+    : QObject(parent)
     , timer(new QTimer(this))
 {
     timer->setSingleShot(true);
@@ -243,6 +243,11 @@ void ymodem::reset()
     receiveState = 0;
     builder.fileSize = -1;
     clearTransfer();
+    if (port && port->isOpen()) {
+        if (auto *serial = qobject_cast<QSerialPort *>(port))
+            serial->clear(QSerialPort::Input); // the driver's buffer too
+        port->readAll();
+    }
 }
 
 void ymodem::clearTransfer()
@@ -373,6 +378,13 @@ bool ymodem::handleFrame(const QByteArray &frame)
     case 0:
         if (frame.at(0) != SOH || frame.at(1) != 0)
             return false; // not a header; the next poll asks again
+        if (frame.at(3) == '\0') {
+            // Block 0 without a name ends a batch (a left-over of the last
+            // one): acknowledged, and the polls go on.
+            builder.buildAck();
+            send();
+            return false;
+        }
         headerReceived = true;
         if (!beginFile(frame))
             return false;

@@ -88,7 +88,7 @@ class ymodem : public QObject
     Q_OBJECT
 
 public:
-    ymodem();
+    explicit ymodem(QObject *parent = nullptr);
     ~ymodem() override;
 
     // Per-block wait, quiet time before answering a bad block, retries.
@@ -100,8 +100,8 @@ public:
     void setPort(QIODevice *port);
     void sendPoll();
 
-    // Forgets any interrupted transfer (and its partial file); a received
-    // file stays.
+    // Forgets any interrupted transfer (and its partial file) and drops
+    // what waits unread on an open port; a received file stays.
     void reset();
 
     // Gives up the current download: CAN CAN when a transfer is under way,
@@ -109,14 +109,15 @@ public:
     void abort(const QString &reason);
 
     // Directory of ours that received files go to (created on first use):
-    // the application data location, else a private temporary directory.
+    // the application data location, else a private temporary directory
+    // that goes with this object.
     QString receiveDirectory();
 
     PacketBuilder builder;
     QByteArray rxBuffer;
     bool headerReceived = false;
     QPointer<QIODevice> port;
-    QProgressDialog *progressDialog = nullptr;
+    QPointer<QProgressDialog> progressDialog;
     QString fileName;
     int sendState = 0;
     int receiveState = 0;

@@ -101,6 +101,18 @@ void YmodemSender::write(const QByteArray &bytes)
     port.flush();
 }
 
+void YmodemSender::sendHeader()
+{
+    current = 0;
+    corrupted = false;
+    gotFinalAck = false;
+    ++headersSent;
+    write(YmodemFrames::header(opt.name, opt.sizeText));
+    state = HeaderSent;
+    if (onHeaderSent)
+        onHeaderSent();
+}
+
 void YmodemSender::sendBlock(int i)
 {
     QByteArray f = blocks.at(i);
@@ -125,12 +137,8 @@ void YmodemSender::onReadyRead()
             ++naks;
         switch (state) {
         case Idle:
-            if (b == 'C') {
-                write(YmodemFrames::header(opt.name, opt.sizeText));
-                state = HeaderSent;
-                if (onHeaderSent)
-                    onHeaderSent();
-            }
+            if (b == 'C')
+                sendHeader();
             break;
         case HeaderSent:
             if (b == 'C') {
@@ -177,7 +185,16 @@ void YmodemSender::onReadyRead()
                 gotFinalAck = true;
             } else if (b == 'C' && gotFinalAck) {
                 write(YmodemFrames::frame(SOH, 0, QByteArray(), '\0'));
+                ++batchEndsSent;
                 state = Done;
+            }
+            break;
+        case Done:
+            if (b == ACK) {
+                ++batchEndAcks;
+                state = Idle;
+            } else if (b == 'C') {
+                sendHeader();
             }
             break;
         default:

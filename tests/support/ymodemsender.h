@@ -24,6 +24,8 @@ QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int first
 // header on "C", a first data block (not part of the file) on the "C" that
 // follows the ACK, the file's blocks one per ACK (a NAK repeats the block),
 // EOT, EOT again on NAK, and the end-of-batch block after the final ACK "C".
+// Like the device, it sends the same file again on the next "C" (the batch
+// end answered or not), so that one sender serves several downloads.
 class YmodemSender : public QObject
 {
 public:
@@ -49,13 +51,17 @@ public:
     std::function<void()> onHeaderSent;
 
     bool cancelled = false;   // CAN CAN arrived
-    bool gotFinalAck = false; // the ACK after the second EOT arrived
+    bool gotFinalAck = false; // the ACK after the second EOT of the last file arrived
     int naks = 0;
+    int headersSent = 0;
+    int batchEndsSent = 0;
+    int batchEndAcks = 0;     // ACKs that answered an end-of-batch block
 
 private:
     enum State { Idle, HeaderSent, FirstSent, Data, EotSent, Eot2Sent, Done, Silent };
 
     void write(const QByteArray &bytes);
+    void sendHeader();
     void sendBlock(int i);
     void onReadyRead();
 
