@@ -217,8 +217,8 @@ void MainWindow::onStateChanged(int state)
     // keeps it (Session::holdLink).
     if (state == QModbusDevice::ConnectedState)
         session.linkOpened();
-    else if (state == QModbusDevice::UnconnectedState)
-        session.linkClosed();
+    else if (state == QModbusDevice::ClosingState || state == QModbusDevice::UnconnectedState)
+        session.linkClosed();   // at Closing already: the replies it aborts are the old session's
     const bool unconnected = (state == QModbusDevice::UnconnectedState);
     ui->actionConnect->setEnabled(unconnected);
     ui->actionDisconnect->setEnabled(!unconnected);
