@@ -2,6 +2,7 @@
 // the disconnect that undoes them.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "logindialog.h"
@@ -71,6 +72,13 @@ void addItems(QComboBox *box, const QStringList &items)
     for (const QString &item : items)
         box->addItem(item);
 }
+
+// Widest values of the fields filled here. The model name as the device gives it, or the failed
+// read's text.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"portEdit_3", FieldWidths::deviceText(kModelNameRegisters * 2)},
+    {"portEdit_3", QStringLiteral("Unknown Device")},
+});
 
 } // namespace
 

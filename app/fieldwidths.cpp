@@ -4,64 +4,51 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QSet>
+#include <QVariant>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
-// A field and its widest value: a pattern, or a free text of some length.
-struct Widest
-{
-    const char *field;
-    const char *pattern;
-    int freeText;
-};
+// Declared widest values: window class, then field name, then patterns.
+using Fields = QHash<QString, QStringList>;
 
-// Not here: the CoAP URL and the DTLS PSK (64 characters each), whose
-// widest values cannot fit their rows in the window.
-const Widest kWidest[] = {
-    {"portEdit_3", nullptr, 16},
-    {"portEdit_2", "###", 0},
-    {"srcIDLineEdit", "###", 0},
-    {"aesLineEdit", nullptr, 16},
-    {"ResTOutlineEdit", "###", 0},
-    {"KDTimeOutlineEdit", "#####", 0},
-    {"FrequencyComboBox", "###.#", 0},
-    {"otaaDevEuiLine", "%% %% %% %% %% %% %% %%", 0},
-    {"otaaAppEuiLine", "%% %% %% %% %% %% %% %%", 0},
-    {"otaaAppKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
-    {"abpDevAddrLine", "%% %% %% %%", 0},
-    {"abpAppsKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
-    {"abpNswksKeyLine", "%% %% %% %% %% %% %% %% %% %% %% %% %% %% %% %%", 0},
-    {"sensorTypeLineEdit", nullptr, 8},
-    {"sensorCountDownLineEdit", "#####", 0},
-    {"sensorTSLineEdit", "####-##-## ##:##:## ~", 0},
-    {"ruleIntervalLineEdit", "-#####", 0},
-    {"userLineEdit", nullptr, 16},
-    {"passwordLineEdit", nullptr, 16},
-    {"apnLineEdit", nullptr, 32},
-    {"srvLineEdit", nullptr, 32},
-    {"topicLineEdit", nullptr, 64},
-    {"idLineEdit", nullptr, 32},
-    {"dtlsUSerIDLineEdit", nullptr, 32},
-    {"dtlsURLGetLineEdit", nullptr, 80},
-    {"payloadLineEdit", nullptr, 80},
-    {"dlmsReadout", "##########", 0},
-    {"dlmsPwd", nullptr, 16},
-    {"dlmsLstSeen", "####-##-## ##:##:## ~", 0},
-    {"mbusTimestampEdit", "####-##-## ##:##:## ~", 0},
-    {"usernameLineEdit", nullptr, 16},
-    {"systemVersionLineEdit", nullptr, 16},
-    {"SNShow", nullptr, 16},
-    {"globalTSLineEdit", "####-##-## ##:##:## ~", 0},
-    {"sensorTypeLE", nullptr, 8},
-    {"ruleChainRuleNameEdit", nullptr, 8},
-    {"ruleNameLineEdit", nullptr, 8},
-};
+QHash<QString, Fields> &registry()
+{
+    static QHash<QString, Fields> declared;
+    return declared;
+}
+
+QStringList &unmatched()
+{
+    static QStringList names;
+    return names;
+}
+
+// The characters of a set such as "0-9A-Z".
+QStringList setCharacters(const QString &set)
+{
+    QStringList list;
+    for (int i = 0; i < set.size(); ++i) {
+        if (i + 2 < set.size() && set.at(i + 1) == QLatin1Char('-')) {
+            for (ushort c = set.at(i).unicode(); c <= set.at(i + 2).unicode(); ++c)
+                list << QString(QChar(c));
+            i += 2;
+        } else {
+            list << QString(set.at(i));
+        }
+    }
+    return list;
+}
 
 QString widestOf(const QFontMetrics &fm, const QStringList &choices)
 {
@@ -73,72 +60,218 @@ QString widestOf(const QFontMetrics &fm, const QStringList &choices)
     return best;
 }
 
-QStringList characters(const char *set)
+// The pattern's parts: one entry per character of the value, each either a
+// class mark ('#', '%', '~', '@'), a set ("[...]") or a plain character.
+QStringList parts(const QString &pattern)
 {
-    QStringList list;
-    for (const char *c = set; *c; ++c)
-        list << QString(QLatin1Char(*c));
-    return list;
+    QStringList out;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const int close = pattern.indexOf(QLatin1Char(']'), i + 2);
+        if (pattern.at(i) == QLatin1Char('[') && close > i) {
+            out << pattern.mid(i, close - i + 1);
+            i = close;
+        } else {
+            out << QString(pattern.at(i));
+        }
+    }
+    return out;
 }
 
-// The width the edit needs to show the pattern's text whole; a masked edit
-// shows one mask character per character.
-int neededWidth(const QLineEdit *edit, const QString &pattern)
+int textWidth(const QLineEdit *edit, const QString &pattern)
 {
     const QFontMetrics fm(edit->font());
-    int text = FieldWidths::patternWidth(fm, pattern);
     if (edit->echoMode() == QLineEdit::Password || edit->echoMode() == QLineEdit::PasswordEchoOnEdit) {
+        // A masked edit shows one mask character per character.
         const QChar mask(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
-        text = fm.horizontalAdvance(QString(pattern.size(), mask));
+        return fm.horizontalAdvance(QString(parts(pattern).size(), mask));
     }
+    return FieldWidths::patternWidth(fm, pattern);
+}
+
+// The width the edit needs to show the widest of the patterns whole.
+int neededWidth(const QLineEdit *edit, const QStringList &patterns)
+{
+    int text = 0;
+    for (const QString &pattern : patterns)
+        text = qMax(text, textWidth(edit, pattern));
     // The text scrolls once it and the cursor after it need more than the area.
     return text + 1 + edit->width() - FieldWidths::textArea(edit).width();
 }
 
-void growTo(QWidget *field, int width)
+// The room around a combo's text: the width less its edit field's.
+int comboChrome(const QComboBox *combo)
 {
-    if (field->maximumWidth() < width)
-        field->setMaximumWidth(width);
-    if (field->minimumWidth() < width)
-        field->setMinimumWidth(width);
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    return combo->width() - field.width();
 }
 
-void fit(QWidget *field, const QString &pattern)
+// The form's own width limits, kept at the first fit.
+QSize baseLimits(QWidget *w)
+{
+    const QVariant kept = w->property("fitBaseWidths");
+    if (kept.isValid())
+        return kept.toSize();
+    const QSize limits(w->minimumWidth(), w->maximumWidth());
+    w->setProperty("fitBaseWidths", limits);
+    return limits;
+}
+
+// At least the form's width, at least the width needed.
+void fitTo(QWidget *w, int needed)
+{
+    const QSize base = baseLimits(w);
+    const int least = qMax(base.width(), needed);
+    const int most = qMax(base.height(), needed);
+    if (w->minimumWidth() != least)
+        w->setMinimumWidth(least);
+    if (w->maximumWidth() != most)
+        w->setMaximumWidth(most);
+}
+
+void fitField(QWidget *field, const QStringList &patterns)
 {
     if (auto *combo = qobject_cast<QComboBox *>(field)) {
-        if (!combo->lineEdit())
-            return;
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = true;
-        opt.frame = combo->hasFrame();
-        const QRect edit =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-        growTo(combo, neededWidth(combo->lineEdit(), pattern) + combo->width() - edit.width());
+        if (combo->lineEdit())
+            fitTo(combo, neededWidth(combo->lineEdit(), patterns) + comboChrome(combo));
     } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
-        growTo(edit, neededWidth(edit, pattern));
+        fitTo(edit, neededWidth(edit, patterns));
     }
+}
+
+// A combo that offers fixed items holds the widest of them.
+void fitItems(QComboBox *combo)
+{
+    if (combo->isEditable() || combo->count() == 0)
+        return;
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(combo->itemText(i)));
+    fitTo(combo, widest + comboChrome(combo));
+}
+
+bool placedByHand(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return parent && !w->isWindow() && !(parent->layout() && parent->layout()->indexOf(const_cast<QWidget *>(w)) >= 0);
+}
+
+int rightmostChild(const QWidget *window)
+{
+    int right = 0;
+    for (const QObject *o : window->children()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (w && !w->isWindow() && !w->isHidden())
+            right = qMax(right, w->geometry().right() + 1);
+    }
+    return right;
+}
+
+// A dialog whose form places its parts by hand: each layout holder as wide
+// as its layout needs, and a dialog of fixed width as wide as its parts
+// with the form's margin.
+void fitDialog(QWidget *dialog)
+{
+    if (qobject_cast<QMainWindow *>(dialog))
+        return;
+    QList<QWidget *> inside = dialog->findChildren<QWidget *>();
+    std::reverse(inside.begin(), inside.end());   // inner holders first
+    for (QWidget *holder : inside) {
+        if (!holder->layout() || !placedByHand(holder) || holder->window() != dialog)
+            continue;
+        holder->layout()->activate();
+        const int needed = holder->layout()->totalMinimumSize().width();
+        const QVariant kept = holder->property("fitBaseWidth");
+        const int base = kept.isValid() ? kept.toInt() : holder->width();
+        holder->setProperty("fitBaseWidth", base);
+        const int width = qMax(base, needed);
+        if (holder->width() != width)
+            holder->resize(width, holder->height());
+    }
+    if (dialog->layout() || dialog->minimumWidth() != dialog->maximumWidth())
+        return;
+    const QVariant kept = dialog->property("fitBaseMargin");
+    const int margin = kept.isValid() ? kept.toInt() : qMax(0, dialog->width() - rightmostChild(dialog));
+    dialog->setProperty("fitBaseMargin", margin);
+    const QVariant keptWidth = dialog->property("fitBaseWidth");
+    const int base = keptWidth.isValid() ? keptWidth.toInt() : dialog->width();
+    dialog->setProperty("fitBaseWidth", base);
+    const int width = qMax(base, rightmostChild(dialog) + margin);
+    if (dialog->width() != width)
+        dialog->setFixedWidth(width);
 }
 
 } // namespace
 
 namespace FieldWidths {
 
+Declare::Declare(const char *windowClass, std::initializer_list<Widest> fields)
+{
+    Fields &declared = registry()[QString::fromLatin1(windowClass)];
+    for (const Widest &widest : fields)
+        declared[QString::fromLatin1(widest.field)] << widest.pattern;
+}
+
+QString anyOf(const QString &set, int count)
+{
+    QString pattern;
+    for (int i = 0; i < count; ++i)
+        pattern += QLatin1Char('[') + set + QLatin1Char(']');
+    return pattern;
+}
+
+QString deviceText(int count)
+{
+    return anyOf(QStringLiteral("A-Z0-9"), count);
+}
+
+QString nameText(int count)
+{
+    return anyOf(QStringLiteral(" -~"), count);
+}
+
+QString freeText(int count)
+{
+    return QString(count, QLatin1Char('@'));
+}
+
+QString hexBytes(int count)
+{
+    QStringList bytes;
+    for (int i = 0; i < count; ++i)
+        bytes << QStringLiteral("%%");
+    return bytes.join(QLatin1Char(' '));
+}
+
+QString timeStamp()
+{
+    return QStringLiteral("####-##-## ##:##:## ~");
+}
+
 QString widestText(const QFontMetrics &fm, const QString &pattern)
 {
-    const QString digit = widestOf(fm, characters("0123456789"));
-    const QString hex = widestOf(fm, characters("0123456789ABCDEF"));
+    const QString digit = widestOf(fm, setCharacters(QStringLiteral("0-9")));
+    const QString hex = widestOf(fm, setCharacters(QStringLiteral("0-9A-F")));
     const QString weekday = widestOf(fm, {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
                                           QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
                                           QStringLiteral("Sun")});
     QString out;
-    for (const QChar c : pattern) {
-        switch (c.unicode()) {
+    for (const QString &part : parts(pattern)) {
+        if (part.size() > 1) {
+            out += widestOf(fm, setCharacters(part.mid(1, part.size() - 2)));
+            continue;
+        }
+        switch (part.at(0).unicode()) {
         case '#': out += digit; break;
         case '%': out += hex; break;
         case '~': out += weekday; break;
         case '@': break;
-        default: out += c;
+        default: out += part;
         }
     }
     return out;
@@ -147,7 +280,29 @@ QString widestText(const QFontMetrics &fm, const QString &pattern)
 int patternWidth(const QFontMetrics &fm, const QString &pattern)
 {
     return fm.horizontalAdvance(widestText(fm, pattern))
-        + int(pattern.count(QLatin1Char('@'))) * fm.averageCharWidth();
+        + int(parts(pattern).count(QStringLiteral("@"))) * fm.averageCharWidth();
+}
+
+QStringList declared(const QString &windowClass, const QString &field)
+{
+    return registry().value(windowClass).value(field);
+}
+
+QStringList declaredFields()
+{
+    QStringList out;
+    const QHash<QString, Fields> &all = registry();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        for (auto f = it.value().cbegin(); f != it.value().cend(); ++f)
+            out << it.key() + QLatin1Char('/') + f.key();
+    }
+    out.sort();
+    return out;
+}
+
+QStringList unmatchedNames()
+{
+    return unmatched();
 }
 
 QRect textArea(const QLineEdit *edit)
@@ -169,20 +324,41 @@ QRect textArea(const QLineEdit *edit)
 
 } // namespace FieldWidths
 
-void fitFieldWidths(QWidget *form)
+void fitWindow(QWidget *window)
 {
     // Fonts and frames as the style sheet makes them.
-    form->ensurePolished();
-    QHash<QString, const Widest *> byName;
-    for (const Widest &widest : kWidest)
-        byName.insert(QString::fromLatin1(widest.field), &widest);
-    // One walk of the tree; a name may stand in the window and a dialog.
-    for (QWidget *field : form->findChildren<QWidget *>()) {
-        const Widest *widest = byName.value(field->objectName());
-        if (widest)
-            fit(field, widest->pattern ? QString::fromLatin1(widest->pattern)
-                                       : QString(widest->freeText, QLatin1Char('@')));
+    window->ensurePolished();
+    QList<QWidget *> all = window->findChildren<QWidget *>();
+    all.prepend(window);
+    QSet<QString> matched;
+    QList<QWidget *> windows;
+    for (QWidget *w : all) {
+        QWidget *top = w->window();
+        if (w == top)
+            windows << w;
+        const QString owner = QString::fromLatin1(top->metaObject()->className());
+        const QStringList patterns = FieldWidths::declared(owner, w->objectName());
+        if (!patterns.isEmpty()) {
+            matched.insert(owner + QLatin1Char('/') + w->objectName());
+            fitField(w, patterns);
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            fitItems(combo);
+        }
     }
+    // A declared name that no widget of its window has is a fault.
+    for (QWidget *top : windows) {
+        const QString owner = QString::fromLatin1(top->metaObject()->className());
+        const Fields fields = registry().value(owner);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            const QString name = owner + QLatin1Char('/') + it.key();
+            if (!matched.contains(name) && !unmatched().contains(name)) {
+                unmatched() << name;
+                qWarning("fitWindow: no field %s", qPrintable(name));
+            }
+        }
+    }
+    for (QWidget *top : windows)
+        fitDialog(top);
 }
 
 void fitHeaderCaptions(QWidget *form)

@@ -1,4 +1,5 @@
 #include "logindialog.h"
+#include "fieldwidths.h"
 #include "ui_logindialog.h"
 
 #include "mainwindow.h"
@@ -32,6 +33,13 @@ QString credentialText(const QVector<quint16> &values, int first)
     return text;
 }
 
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("logindialog", {
+    {"usernameLineEdit", FieldWidths::freeText(kCredentialChars)},
+    {"passwordLineEdit", FieldWidths::freeText(kCredentialChars)},
+    {"deviceIdLineEdit", "###"},
+});
+
 } // namespace
 
 logindialog::logindialog(QWidget *parent)
@@ -46,6 +54,7 @@ logindialog::logindialog(QWidget *parent)
     ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
     ui->label_4->hide();
     ui->deviceIdLineEdit->hide();
+    fitWindow(this);
 }
 
 logindialog::~logindialog()

@@ -135,6 +135,7 @@ MainWindow::MainWindow(QWidget *parent)
     prepareDlmsPages();
 
     startPortWatchTimer();
+    fitWindow(this);
 }
 
 MainWindow::~MainWindow()
@@ -305,7 +306,7 @@ void MainWindow::applyStyleSheet(const QString &resource)
     const int end = bytes.indexOf('\0');
     setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
     file.close();
-    fitFieldWidths(this);
+    fitWindow(this);
     // Header sections take the new font once the sheet has reached them.
     QTimer::singleShot(0, this, [this] { fitHeaderCaptions(this); });
 }

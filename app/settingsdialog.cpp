@@ -1,4 +1,5 @@
 #include "settingsdialog.h"
+#include "fieldwidths.h"
 #include "ui_settingsdialog.h"
 
 #include <QPushButton>
@@ -19,6 +20,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     connect(ui->applyButton, &QPushButton::clicked, ui->applyButton, [this] { apply(); });
 
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    fitWindow(this);
 }
 
 SettingsDialog::~SettingsDialog()

@@ -1,4 +1,5 @@
 #include "systemdialog.h"
+#include "fieldwidths.h"
 #include "ui_systemdialog.h"
 
 #include "mainwindow.h"
@@ -9,6 +10,8 @@
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
+#include <QLayout>
+#include <QTimer>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,8 +43,12 @@ const int kReloadWaitMs = 3000;
 // reads report failures only.
 const MainWindow::StatusClear kKeepStatus = MainWindow::StatusClear::Keep;
 
-const QSize kCollapsed(510, 315);
-const QSize kExpanded(510, 481);
+// The form's rows above ">>>", and the room below the toggle and below the
+// credential rows.
+const int kRowsHeight = 279;
+const int kGap = 4;
+const int kBelowToggle = 3;
+const int kBelowCredentials = 40;
 
 void showError(const QString &text)
 {
@@ -56,6 +63,15 @@ bool confirmed(const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
+// Widest values of the fields filled here. Version and serial number as the device gives them.
+const FieldWidths::Declare kFieldWidths("systemDialog", {
+    {"systemVersionLineEdit", FieldWidths::deviceText(16)},
+    {"SNShow", FieldWidths::deviceText(16)},
+    {"globalTSLineEdit", FieldWidths::timeStamp()},
+    {"usernameLineEdit", FieldWidths::freeText(16)},
+    {"passwordLineEdit", FieldWidths::freeText(16)},
+});
+
 } // namespace
 
 systemDialog::systemDialog(QWidget *parent)
@@ -69,7 +85,38 @@ systemDialog::systemDialog(QWidget *parent)
     ui->usernameLineEdit->setEnabled(true);
     ui->passwordLineEdit->setEnabled(true);
     ui->widget->hide();
-    setFixedSize(kCollapsed);
+    fitWindow(this);
+    placeRows();
+}
+
+void systemDialog::placeRows()
+{
+    // The rows above ">>>" take the height their layout needs at the
+    // running font; the toggle and the credential rows move down with them.
+    QLayout *rows = ui->widget1->layout();
+    rows->activate();
+    const int height = qMax(kRowsHeight, rows->totalMinimumSize().height());
+    ui->widget1->resize(ui->widget1->width(), height);
+    ui->pushButton->move(ui->pushButton->x(), ui->widget1->geometry().bottom() + 1 + kGap);
+    const int toggleEnd = ui->pushButton->geometry().bottom() + 1;
+    ui->widget->move(ui->widget->x(), toggleEnd + kGap);
+    const int full = ui->widget->isHidden() ? toggleEnd + kBelowToggle
+                                            : ui->widget->geometry().bottom() + 1 + kBelowCredentials;
+    setFixedSize(width(), full);
+}
+
+void systemDialog::showEvent(QShowEvent *event)
+{
+    placeRows();
+    QDialog::showEvent(event);
+}
+
+void systemDialog::changeEvent(QEvent *event)
+{
+    // A new style sheet reaches the rows' fonts only after this event.
+    if (event->type() == QEvent::StyleChange)
+        QTimer::singleShot(0, this, [this] { placeRows(); });
+    QDialog::changeEvent(event);
 }
 
 systemDialog::~systemDialog()
@@ -134,12 +181,12 @@ void systemDialog::SNReadReady()
 void systemDialog::on_pushButton_clicked()
 {
     if (ui->pushButton->text() == QLatin1String(">>>")) {
-        setFixedSize(kExpanded);
         ui->widget->show();
+        placeRows();
         ui->pushButton->setText(QStringLiteral("<<<"));
     } else if (ui->pushButton->text() == QLatin1String("<<<")) {
-        setFixedSize(kCollapsed);
         ui->widget->hide();
+        placeRows();
         ui->pushButton->setText(QStringLiteral(">>>"));
     }
 }

@@ -55,8 +55,14 @@ public slots:
     void on_PWMOCChk_clicked();
     void on_PWMOCSet_clicked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     using ReplySlot = void (systemDialog::*)();
+
+    void placeRows();
 
     MainWindow *mainWindow() const;
     // Sends the read and connects its reply to slot; the reply, or null

@@ -491,10 +491,10 @@ void TestFormEndNode::geometry_data()
     QTest::addColumn<bool>("leftTitle");
 
     QTest::newRow("groupBox_2") << "groupBox_2" << QRect(0, 10, 1001, 601) << false;
-    QTest::newRow("groupBox_4") << "groupBox_4" << QRect(10, 10, 501, 481) << false;
-    QTest::newRow("groupBox_5") << "groupBox_5" << QRect(520, 10, 481, 491) << false;
-    QTest::newRow("netBitMapTableView") << "netBitMapTableView" << QRect(10, 30, 451, 401) << false;
-    QTest::newRow("layoutWidget") << "layoutWidget" << QRect(200, 450, 254, 35) << false;
+    QTest::newRow("groupBox_4") << "groupBox_4" << QRect(10, 10, 621, 481) << false;
+    QTest::newRow("groupBox_5") << "groupBox_5" << QRect(640, 10, 361, 491) << false;
+    QTest::newRow("netBitMapTableView") << "netBitMapTableView" << QRect(10, 30, 331, 401) << false;
+    QTest::newRow("layoutWidget") << "layoutWidget" << QRect(90, 450, 254, 35) << false;
     QTest::newRow("groupBox_3") << "groupBox_3" << QRect(10, 10, 995, 511) << true;
     QTest::newRow("groupBox_16") << "groupBox_16" << QRect(20, 260, 951, 241) << true;
     QTest::newRow("groupBox_15") << "groupBox_15" << QRect(21, 1, 951, 251) << true;

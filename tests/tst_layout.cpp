@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <array>
 #include <map>
 #include <memory>
 
@@ -39,6 +41,15 @@ QString joined(const QStringList &faults)
 {
     return faults.join(QLatin1String("\n  "));
 }
+
+// A dialog for the fitter's own checks, with a field it declares and one
+// name it declares that no widget has.
+class FitFixture : public QDialog
+{
+    Q_OBJECT
+};
+
+const FieldWidths::Declare kFixtureWidths("FitFixture", {{"present", "##########"}, {"absent", "###"}});
 
 } // namespace
 
@@ -62,6 +73,12 @@ private slots:
     void fields_data();
     void fields();
 
+    void deviceValues_data();
+    void deviceValues();
+
+    void declaredNamesMatch();
+    void unmatchedNameIsReported();
+
     void checksFindFaults();
 
     void pictures();
@@ -84,6 +101,18 @@ void TestLayout::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a real screen (the xcb platform under X)");
+    // The font set this run is for: "Arial" must be it, or every width
+    // measured here belongs to some other font.
+    const QString family = qEnvironmentVariable("LAYOUT_FONT_FAMILY");
+    if (!family.isEmpty()) {
+        const QFontInfo arial(QFont(QStringLiteral("Arial"), 16));
+        // Qt names the foundry too where a family has several ("Nimbus Sans [UKWN]").
+        const QString resolved = arial.family().section(QLatin1String(" ["), 0, 0);
+        QVERIFY2(resolved == family,
+                 qPrintable(QStringLiteral("\"Arial\" resolves to \"%1\", not \"%2\" (FONTCONFIG_FILE=%3)")
+                                .arg(arial.family(), family, qEnvironmentVariable("FONTCONFIG_FILE"))));
+        qInfo("\"Arial\" is %s", qPrintable(arial.family()));
+    }
     window = createMainWindow();
     window->move(0, 0);
     window->show();
@@ -243,6 +272,8 @@ void TestLayout::pages()
     QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
     const QStringList overlaps = LayoutCheck::overlapping(central);
     QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
+    const QStringList crowded = LayoutCheck::crowdedLayouts(central);
+    QVERIFY2(crowded.isEmpty(), qPrintable(joined(crowded)));
     const QStringList clipped = LayoutCheck::clippedCaptions(central);
     QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
 }
@@ -267,19 +298,33 @@ void TestLayout::dialogs()
     const QStringList out = LayoutCheck::outOfView(shown);
     const QStringList hidden = LayoutCheck::unreachable(shown);
     const QStringList overlaps = LayoutCheck::overlapping(shown);
+    const QStringList crowded = LayoutCheck::crowdedLayouts(shown);
     const QStringList clipped = LayoutCheck::clippedCaptions(shown);
     shown->hide();
     QVERIFY2(out.isEmpty(), qPrintable(joined(out)));
     QVERIFY2(hidden.isEmpty(), qPrintable(joined(hidden)));
     QVERIFY2(overlaps.isEmpty(), qPrintable(joined(overlaps)));
+    QVERIFY2(crowded.isEmpty(), qPrintable(joined(crowded)));
     QVERIFY2(clipped.isEmpty(), qPrintable(joined(clipped)));
 }
 
-// Every value field that the operator sees, with its widest legal value
-// (patterns as FieldWidths reads them). Not here: the fields the program
-// keeps hidden (the RF page's PID group, the login dialog's device ID, the
-// system dialog's credential rows until asked for), and the CoAP URL and
-// DTLS PSK (64 characters each), which cannot fit their rows.
+// Where a window class's fields are shown: the main window or one of the
+// dialogs by the name showDialog knows it by.
+static QString hostOf(const QString &windowClass)
+{
+    static const std::map<QString, QString> hosts = {
+        {"MainWindow", "main"},     {"logindialog", "login"},     {"SettingsDialog", "settings"},
+        {"systemDialog", "system"}, {"sensor_edit", "sensor"},    {"ruleChainEdit", "rulechain"},
+        {"obis_edit", "obis"},      {"asDialog", "autoscan"},
+    };
+    const auto it = hosts.find(windowClass);
+    return it == hosts.end() ? QString() : it->second;
+}
+
+// Every declared field with each of its declared widest values. Not here:
+// the fields the program keeps hidden (the login dialog's device ID, the
+// system dialog's credential rows until asked for); the Adjust page's only
+// in the dark theme, where the page can be reached.
 void TestLayout::fields_data()
 {
     QTest::addColumn<QString>("theme");
@@ -287,138 +332,26 @@ void TestLayout::fields_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("pattern");
 
-    const QString u16 = "#####";
-    const QString s16 = "-#####";
-    const QString u32 = "##########";
-    const QString stamp = "####-##-## ##:##:## ~";
-    auto text = [](int characters) { return QString(characters, QLatin1Char('@')); };
-    auto hexBytes = [](int bytes) {
-        QStringList list;
-        for (int i = 0; i < bytes; ++i)
-            list << QStringLiteral("%%");
-        return list.join(QLatin1Char(' '));
-    };
-
-    const QList<std::array<QString, 3>> table = {
-        // connection bar: the model name, or the failed read's text
-        {"main", "portEdit_3", text(16)},
-        {"main", "portEdit_3", "Unknown Device"},
-        // Serial
-        {"main", "portEdit_2", "###"},
-        // Group Net
-        {"main", "srcIDLineEdit", "###"},
-        {"main", "aesLineEdit", text(16)},
-        {"main", "ResTOutlineEdit", "###"},
-        {"main", "KDTimeOutlineEdit", u16},
-        // LoRa: the register in tenths of a MHz, four significant digits
-        {"main", "FrequencyComboBox", "###.#"},
-        {"main", "FrequencyComboBox", "####"},
-        // LoRaWan
-        {"main", "otaaDevEuiLine", hexBytes(8)},
-        {"main", "otaaAppEuiLine", hexBytes(8)},
-        {"main", "otaaAppKeyLine", hexBytes(16)},
-        {"main", "abpDevAddrLine", hexBytes(4)},
-        {"main", "abpAppsKeyLine", hexBytes(16)},
-        {"main", "abpNswksKeyLine", hexBytes(16)},
-        // I/O: currents in mA with five significant digits
-        {"main", "currentInputLineEdit", "##.###"},
-        {"main", "currentOutputLineEdit", "##.###"},
-        {"main", "voltageInputLineEdit", u16},
-        {"main", "voltageOutputLineEdit", u16},
-        {"main", "PWMInputlineEdit", u16},
-        {"main", "PWMInputlineEdit2", u16},
-        {"main", "PWMOutputlineEdit", u16},
-        {"main", "PWMOutputLineEdit2", u16},
-        {"main", "thermocopuleLineEdit", u16},
-        // RF
-        {"main", "rssiLineEdit", s16},
-        {"main", "snnrLineEdit", s16},
-        // Adjust (dark theme only)
-        {"main", "vinLineEdit", s16},
-        {"main", "vinLineEdit_2", s16},
-        {"main", "voutLineEdit", s16},
-        {"main", "iinLineEdit", s16},
-        {"main", "iinLineEdit_2", s16},
-        {"main", "ioutLineEdit", s16},
-        {"main", "factor1LineEdit", s16},
-        {"main", "factor2LineEdit", s16},
-        {"main", "factor3LineEdit", s16},
-        {"main", "factor4LineEdit", s16},
-        {"main", "factor5LineEdit", s16},
-        {"main", "factor6LineEdit", s16},
-        // RTU
-        {"main", "sensorTypeLineEdit", text(8)},
-        {"main", "sensorSlaveId", "###"},
-        {"main", "sensorPLCAddress", u16},
-        {"main", "sensorLength", "##"},
-        {"main", "sensorTZLineEdit", s16},
-        {"main", "sensorCountDownLineEdit", u16},
-        {"main", "sensorTSLineEdit", stamp},
-        {"main", "sensorIntervalLineEdit", u16},
-        {"main", "sensorTimeOutLineEdit", "##"},
-        // Rule Chain
-        {"main", "ruleNameLineEdit", text(8)},
-        {"main", "ruleIntervalLineEdit", s16},
-        // gateway NB-IoT
-        {"main", "userLineEdit", text(16)},
-        {"main", "passwordLineEdit", text(16)},
-        {"main", "apnLineEdit", text(32)},
-        {"main", "ipLineEdit", "###.###.###.###"},
-        {"main", "nbStatusLineEdit", "CEL_SIM_NOT_READY"},
-        {"main", "nbStatusLineEdit", "CEL_MODULE_READY"},
-        {"main", "nbStatusLineEdit", "CEL_DISCONNECTED"},
-        // MQTT
-        {"main", "srvLineEdit", text(32)},
-        {"main", "portLineEdit", u16},
-        {"main", "topicLineEdit", text(64)},
-        {"main", "idLineEdit", text(32)},
-        {"main", "mqttStatusLineEdit", "DISCONNECTED"},
-        // COAP
-        {"main", "coapStatus", s16},
-        {"main", "URLGetLineEdit", u16},
-        {"main", "dtlsUSerIDLineEdit", text(32)},
-        {"main", "dtlsURLGetLineEdit", text(80)},
-        {"main", "payloadLineEdit", text(80)},
-        // MBus-Set, MBus-Scan
-        {"main", "mbusPrimaryAddressEdit_11", "###"},
-        {"main", "mbusReadOutEdit", u32},
-        {"main", "mbusTimestampEdit", stamp},
-        {"main", "mbusReqEdit", "###"},
-        {"main", "mbusCmdType", "%%"},
-        {"main", "mbusCmdRet", "%%"},
-        // DLMS
-        {"main", "dlmsSrvAddr", u16},
-        {"main", "dlmsCliAddr", u16},
-        {"main", "dlmsReadout", u32},
-        {"main", "dlmsPwd", text(16)},
-        {"main", "dlmsLstSeen", stamp},
-        {"main", "dlmsSts", "disconnected"},
-        {"main", "obisCode", hexBytes(6)},
-        // dialogs
-        {"login", "usernameLineEdit", text(16)},
-        {"login", "passwordLineEdit", text(16)},
-        {"system", "systemVersionLineEdit", text(16)},
-        {"system", "SNShow", text(16)},
-        {"system", "globalTSLineEdit", stamp},
-        {"sensor", "sensorTypeLE", text(8)},
-        {"sensor", "sensorSlaveId", "###"},
-        {"sensor", "sensorPLCAddress", u16},
-        {"sensor", "sensorLLE", "##"},
-        {"rulechain", "ruleChainRuleNameEdit", text(8)},
-        {"obis", "obisCode", hexBytes(6)},
-        {"autoscan", "mapLoopLineEdit", u16},
-        {"autoscan", "mapIntervalLineEdit", u16},
-    };
+    const QStringList hidden = {"logindialog/deviceIdLineEdit", "systemDialog/usernameLineEdit",
+                                "systemDialog/passwordLineEdit"};
+    const QStringList adjust = {"vinLineEdit",     "vinLineEdit_2",   "voutLineEdit",    "iinLineEdit",
+                                "iinLineEdit_2",   "ioutLineEdit",    "factor1LineEdit", "factor2LineEdit",
+                                "factor3LineEdit", "factor4LineEdit", "factor5LineEdit", "factor6LineEdit"};
+    const QStringList declared = FieldWidths::declaredFields();
+    QVERIFY(declared.size() > 80);
     for (const char *theme : kThemes) {
-        for (const auto &row : table) {
-            if (row[1].startsWith("vin") || row[1].startsWith("vout") || row[1].startsWith("iin")
-                || row[1].startsWith("iout") || row[1].startsWith("factor")) {
-                if (QByteArray(theme) != "dark")
-                    continue;
-            }
-            QTest::addRow("%s %s %s \"%s\"", theme, qPrintable(row[0]), qPrintable(row[1]),
-                          qPrintable(row[2]))
-                << theme << row[0] << row[1] << row[2];
+        for (const QString &entry : declared) {
+            const QString owner = entry.section(QLatin1Char('/'), 0, 0);
+            const QString field = entry.section(QLatin1Char('/'), 1);
+            if (owner == QLatin1String("FitFixture") || hidden.contains(entry))
+                continue;
+            if (owner == QLatin1String("MainWindow") && adjust.contains(field) && QByteArray(theme) != "dark")
+                continue;
+            const QString host = hostOf(owner);
+            QVERIFY2(!host.isEmpty(), qPrintable(owner + " is no window the test knows"));
+            for (const QString &pattern : FieldWidths::declared(owner, field))
+                QTest::addRow("%s %s %s \"%s\"", theme, qPrintable(host), qPrintable(field), qPrintable(pattern))
+                    << theme << host << field << pattern;
         }
     }
 }
@@ -439,6 +372,101 @@ void TestLayout::fields()
     if (host != QLatin1String("main"))
         edit->window()->hide();
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// Values the device or the program gives, in the widest characters each
+// field can hold, shown whole at the running font: the edit does not
+// scroll to show their end.
+void TestLayout::deviceValues_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    const QList<std::array<QString, 3>> table = {
+        // keys of the AES switch: 16 characters from 0-9 and a-z
+        {"main", "aesLineEdit", "mwmwmwmwmwmwmwmw"},
+        {"main", "aesLineEdit", "wwwwwwwwwwwwwwww"},
+        {"main", "aesLineEdit", "mmmmmmmmmmmmmmmm"},
+        {"main", "aesLineEdit", "m0w9m8w7m6w5m4w3"},
+        // model name, 16 characters
+        {"main", "portEdit_3", "KD455-900-TH-V2A"},
+        {"main", "portEdit_3", "WWWWWWWWWWWWWWWW"},
+        {"main", "portEdit_3", "MMMMMMMMMMMMMMMM"},
+        {"main", "portEdit_3", "Unknown Device"},
+        // serial number and firmware version, 16 characters each
+        {"system", "SNShow", "SN2026121600A1B7"},
+        {"system", "SNShow", "WMWMWMWMWMWMWMWM"},
+        {"system", "systemVersionLineEdit", "KD455-V2.10-RC7W"},
+        {"system", "systemVersionLineEdit", "MWMWMWMWMWMWMWMW"},
+        // sensor and rule names the device keeps, 8 characters
+        {"main", "sensorTypeLineEdit", "WWWWWWWW"},
+        {"main", "sensorTypeLineEdit", "@@@@@@@@"},
+        {"sensor", "sensorTypeLE", "WWWWWWWW"},
+        {"sensor", "sensorTypeLE", "@@@@@@@@"},
+        {"main", "ruleNameLineEdit", "WWWWWWWW"},
+        {"rulechain", "ruleChainRuleNameEdit", "WWWWWWWW"},
+        {"rulechain", "ruleChainRuleNameEdit", "@@@@@@@@"},
+    };
+    for (const char *theme : kThemes) {
+        for (const auto &row : table)
+            QTest::addRow("%s %s %s \"%s\"", theme, qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]))
+                << theme << row[0] << row[1] << row[2];
+    }
+}
+
+void TestLayout::deviceValues()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, host);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    useTheme(theme);
+    QLineEdit *edit = showField(host, field);
+    QVERIFY2(edit, qPrintable(field + " not found"));
+    QVERIFY2(edit->isVisible(), qPrintable(field + " is not shown"));
+    const QString before = edit->text();
+    const QString fault = LayoutCheck::scrolledValue(edit, value);
+    edit->setText(before);
+    if (host != QLatin1String("main"))
+        edit->window()->hide();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// Every name declared for a window's fields names a widget of it.
+void TestLayout::declaredNamesMatch()
+{
+    for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"}) {
+        QDialog *shown = showDialog(dialog);
+        QVERIFY(shown);
+        shown->hide();
+    }
+    QStringList unmatched;
+    for (const QString &name : FieldWidths::unmatchedNames()) {
+        if (!name.startsWith(QLatin1String("FitFixture/")))
+            unmatched << name;
+    }
+    QVERIFY2(unmatched.isEmpty(), qPrintable(joined(unmatched)));
+}
+
+// A declared name that no widget of the window has is reported; the field
+// that is there gets its room.
+void TestLayout::unmatchedNameIsReported()
+{
+    FitFixture fixture;
+    auto *present = new QLineEdit(&fixture);
+    present->setObjectName("present");
+    present->setGeometry(10, 10, 30, 28);
+    QTest::ignoreMessage(QtWarningMsg, "fitWindow: no field FitFixture/absent");
+    fitWindow(&fixture);
+    QVERIFY(FieldWidths::unmatchedNames().contains("FitFixture/absent"));
+    QVERIFY(!FieldWidths::unmatchedNames().contains("FitFixture/present"));
+    fixture.move(window ? window->width() + 20 : 0, 0);
+    fixture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture));
+    const QString ten = LayoutCheck::scrolledValue(present, "0000000000");
+    QVERIFY2(ten.isEmpty(), qPrintable(ten));
+    QVERIFY(!LayoutCheck::scrolledValue(present, "00000000000000000000").isEmpty());
 }
 
 // Each check finds the fault it is there for, on a window built to have it.

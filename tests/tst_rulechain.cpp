@@ -829,7 +829,7 @@ void TestRuleChain::editForm()
         QCOMPARE(button->maximumHeight(), 30);
     }
     if (name == "ruleChainRuleNameEdit")
-        QCOMPARE(widget->minimumWidth(), 120);
+        QVERIFY(widget->minimumWidth() >= 120);
     // Room for the widest device ID in either theme.
     if (name == "ruleChainInIDComboBox")
         QCOMPARE(widget->maximumWidth(), 100);

@@ -140,8 +140,11 @@ void TestSystemDialog::startState()
     QCOMPARE(d->parentWidget(), static_cast<QWidget *>(w));
     QVERIFY(!d->isVisible());
     QCOMPARE(d->windowTitle(), QString("System Settings"));
-    QCOMPARE(d->size(), QSize(510, 315));
+    // At least the form's size; the toggle below the rows and inside.
+    QVERIFY(d->width() >= 510 && d->height() >= 315);
     QCOMPARE(d->minimumSize(), d->maximumSize());
+    QVERIFY(ctl<QWidget>("pushButton")->geometry().top() > ctl<QWidget>("widget1")->geometry().bottom());
+    QVERIFY(d->rect().contains(ctl<QWidget>("pushButton")->geometry()));
     QVERIFY(ctl<QWidget>("widget")->isHidden());
     QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString(">>>"));
     QVERIFY(ctl<QComboBox>("systemReloadComboBox")->isHidden());
@@ -167,19 +170,25 @@ void TestSystemDialog::startState()
 void TestSystemDialog::credentialsArea()
 {
     d->show();
+    const QSize collapsed = d->size();
     ctl<QPushButton>("pushButton")->click();
-    QCOMPARE(d->size(), QSize(510, 481));
+    // Taller by the credential rows, which lie below the toggle and inside.
+    const QSize expanded = d->size();
+    QCOMPARE(expanded.width(), collapsed.width());
+    QVERIFY(expanded.height() >= collapsed.height() + 481 - 315);
     QVERIFY(ctl<QWidget>("widget")->isVisible());
+    QVERIFY(ctl<QWidget>("widget")->geometry().top() > ctl<QWidget>("pushButton")->geometry().bottom());
+    QVERIFY(d->rect().contains(ctl<QWidget>("widget")->geometry()));
     QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString("<<<"));
 
     // Closing keeps the area as it was.
     d->close();
     d->show();
-    QCOMPARE(d->size(), QSize(510, 481));
+    QCOMPARE(d->size(), expanded);
     QVERIFY(ctl<QWidget>("widget")->isVisible());
 
     ctl<QPushButton>("pushButton")->click();
-    QCOMPARE(d->size(), QSize(510, 315));
+    QCOMPARE(d->size(), collapsed);
     QVERIFY(ctl<QWidget>("widget")->isHidden());
     QCOMPARE(ctl<QPushButton>("pushButton")->text(), QString(">>>"));
 }

@@ -2,6 +2,7 @@
 // its own row. Reached only under the dark theme (darkTheme enables tab 6).
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -20,6 +21,22 @@ const quint16 kFactor3Register = 406;
 const quint16 kFactor4Register = 407;
 const quint16 kFactor5Register = 408;
 const quint16 kFactor6Register = 409;
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"vinLineEdit", "-#####"},
+    {"vinLineEdit_2", "-#####"},
+    {"voutLineEdit", "-#####"},
+    {"iinLineEdit", "-#####"},
+    {"iinLineEdit_2", "-#####"},
+    {"ioutLineEdit", "-#####"},
+    {"factor1LineEdit", "-#####"},
+    {"factor2LineEdit", "-#####"},
+    {"factor3LineEdit", "-#####"},
+    {"factor4LineEdit", "-#####"},
+    {"factor5LineEdit", "-#####"},
+    {"factor6LineEdit", "-#####"},
+});
 
 } // namespace
 

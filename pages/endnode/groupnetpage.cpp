@@ -3,6 +3,7 @@
 // (149) and KD time-out (150). Every row is read and written on its own.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "regcodec.h"
@@ -124,6 +125,15 @@ QVector<quint16> bitMapFromModel(const NetModel *model)
     }
     return values;
 }
+
+// Widest values of the fields filled here. The key field shows the keys the switch draws as
+// well as those read.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"srcIDLineEdit", "###"},
+    {"aesLineEdit", FieldWidths::anyOf(QString::fromLatin1(kKeyAlphabet), kAesKeyLength)},
+    {"ResTOutlineEdit", "###"},
+    {"KDTimeOutlineEdit", "#####"},
+});
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // go to the status bar and stay there.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "registers.h"
@@ -102,6 +103,19 @@ TypedCurrent typedCurrent(const QString &text)
         current.microAmps = -current.microAmps;
     return current;
 }
+
+// Widest values of the fields filled here. Currents in mA with five significant digits.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"currentInputLineEdit", "##.###"},
+    {"currentOutputLineEdit", "##.###"},
+    {"voltageInputLineEdit", "#####"},
+    {"voltageOutputLineEdit", "#####"},
+    {"PWMInputlineEdit", "#####"},
+    {"PWMInputlineEdit2", "#####"},
+    {"PWMOutputlineEdit", "#####"},
+    {"PWMOutputLineEdit2", "#####"},
+    {"thermocopuleLineEdit", "#####"},
+});
 
 } // namespace
 

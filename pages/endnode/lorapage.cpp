@@ -2,6 +2,7 @@
 // coding rate, holding registers 21 to 27.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>
@@ -46,6 +47,13 @@ QString frequencyProblem(double f, int band)
     }
     return QString();
 }
+
+// Widest values of the fields filled here. The register in tenths of a MHz, four significant
+// digits.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"FrequencyComboBox", "###.#"},
+    {"FrequencyComboBox", "####"},
+});
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // activation method (256, written only).
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "regcodec.h"
@@ -72,6 +73,16 @@ void writeKeyField(MainWindow *window, const KeyField &field)
     }
     window->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, field.start, values));
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"otaaDevEuiLine", FieldWidths::hexBytes(8)},
+    {"otaaAppEuiLine", FieldWidths::hexBytes(8)},
+    {"otaaAppKeyLine", FieldWidths::hexBytes(16)},
+    {"abpDevAddrLine", FieldWidths::hexBytes(4)},
+    {"abpAppsKeyLine", FieldWidths::hexBytes(16)},
+    {"abpNswksKeyLine", FieldWidths::hexBytes(16)},
+});
 
 } // namespace
 

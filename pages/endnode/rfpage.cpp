@@ -2,12 +2,19 @@
 // 160 and 161.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 namespace {
 
 const int kRssiRegister = 160;
 const int kSnrRegister = 161;
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"rssiLineEdit", "-#####"},
+    {"snnrLineEdit", "-#####"},
+});
 
 } // namespace
 

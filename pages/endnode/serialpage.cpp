@@ -2,6 +2,7 @@
 // holding registers 0 to 4.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>
@@ -20,6 +21,11 @@ void showError(const QString &text)
 {
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"portEdit_2", "###"},
+});
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // user ID, PSK) and two status reads.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "coapblocks.h"
@@ -34,6 +35,16 @@ void showError(const QString &text)
 {
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
+
+// Widest values of the fields filled here. The URL and the DTLS PSK (64 characters each) are
+// the operator's own text and scroll in their fields.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"coapStatus", "-#####"},
+    {"URLGetLineEdit", "#####"},
+    {"dtlsUSerIDLineEdit", FieldWidths::freeText(32)},
+    {"dtlsURLGetLineEdit", FieldWidths::freeText(80)},
+    {"payloadLineEdit", FieldWidths::freeText(80)},
+});
 
 } // namespace
 

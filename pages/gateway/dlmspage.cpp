@@ -2,6 +2,7 @@
 // and the link status at 6014 to 6016.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "obisedit.h"
@@ -44,6 +45,16 @@ bool parseField(const QLineEdit *edit, quint32 max, quint32 *value)
     *value = quint32(number);
     return true;
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"dlmsSrvAddr", "#####"},
+    {"dlmsCliAddr", "#####"},
+    {"dlmsReadout", "##########"},
+    {"dlmsPwd", FieldWidths::freeText(16)},
+    {"dlmsLstSeen", FieldWidths::timeStamp()},
+    {"dlmsSts", "disconnected"},
+});
 
 } // namespace
 

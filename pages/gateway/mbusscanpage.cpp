@@ -3,6 +3,7 @@
 // register 800.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
@@ -20,6 +21,13 @@ const int kCommandStatusRegister = 800;
 const int kFrameSize = 4;
 const int kWriteBoundMs = 2000;    // real time: a stuck port must not hang the window
 const int kCloseWaitMs = 100;
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"mbusReqEdit", "###"},
+    {"mbusCmdType", "%%"},
+    {"mbusCmdRet", "%%"},
+});
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // registers 2000 + 20 × slot.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
@@ -40,6 +41,13 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
 {
     return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"mbusPrimaryAddressEdit_11", "###"},
+    {"mbusReadOutEdit", "##########"},
+    {"mbusTimestampEdit", FieldWidths::timeStamp()},
+});
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // and a hidden 32-bit interval (holding registers 4500 to 4566 and 5500).
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
@@ -29,6 +30,16 @@ const int kStatusRegister = 5500;
 
 // Pause between the requests of Reload and Apply.
 const int kStepWait = 2000;
+
+// Widest values of the fields filled here. Server, topic and client ID are the operator's own
+// text; a long one scrolls.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"srvLineEdit", FieldWidths::freeText(32)},
+    {"portLineEdit", "#####"},
+    {"topicLineEdit", FieldWidths::freeText(64)},
+    {"idLineEdit", FieldWidths::freeText(32)},
+    {"mqttStatusLineEdit", "DISCONNECTED"},
+});
 
 } // namespace
 

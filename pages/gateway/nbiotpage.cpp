@@ -2,6 +2,7 @@
 // address and the modem state (holding registers 4000 to 4032, 5000 to 5008).
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
@@ -32,6 +33,18 @@ const int kIpCount = 8;
 const int kStepWait = 2000;
 
 const char *const kModeMissing = "Please select the IOT mode.";
+
+// Widest values of the fields filled here. The APN, user and password are the operator's own
+// text; a long one scrolls.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"userLineEdit", FieldWidths::freeText(16)},
+    {"passwordLineEdit", FieldWidths::freeText(16)},
+    {"apnLineEdit", FieldWidths::freeText(32)},
+    {"ipLineEdit", "###.###.###.###"},
+    {"nbStatusLineEdit", "CEL_SIM_NOT_READY"},
+    {"nbStatusLineEdit", "CEL_MODULE_READY"},
+    {"nbStatusLineEdit", "CEL_DISCONNECTED"},
+});
 
 } // namespace
 

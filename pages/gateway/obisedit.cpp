@@ -1,4 +1,5 @@
 #include "obisedit.h"
+#include "fieldwidths.h"
 #include "ui_obisedit.h"
 
 #include "mainwindow.h"
@@ -8,11 +9,21 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+namespace {
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("obis_edit", {
+    {"obisCode", FieldWidths::hexBytes(6)},
+});
+
+} // namespace
+
 obis_edit::obis_edit(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::obis_edit)
 {
     ui->setupUi(this);
+    fitWindow(this);
 }
 
 obis_edit::~obis_edit()

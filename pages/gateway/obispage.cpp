@@ -2,6 +2,7 @@
 // registers from 7000), read in ten blocks of two entries.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
@@ -38,6 +39,11 @@ void hideFreeRows(QTableView *view, const QList<ObisRow> &rows)
     for (int i = 0; i < rows.size(); ++i)
         view->setRowHidden(i, rows.at(i).code.isEmpty());
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"obisCode", FieldWidths::hexBytes(6)},
+});
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "asdialog.h"
+#include "fieldwidths.h"
 #include "ui_asdialog.h"
 
 #include "mainwindow.h"
@@ -44,6 +45,13 @@ bool parseSeconds(const QString &text, quint16 *value)
     *value = quint16(number);
     return true;
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("asDialog", {
+    {"mapLoopLineEdit", "#####"},
+    {"mapIntervalLineEdit", "#####"},
+});
+
 } // namespace
 
 asDialog::asDialog(QWidget *parent)
@@ -53,6 +61,7 @@ asDialog::asDialog(QWidget *parent)
 {
     ui->setupUi(this);
     initMapTable();
+    fitWindow(this);
 }
 
 asDialog::~asDialog()

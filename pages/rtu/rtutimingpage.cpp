@@ -3,6 +3,7 @@
 // time-out; holding registers 800 to 808.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
@@ -66,6 +67,15 @@ QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
             ui->checkBox_15, ui->checkBox_16, ui->checkBox_17, ui->checkBox_18, ui->checkBox_19,
             ui->checkBox_20, ui->checkBox_21, ui->checkBox_22, ui->checkBox_23};
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"sensorTZLineEdit", "-#####"},
+    {"sensorCountDownLineEdit", "#####"},
+    {"sensorTSLineEdit", FieldWidths::timeStamp()},
+    {"sensorIntervalLineEdit", "#####"},
+    {"sensorTimeOutLineEdit", "##"},
+});
 
 } // namespace
 

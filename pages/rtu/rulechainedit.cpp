@@ -1,4 +1,5 @@
 #include "rulechainedit.h"
+#include "fieldwidths.h"
 #include "ui_rulechainedit.h"
 
 #include "entrytable.h"
@@ -14,6 +15,11 @@ quint16 numberOf(const QComboBox *box, quint16 keep)
 {
     return box->currentIndex() < 0 ? keep : quint16(box->currentText().toUInt());
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("ruleChainEdit", {
+    {"ruleChainRuleNameEdit", FieldWidths::nameText(8)},
+});
 
 } // namespace
 
@@ -34,6 +40,7 @@ ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
     }
     ui->ruleChainRuleTypeComBox->addItems({QStringLiteral("V-V"), QStringLiteral("V-A"),
                                            QStringLiteral("A-V"), QStringLiteral("A-A")});
+    fitWindow(this);
 
     MainWindow *w = mainWindow();
     if (!w || row < 0 || row >= w->ruleChainRows.size())

@@ -1,6 +1,7 @@
 // Rule chain page: the loop time (2400) and the table of 40 rules at 2402 + 9k.
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
@@ -54,6 +55,12 @@ quint16 comboNumber(const QComboBox *box)
 {
     return quint16(box->currentText().toUInt());
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"ruleNameLineEdit", FieldWidths::nameText(8)},
+    {"ruleIntervalLineEdit", "-#####"},
+});
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "sensoredit.h"
+#include "fieldwidths.h"
 #include "ui_sensoredit.h"
 
 #include "entrytable.h"
@@ -9,6 +10,18 @@
 
 using EntryTable::showError;
 
+namespace {
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("sensor_edit", {
+    {"sensorTypeLE", FieldWidths::nameText(8)},
+    {"sensorSlaveId", "###"},
+    {"sensorPLCAddress", "#####"},
+    {"sensorLLE", "##"},
+});
+
+} // namespace
+
 sensor_edit::sensor_edit(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::sensor_edit)
@@ -17,6 +30,7 @@ sensor_edit::sensor_edit(QWidget *parent)
     ui->sensorSlaveId->setValidator(new QIntValidator(0, 255, this));
     ui->sensorPLCAddress->setValidator(new QIntValidator(0, 65535, this));
     ui->sensorLLE->setValidator(new QIntValidator(1, 80, this));
+    fitWindow(this);
 }
 
 sensor_edit::~sensor_edit()

@@ -1,6 +1,7 @@
 // RTU page: the table of sensors that the device polls (entries at 500 + 7k).
 
 #include "mainwindow.h"
+#include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
 #include "entrytable.h"
@@ -66,6 +67,14 @@ void emptyRow(SensorRow *row)
     row->address = 0;
     row->length = 0;
 }
+
+// Widest values of the fields filled here.
+const FieldWidths::Declare kFieldWidths("MainWindow", {
+    {"sensorTypeLineEdit", FieldWidths::nameText(8)},
+    {"sensorSlaveId", "###"},
+    {"sensorPLCAddress", "#####"},
+    {"sensorLength", "##"},
+});
 
 } // namespace
 

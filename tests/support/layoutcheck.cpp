@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -29,6 +31,10 @@
 namespace LayoutCheck {
 
 namespace {
+
+// Controls keep this gap, so that a font of the same kind a pixel wider or
+// taller changes nothing.
+const int kSlack = 1;
 
 bool isControl(const QWidget *w)
 {
@@ -320,9 +326,38 @@ QStringList overlapping(QWidget *root)
             if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]))
                 continue;
             const QRect b = drawnArea(controls[j]);
-            if (a.intersects(b))
-                faults << QStringLiteral("%1 at %2 overlaps %3 at %4")
+            if (a.adjusted(-kSlack, -kSlack, kSlack, kSlack).intersects(b))
+                faults << QStringLiteral("%1 at %2 overlaps or touches %3 at %4")
                               .arg(describe(controls[i]), rectText(a), describe(controls[j]), rectText(b));
+        }
+    }
+    return faults;
+}
+
+QStringList crowdedLayouts(QWidget *root)
+{
+    QStringList faults;
+    QList<QWidget *> holders = root->findChildren<QWidget *>();
+    holders.prepend(root);
+    const QList<QWidget *> controls = visibleControls(root);
+    for (QWidget *holder : holders) {
+        QLayout *layout = holder->layout();
+        QWidget *parent = holder->parentWidget();
+        if (!layout || !holder->isVisible() || holder->isWindow() || !parent)
+            continue;
+        // Only a holder placed by hand: one a parent layout places grows with it.
+        if (parent->layout() && parent->layout()->indexOf(holder) >= 0)
+            continue;
+        if (qobject_cast<QAbstractScrollArea *>(parent) || qobject_cast<QAbstractScrollArea *>(parent->parentWidget()))
+            continue;
+        const QRect area = inWindow(holder).adjusted(-kSlack, -kSlack, kSlack, kSlack);
+        for (QWidget *w : controls) {
+            if (w == holder || holder->isAncestorOf(w) || w->isAncestorOf(holder))
+                continue;
+            if (area.intersects(drawnArea(w)))
+                faults << QStringLiteral("%1 at %2, whose rows its layout spreads over, touches %3 at %4")
+                              .arg(describe(holder), rectText(inWindow(holder)), describe(w),
+                                   rectText(drawnArea(w)));
         }
     }
     return faults;
@@ -367,6 +402,31 @@ QString clippedValue(QLineEdit *edit, const QString &text)
         return fault(edit, QStringLiteral("value \"%1\"").arg(text), needed, room.width());
     if (fm.height() > room.height())
         return fault(edit, QStringLiteral("value \"%1\" height").arg(text), fm.height(), room.height());
+    return QString();
+}
+
+QString scrolledValue(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    if (edit->displayText() != text && edit->echoMode() == QLineEdit::Normal)
+        return QStringLiteral("%1 holds \"%2\", not \"%3\"").arg(describe(edit), edit->displayText(), text);
+    // The edit works out its scrolling when it paints.
+    edit->setCursorPosition(0);
+    edit->repaint();
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(text.size());
+    edit->repaint();
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(0);
+    edit->repaint();
+    const int advance = QFontMetrics(edit->font()).horizontalAdvance(edit->displayText());
+    if (end - start < advance)
+        return QStringLiteral("%1 (%2 px wide) scrolls \"%3\" (%4 px) by %5 px")
+            .arg(describe(edit))
+            .arg(edit->width())
+            .arg(text)
+            .arg(advance)
+            .arg(advance - (end - start));
     return QString();
 }
 

@@ -29,6 +29,11 @@ QStringList unreachable(QWidget *root);
 // No two controls overlap, unless one holds the other.
 QStringList overlapping(QWidget *root);
 
+// Each widget that holds a layout and is placed by hand keeps clear of the
+// controls around it: its layout spreads its rows over all of it, so a
+// taller font brings them up to its edges.
+QStringList crowdedLayouts(QWidget *root);
+
 // Each caption (label, button, check box, radio button, group box title,
 // combo item, tab) fits the area the style draws it in.
 QStringList clippedCaptions(QWidget *root);
@@ -36,6 +41,11 @@ QStringList clippedCaptions(QWidget *root);
 // Whether the edit shows text (as it would display it) whole; if not,
 // why.
 QString clippedValue(QLineEdit *edit, const QString &text);
+
+// Whether the edit shows text whole, as the edit itself decides: with the
+// cursor at the text's end it does not scroll the text's start out of
+// view. Needs the edit on screen.
+QString scrolledValue(QLineEdit *edit, const QString &text);
 
 // Whether the edit shows a value of the pattern (as FieldWidths reads it)
 // whole: one made from it when the pattern is exact, one of the pattern's
