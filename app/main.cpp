@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     // The Modbus library's debug output carries every request's data,
@@ -16,8 +18,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     quitWithLastWindow();
 
-    MainWindow *window = createMainWindow();
-    fitToScreen(window);
+    // Destroyed before the application, with all it owns (the event-log
+    // receiver's temporary folder among it).
+    const std::unique_ptr<MainWindow> window(createMainWindow());
+    fitToScreen(window.get());
     window->show();
 
     return app.exec();
