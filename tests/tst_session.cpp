@@ -1,6 +1,7 @@
 // One session per login: a repeated login answer is not a new session, an
-// event-log download that gives the link back goes on with the session, a
-// Disconnect and a login to another device end it; each refusal says why.
+// event-log download or an M-Bus scan that gives the link back goes on with
+// the session; a Disconnect and a login to another device, or a scan after
+// which the link does not come back, end it; each refusal says why.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -18,10 +19,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QModbusClient>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -77,7 +80,7 @@ QList<SimDevice::Request> writesFrom(const SimDevice *target, int first, int las
     return list;
 }
 
-enum Across { EventLogDownload, LoginToB };
+enum Across { EventLogDownload, MbusScan, MbusScanReopenFails, LoginToB };
 
 } // namespace
 
@@ -104,6 +107,10 @@ private:
     void loginTwice();
     // Enable, Check and the whole download from a sender on its own line.
     void downloadEventLog();
+    // The M-Bus Scan frame on the link's port; when reopenFails, the port is
+    // gone as the link would take it back, and device A is logged in to again
+    // afterwards.
+    void scanMbus(bool reopenFails);
     void readSensorTable();
     asDialog *checkMap();
     void fillAndPressEdit();
@@ -242,6 +249,31 @@ void TestSession::downloadEventLog()
     QCOMPARE(w->eventRows.size(), 1);
 }
 
+void TestSession::scanMbus(bool reopenFails)
+{
+    const QString path = pty->pathB();
+    const QString away = path + ".away";
+    QMetaObject::Connection hook;
+    if (reopenFails) {
+        hook = connect(w->serialPort, &QSerialPort::aboutToClose, this,
+                       [path, away] { QFile::rename(path, away); });
+    }
+    w->ui->pushButton_11->click();
+    disconnect(hook);
+    QCOMPARE(boxes->last().title, QString("OK"));
+    QCOMPARE(boxes->last().text, QString("write cmd ok"));
+    QVERIFY(!w->serialPort->isOpen());
+    if (!reopenFails) {
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+        QVERIFY(w->session.loggedIn());
+        return;
+    }
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!w->session.active());
+    QVERIFY(QFile::rename(away, path));
+    login(device, pty, "SIM-DEVICE-A");
+}
+
 void TestSession::readSensorTable()
 {
     w->ui->sensorUpdatePushButton->click();
@@ -277,11 +309,13 @@ void TestSession::applyAndEditAcross_data()
 {
     QTest::addColumn<Across>("across");
     QTest::newRow("event-log download") << EventLogDownload;
+    QTest::newRow("M-Bus scan") << MbusScan;
+    QTest::newRow("M-Bus scan, link not reopened, login to A") << MbusScanReopenFails;
     QTest::newRow("Disconnect and login to B") << LoginToB;
 }
 
-// A map Check and an open sensor Edit dialog, then the event-log download
-// (or a login to B), then the dialog's Edit and the map's Apply.
+// A map Check and an open sensor Edit dialog, then a side channel on the
+// port (or a login to B), then the dialog's Edit and the map's Apply.
 void TestSession::applyAndEditAcross()
 {
     QFETCH(Across, across);
@@ -310,6 +344,8 @@ void TestSession::applyAndEditAcross()
         acted = true;
         if (across == EventLogDownload) {
             downloadEventLog();
+        } else if (across == MbusScan || across == MbusScanReopenFails) {
+            scanMbus(across == MbusScanReopenFails);
         } else {
             logout();
             login(deviceB, pty2, "SIM-DEVICE-B");
@@ -331,7 +367,7 @@ void TestSession::applyAndEditAcross()
     QTest::qWait(200);
 
     QVERIFY(writesFrom(deviceB, 500, 852).isEmpty());
-    if (across == EventLogDownload) {
+    if (across == EventLogDownload || across == MbusScan) {
         QVERIFY2(editBoxes.isEmpty(), qPrintable(editBoxes.value(0).text));
         QCOMPARE(device->registerValues(500 + 7 * kSlot, 7), kEdited);
         QCOMPARE(boxes->count(), 0);
