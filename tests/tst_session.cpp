@@ -12,6 +12,7 @@
 #include "regcodec.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
+#include "sensortest.h"
 #include "timing.h"
 #include "twodevicetest.h"
 #include "ymodem.h"
@@ -38,27 +39,9 @@ namespace {
 using Regs = QVector<quint16>;
 
 const int kSlot = 1;
+const int kEntries = 3;   // on each device
 
-Regs entryOf(const QString &name, int slaveId, int functionCode, int address, int length)
-{
-    SensorRow row;
-    row.name = name;
-    row.slaveId = quint8(slaveId);
-    row.functionCode = quint8(functionCode);
-    row.address = quint32(address);
-    row.length = qint16(length);
-    return SensorCodec::encodeEntry(row);
-}
-
-Regs tableOf(const QString &prefix)
-{
-    Regs regs;
-    for (int k = 0; k < 3; ++k)
-        regs += entryOf(prefix + QString::number(k), 10 + k, 3, 100 + k, 2);
-    return regs;
-}
-
-const Regs kEdited = entryOf("EDITED", 77, 1, 4000, 64);
+const Regs kEdited = sensorEntryOf("EDITED", 77, 1, 4000, 64);
 
 // An event-log file of one event.
 QByteArray oneEventLog()
@@ -319,8 +302,8 @@ void TestSession::applyAndEditAcross_data()
 void TestSession::applyAndEditAcross()
 {
     QFETCH(Across, across);
-    device->setRegisters(500, tableOf("A"));
-    deviceB->setRegisters(500, tableOf("B"));
+    device->setRegisters(500, sensorTableOf("A", kEntries));
+    deviceB->setRegisters(500, sensorTableOf("B", kEntries));
     Regs map(40, 0);
     map[0] = 0x0301;
     map[1] = 10;
@@ -378,7 +361,7 @@ void TestSession::applyAndEditAcross()
         QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 30}));
     } else {
         QVERIFY(writesFrom(device, 500, 852).isEmpty());
-        QCOMPARE(device->registerValues(500, 21), tableOf("A"));
+        QCOMPARE(device->registerValues(500, 21), sensorTableOf("A", kEntries));
         QCOMPARE(editBoxes.size(), 1);
         QCOMPARE(editBoxes.first().title, QString("Error"));
         QCOMPARE(editBoxes.first().text, SensorCodec::sessionChangedMessage(false));
@@ -386,7 +369,7 @@ void TestSession::applyAndEditAcross()
         QCOMPARE(boxes->count(), 1);
         QCOMPARE(boxes->last().text,
                  QString("Please Check the auto scan map of the connected device first."));
-        QCOMPARE(deviceB->registerValues(500, 21), tableOf("B"));
+        QCOMPARE(deviceB->registerValues(500, 21), sensorTableOf("B", kEntries));
     }
 }
 
@@ -400,7 +383,7 @@ void TestSession::doubleClickWhileBusy_data()
 void TestSession::doubleClickWhileBusy()
 {
     QFETCH(bool, otherEdit);
-    device->setRegisters(500, tableOf("A"));
+    device->setRegisters(500, sensorTableOf("A", kEntries));
     login(device, pty, "SIM-DEVICE-A");
     w->ui->tabWidget->setCurrentIndex(7);
     readSensorTable();
