@@ -82,7 +82,11 @@ private:
 
 // A value that holds only in the session it was set in (which blocks of a
 // table were read, whether a table is the device's); outside it, it reads
-// as T().
+// as T(). It takes the session under way when a reply handler sets it: on
+// the serial link that is the session the request was sent in, since the
+// client answers its requests in order, a session changes on an open link
+// only with a login answer, and what is asked after a login goes to the
+// login's unit.
 template <class T>
 class SessionMark
 {

@@ -11,7 +11,7 @@
 #include "obiscodec.h"
 #include "regcodec.h"
 #include "rulecodec.h"
-#include "sensorcodec.h"
+#include "sensortest.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -42,13 +42,7 @@ Regs ruleEntry(const QString &tag)
 
 Regs sensorEntry(const QString &name)
 {
-    SensorRow row;
-    row.name = name;
-    row.slaveId = 2;
-    row.functionCode = 3;
-    row.address = 40;
-    row.length = 2;
-    return SensorCodec::encodeEntry(row);
+    return sensorEntryOf(name, 2, 3, 40, 2);
 }
 
 Regs obisCode(const QString &text)

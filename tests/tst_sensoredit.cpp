@@ -9,6 +9,7 @@
 #include "twodevicetest.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
+#include "sensortest.h"
 #include "timing.h"
 
 #include <QAction>
@@ -26,30 +27,11 @@ namespace {
 using Regs = QVector<quint16>;
 
 const int kSlot = 2;
-
-Regs entryOf(const QString &name, int slaveId, int functionCode, int address, int length)
-{
-    SensorRow row;
-    row.name = name;
-    row.slaveId = quint8(slaveId);
-    row.functionCode = quint8(functionCode);
-    row.address = quint32(address);
-    row.length = qint16(length);
-    return SensorCodec::encodeEntry(row);
-}
-
-// Entries 0-3 of a device whose names start with prefix.
-Regs tableOf(const QString &prefix)
-{
-    Regs regs;
-    for (int k = 0; k < 4; ++k)
-        regs += entryOf(prefix + QString::number(k), 10 + k, 3, 100 + k, 2);
-    return regs;
-}
+const int kEntries = 4;   // on each device
 
 // What the dialog is given: name EDITED, slave ID 77, function code 1,
 // address 4000, length 64.
-const Regs kEdited = entryOf("EDITED", 77, 1, 4000, 64);
+const Regs kEdited = sensorEntryOf("EDITED", 77, 1, 4000, 64);
 
 const QString kChanged = "The sensor entry has changed, please check it and try again.";
 
@@ -106,8 +88,8 @@ void TestSensorEdit::init()
     startTwoDevices();
     if (QTest::currentTestFailed())
         return;
-    device->setRegisters(500, tableOf("A"));
-    deviceB->setRegisters(500, tableOf("B"));
+    device->setRegisters(500, sensorTableOf("A", kEntries));
+    deviceB->setRegisters(500, sensorTableOf("B", kEntries));
     login(device, pty, "SIM-DEVICE-A");
     w->ui->tabWidget->setCurrentIndex(7);
     w->ui->sensorUpdatePushButton->click();
@@ -164,7 +146,7 @@ void TestSensorEdit::interfere(Interference what)
         w->on_sensorTableView_doubleClicked(w->sensorModel->index(0, 0));
         break;
     case ReloadOtherEntry:
-        device->setRegisters(500 + 7 * kSlot, entryOf("OTHER", 5, 4, 9, 3));
+        device->setRegisters(500 + 7 * kSlot, sensorEntryOf("OTHER", 5, 4, 9, 3));
         w->on_sensorUpdatePushButton_clicked();
         break;
     case ReloadFirstRefused:
@@ -195,8 +177,8 @@ void TestSensorEdit::interferenceDuringWait_data()
     QTest::addColumn<Regs>("onA");       // entry kSlot of device A afterwards
     QTest::addColumn<QString>("refusal");   // the box that says why, when refused
 
-    const Regs old = tableOf("A").mid(7 * kSlot, 7);
-    const Regs other = entryOf("OTHER", 5, 4, 9, 3);
+    const Regs old = sensorTableOf("A", kEntries).mid(7 * kSlot, 7);
+    const Regs other = sensorEntryOf("OTHER", 5, 4, 9, 3);
     // The connection changed: B's table not read, or read.
     const QString unread = SensorCodec::sessionChangedMessage(false);
     const QString reread = SensorCodec::sessionChangedMessage(true);
@@ -270,11 +252,11 @@ void TestSensorEdit::interferenceDuringWait()
 
     // Nothing of A's reaches B, and B keeps its table.
     QVERIFY(writesOf(deviceB).isEmpty());
-    QCOMPARE(deviceB->registerValues(500, 28), tableOf("B"));
+    QCOMPARE(deviceB->registerValues(500, 28), sensorTableOf("B", kEntries));
 
     const QList<SimDevice::Request> onDevice = writesOf(device);
     QCOMPARE(device->registerValues(500 + 7 * kSlot, 7), onA);
-    const Regs table = tableOf("A");
+    const Regs table = sensorTableOf("A", kEntries);
     QCOMPARE(device->registerValues(500, 7 * kSlot), table.mid(0, 7 * kSlot));
     QCOMPARE(device->registerValues(500 + 7 * (kSlot + 1), 7), table.mid(7 * (kSlot + 1), 7));
 
@@ -337,7 +319,7 @@ void TestSensorEdit::quitDuringWait()
     dialog()->close();
     QTest::qWait(200);
     QVERIFY(writesOf(device).isEmpty());
-    QCOMPARE(device->registerValues(500, 28), tableOf("A"));
+    QCOMPARE(device->registerValues(500, 28), sensorTableOf("A", kEntries));
 }
 
 QTEST_MAIN(TestSensorEdit)

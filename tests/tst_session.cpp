@@ -1,6 +1,7 @@
 // One session per login: a repeated login answer is not a new session, an
-// event-log download that gives the link back goes on with the session, a
-// Disconnect and a login to another device end it; each refusal says why.
+// event-log download or an M-Bus scan that gives the link back goes on with
+// the session; a Disconnect and a login to another device, or a scan after
+// which the link does not come back, end it; each refusal says why.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -11,6 +12,7 @@
 #include "regcodec.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
+#include "sensortest.h"
 #include "timing.h"
 #include "twodevicetest.h"
 #include "ymodem.h"
@@ -18,10 +20,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QModbusClient>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -35,27 +39,9 @@ namespace {
 using Regs = QVector<quint16>;
 
 const int kSlot = 1;
+const int kEntries = 3;   // on each device
 
-Regs entryOf(const QString &name, int slaveId, int functionCode, int address, int length)
-{
-    SensorRow row;
-    row.name = name;
-    row.slaveId = quint8(slaveId);
-    row.functionCode = quint8(functionCode);
-    row.address = quint32(address);
-    row.length = qint16(length);
-    return SensorCodec::encodeEntry(row);
-}
-
-Regs tableOf(const QString &prefix)
-{
-    Regs regs;
-    for (int k = 0; k < 3; ++k)
-        regs += entryOf(prefix + QString::number(k), 10 + k, 3, 100 + k, 2);
-    return regs;
-}
-
-const Regs kEdited = entryOf("EDITED", 77, 1, 4000, 64);
+const Regs kEdited = sensorEntryOf("EDITED", 77, 1, 4000, 64);
 
 // An event-log file of one event.
 QByteArray oneEventLog()
@@ -77,7 +63,7 @@ QList<SimDevice::Request> writesFrom(const SimDevice *target, int first, int las
     return list;
 }
 
-enum Across { EventLogDownload, LoginToB };
+enum Across { EventLogDownload, MbusScan, MbusScanReopenFails, LoginToB };
 
 } // namespace
 
@@ -104,6 +90,10 @@ private:
     void loginTwice();
     // Enable, Check and the whole download from a sender on its own line.
     void downloadEventLog();
+    // The M-Bus Scan frame on the link's port; when reopenFails, the port is
+    // gone as the link would take it back, and device A is logged in to again
+    // afterwards.
+    void scanMbus(bool reopenFails);
     void readSensorTable();
     asDialog *checkMap();
     void fillAndPressEdit();
@@ -242,6 +232,31 @@ void TestSession::downloadEventLog()
     QCOMPARE(w->eventRows.size(), 1);
 }
 
+void TestSession::scanMbus(bool reopenFails)
+{
+    const QString path = pty->pathB();
+    const QString away = path + ".away";
+    QMetaObject::Connection hook;
+    if (reopenFails) {
+        hook = connect(w->serialPort, &QSerialPort::aboutToClose, this,
+                       [path, away] { QFile::rename(path, away); });
+    }
+    w->ui->pushButton_11->click();
+    disconnect(hook);
+    QCOMPARE(boxes->last().title, QString("OK"));
+    QCOMPARE(boxes->last().text, QString("write cmd ok"));
+    QVERIFY(!w->serialPort->isOpen());
+    if (!reopenFails) {
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+        QVERIFY(w->session.loggedIn());
+        return;
+    }
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!w->session.active());
+    QVERIFY(QFile::rename(away, path));
+    login(device, pty, "SIM-DEVICE-A");
+}
+
 void TestSession::readSensorTable()
 {
     w->ui->sensorUpdatePushButton->click();
@@ -277,16 +292,18 @@ void TestSession::applyAndEditAcross_data()
 {
     QTest::addColumn<Across>("across");
     QTest::newRow("event-log download") << EventLogDownload;
+    QTest::newRow("M-Bus scan") << MbusScan;
+    QTest::newRow("M-Bus scan, link not reopened, login to A") << MbusScanReopenFails;
     QTest::newRow("Disconnect and login to B") << LoginToB;
 }
 
-// A map Check and an open sensor Edit dialog, then the event-log download
-// (or a login to B), then the dialog's Edit and the map's Apply.
+// A map Check and an open sensor Edit dialog, then a side channel on the
+// port (or a login to B), then the dialog's Edit and the map's Apply.
 void TestSession::applyAndEditAcross()
 {
     QFETCH(Across, across);
-    device->setRegisters(500, tableOf("A"));
-    deviceB->setRegisters(500, tableOf("B"));
+    device->setRegisters(500, sensorTableOf("A", kEntries));
+    deviceB->setRegisters(500, sensorTableOf("B", kEntries));
     Regs map(40, 0);
     map[0] = 0x0301;
     map[1] = 10;
@@ -310,6 +327,8 @@ void TestSession::applyAndEditAcross()
         acted = true;
         if (across == EventLogDownload) {
             downloadEventLog();
+        } else if (across == MbusScan || across == MbusScanReopenFails) {
+            scanMbus(across == MbusScanReopenFails);
         } else {
             logout();
             login(deviceB, pty2, "SIM-DEVICE-B");
@@ -331,7 +350,7 @@ void TestSession::applyAndEditAcross()
     QTest::qWait(200);
 
     QVERIFY(writesFrom(deviceB, 500, 852).isEmpty());
-    if (across == EventLogDownload) {
+    if (across == EventLogDownload || across == MbusScan) {
         QVERIFY2(editBoxes.isEmpty(), qPrintable(editBoxes.value(0).text));
         QCOMPARE(device->registerValues(500 + 7 * kSlot, 7), kEdited);
         QCOMPARE(boxes->count(), 0);
@@ -342,7 +361,7 @@ void TestSession::applyAndEditAcross()
         QCOMPARE(device->registerValues(833, 2), (Regs{0x0402, 30}));
     } else {
         QVERIFY(writesFrom(device, 500, 852).isEmpty());
-        QCOMPARE(device->registerValues(500, 21), tableOf("A"));
+        QCOMPARE(device->registerValues(500, 21), sensorTableOf("A", kEntries));
         QCOMPARE(editBoxes.size(), 1);
         QCOMPARE(editBoxes.first().title, QString("Error"));
         QCOMPARE(editBoxes.first().text, SensorCodec::sessionChangedMessage(false));
@@ -350,7 +369,7 @@ void TestSession::applyAndEditAcross()
         QCOMPARE(boxes->count(), 1);
         QCOMPARE(boxes->last().text,
                  QString("Please Check the auto scan map of the connected device first."));
-        QCOMPARE(deviceB->registerValues(500, 21), tableOf("B"));
+        QCOMPARE(deviceB->registerValues(500, 21), sensorTableOf("B", kEntries));
     }
 }
 
@@ -364,7 +383,7 @@ void TestSession::doubleClickWhileBusy_data()
 void TestSession::doubleClickWhileBusy()
 {
     QFETCH(bool, otherEdit);
-    device->setRegisters(500, tableOf("A"));
+    device->setRegisters(500, sensorTableOf("A", kEntries));
     login(device, pty, "SIM-DEVICE-A");
     w->ui->tabWidget->setCurrentIndex(7);
     readSensorTable();
