@@ -13,6 +13,7 @@
 #include "sensorcodec.h"
 #include "sensoredit.h"
 #include "sensormodel.h"
+#include "sensortest.h"
 #include "timing.h"
 
 #include <QLineEdit>
@@ -307,13 +308,7 @@ void TestAutoScan::halvesOnePauseApart()
     const int pause = Timing::scaled(1800);
 
     if (during == During::SensorEdit) {
-        SensorRow entry;
-        entry.name = "KT-90";
-        entry.slaveId = 3;
-        entry.functionCode = 3;
-        entry.address = 100;
-        entry.length = 2;
-        device->setRegisters(SensorCodec::entryAddress(0), SensorCodec::encodeEntry(entry));
+        device->setRegisters(SensorCodec::entryAddress(0), sensorEntryOf("KT-90", 3, 3, 100, 2));
         ui()->sensorUpdatePushButton->click();
         QTRY_VERIFY(w->sensorEntryKnown(0));
     }
