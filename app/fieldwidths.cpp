@@ -150,8 +150,13 @@ void fitItems(QComboBox *combo)
         return;
     const QFontMetrics fm(combo->font());
     int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = qMax(widest, fm.horizontalAdvance(combo->itemText(i)));
+    for (int i = 0; i < combo->count(); ++i) {
+        // A glyph may reach past its advance; the style draws the text up
+        // to 1 px inside the field and clips it at the field's edge, and a
+        // font a pixel wider must still fit.
+        const QString text = combo->itemText(i);
+        widest = qMax(widest, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1) + 2);
+    }
     fitTo(combo, widest + comboChrome(combo));
 }
 

@@ -188,7 +188,10 @@ void checkCombo(const QComboBox *combo, QStringList *faults)
     const QFontMetrics fm(combo->font());
     for (int i = 0; i < combo->count(); ++i) {
         const QString text = combo->itemText(i);
-        const int width = fm.horizontalAdvance(text);
+        // The style draws the text up to 1 px inside the field and clips it
+        // at the field's edge; a glyph may reach past its advance. One more
+        // pixel keeps it whole in a font a pixel wider.
+        const int width = 2 + qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1);
         if (width > room.width())
             *faults << fault(combo, QStringLiteral("item \"%1\"").arg(text), width, room.width());
     }
