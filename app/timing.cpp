@@ -68,6 +68,13 @@ void runLoopFor(int ms)
     QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(kOwnEnd); });
     timer.start(ms);
     const int requests = g_quitRequests;
+    // A loop that starts drops the Quit events still queued for the
+    // application, as one posted in the pass that ended the previous loop:
+    // deliver them first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(app, QEvent::Quit);
+    if (g_quitRequests != requests)
+        return;
     if (loop.exec() != kOwnEnd)
         g_quitting = true;
     else if (g_quitRequests == requests)

@@ -32,6 +32,8 @@ private slots:
     void pauseLastsItsWholeLength();
     void closingTheWindowEndsTheWait_data();
     void closingTheWindowEndsTheWait();
+    void quitEventQueuedAsAWaitBegins_data();
+    void quitEventQueuedAsAWaitBegins();
     void secondWindowAfterAQuit_data();
     void secondWindowAfterAQuit();
 
@@ -173,6 +175,49 @@ void TestWaits::closingTheWindowEndsTheWait()
     QVERIFY2(took >= 0, "the wait was never reached");
     QVERIFY2(took < 1000, qPrintable(QString("the loop ended %1 ms after the close").arg(took)));
     // The quit is over once the loop has returned.
+    QVERIFY(!Timing::quitting());
+}
+
+void TestWaits::quitEventQueuedAsAWaitBegins_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("pump") << "pump";
+    QTest::newRow("pump until") << "pumpUntil";
+    QTest::newRow("pump until, without input") << "pumpUntilWithoutInput";
+    QTest::newRow("a command's pause") << "pause";
+}
+
+// A Quit event that no loop has delivered yet when a wait begins (posted
+// by the pass that ended the wait's previous loop, say) ends that wait and
+// the application's loop.
+void TestWaits::quitEventQueuedAsAWaitBegins()
+{
+    QFETCH(QString, wait);
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(10000);
+    bool ranToItsEnd = true;
+    bool quittingAfter = false;
+    QTimer::singleShot(0, w, [&] {
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        if (wait == QLatin1String("pump")) {
+            Timing::pump(3000);
+        } else if (wait == QLatin1String("pumpUntil")) {
+            ranToItsEnd = !Timing::pumpUntil([] { return false; }, 3000);
+        } else if (wait == QLatin1String("pumpUntilWithoutInput")) {
+            ranToItsEnd = !Timing::pumpUntilWithoutInput([] { return false; }, 3000);
+        } else {
+            MultiStepCommand c(w);
+            c.pause(3000);
+            c.finish();
+        }
+        quittingAfter = Timing::quitting();
+    });
+    qApp->exec();
+    QVERIFY2(quittingAfter, "the wait ran on after the Quit event");
+    QVERIFY2(ranToItsEnd, "the wait's condition cannot hold");
+    QVERIFY2(bound.isActive(), "the Quit event did not end the loop");
     QVERIFY(!Timing::quitting());
 }
 
