@@ -311,8 +311,8 @@ void MainWindow::resetConnectionState()
     ui->portEdit_3->clear();
     repaint();
 
+    // Ending the session forgets what was read in it (forgetDeviceValues).
     session.end();
-    forgetDeviceValues();
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
@@ -320,7 +320,7 @@ void MainWindow::resetConnectionState()
 
 // What was read from the device just left belongs here: a value kept for a
 // later write (one that the operator cannot see) must not go to the next
-// device. It runs when a session ends and on Disconnect. The controls keep
+// device. It runs when a session ends (Session::ended). The controls keep
 // what they show, read or typed; a write that needs one of these values
 // refuses until it is read again. A failed read of such a value forgets it
 // as well, in its own reply handler. The marks of what was read (the
