@@ -3,12 +3,15 @@
 
 #include "dlmsmodel.h"
 #include "eventlogmodel.h"
+#include "mapmodel.h"
 #include "netmodel.h"
 #include "regcodec.h"
 #include "rulechainmodel.h"
 #include "rulemonitormodel.h"
 #include "sensormodel.h"
+#include "writeregistermodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -63,6 +66,19 @@ std::unique_ptr<QAbstractItemModel> makeFilled(const QString &name)
     if (name == "dlms") {
         auto m = std::make_unique<dlmsModel>();
         m->setList({{0, "1.0.1.8.0.255", "12.5", "t0", "active"}, {1, "", "", "", ""}});
+        return m;
+    }
+    if (name == "map") {
+        auto m = std::make_unique<mapModel>();
+        m->setList({{9, 4, 9}, {0, 0, 0}});
+        return m;
+    }
+    if (name == "writeregister") {
+        auto m = std::make_unique<WriteRegisterModel>();
+        m->setStartAddress(2);
+        m->setNumberOfValues("3");
+        m->coils.setBit(2);
+        m->holdingRegisters[3] = 4321;
         return m;
     }
     return nullptr;
@@ -201,6 +217,9 @@ private slots:
     void eventSort_data();
     void eventSort();
     void eventSortResultWithoutReceivedRows();
+
+    void modelTester_data();
+    void modelTester();
 };
 
 void TestModels::initTestCase()
@@ -774,6 +793,88 @@ void TestModels::eventSortResultWithoutReceivedRows()
     m.sort(4, Qt::AscendingOrder);
     QCOMPARE(reset.count(), 1);
     QCOMPARE(m.rowCount(), 0);
+}
+
+// Qt's own checks of a model's consistency, over each filled model and
+// through the changes the pages make to it.
+void TestModels::modelTester_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const char *m : {"net", "sensor", "rulechain", "monitor", "eventlog", "dlms", "map",
+                          "writeregister"})
+        QTest::newRow(m) << m;
+}
+
+void TestModels::modelTester()
+{
+    QFETCH(QString, model);
+    auto m = makeFilled(model);
+    QVERIFY(m);
+    QAbstractItemModelTester tester(m.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (QTest::currentTestFailed())
+        return;
+
+    // An accepted edit of each model's editable cell.
+    if (model == "net") {
+        QVERIFY(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        static_cast<NetModel *>(m.get())->resetRows();
+        QCOMPARE(m->rowCount(), 250);
+    } else if (model == "sensor" || model == "rulechain" || model == "monitor") {
+        QVERIFY(m->setData(m->index(1, 0), "NEW", Qt::EditRole));
+    } else if (model == "map") {
+        QVERIFY(m->setData(m->index(1, 0), "12", Qt::EditRole));
+        QVERIFY(m->setData(m->index(1, 1), "3", Qt::EditRole));
+        QVERIFY(m->setData(m->index(1, 2), "400", Qt::EditRole));
+    } else if (model == "writeregister") {
+        QVERIFY(m->setData(m->index(2, 1), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(m->setData(m->index(3, 2), "17", Qt::EditRole));
+        static_cast<WriteRegisterModel *>(m.get())->setStartAddress(0);
+        static_cast<WriteRegisterModel *>(m.get())->setNumberOfValues("10");
+    }
+    if (model == "eventlog") {
+        for (int column = 0; column < m->columnCount(); ++column) {
+            m->sort(column, Qt::DescendingOrder);
+            m->sort(column, Qt::AscendingOrder);
+        }
+    }
+
+    // The whole list replaced, emptied and filled again.
+    if (model == "net") {
+        auto *net = static_cast<NetModel *>(m.get());
+        net->setList({});
+        net->setList({{3, true}});
+    } else if (model == "sensor") {
+        auto *s = static_cast<sensor *>(m.get());
+        const auto rows = s->rows;
+        s->setList({});
+        s->setList(rows);
+    } else if (model == "rulechain") {
+        auto *r = static_cast<RuleChain *>(m.get());
+        const auto rows = r->rows;
+        r->setList({});
+        r->setList(rows);
+    } else if (model == "monitor") {
+        auto *r = static_cast<ruleMonitor *>(m.get());
+        const auto rows = r->rows;
+        r->setList({});
+        r->setList(rows);
+    } else if (model == "eventlog") {
+        auto *e = static_cast<eventLogModel *>(m.get());
+        const auto rows = e->rows;
+        e->setList({});
+        e->setList(rows);
+        m->sort(5, Qt::DescendingOrder);
+    } else if (model == "dlms") {
+        auto *d = static_cast<dlmsModel *>(m.get());
+        const auto rows = d->rows;
+        d->setList({});
+        d->setList(rows);
+    } else if (model == "map") {
+        auto *map = static_cast<mapModel *>(m.get());
+        map->setList({});
+        map->setList(mapModel::decodeRows({0x0409, 9, 0x010A, 20}));
+        QCOMPARE(m->rowCount(), mapModel::kRows);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestModels)

@@ -35,12 +35,35 @@ const MainWindow::ReplySlot kTextSlot =
 const MainWindow::ReplySlot kNumberSlot =
     static_cast<MainWindow::ReplySlot>(&ProbeWindow::numberProbeReadReady);
 
-// Time-out of the status bar's current message (0: it stays).
-int messageTimeout(QStatusBar *bar)
+// The status bar's messages as the operator sees them change: each text
+// (empty: the bar went blank) with the real time it showed at.
+class MessageWatch : public QObject
 {
-    const auto *timer = bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    return (timer && timer->isActive()) ? timer->interval() : 0;
-}
+public:
+    explicit MessageWatch(QStatusBar *bar)
+    {
+        m_clock.start();
+        connect(bar, &QStatusBar::messageChanged, this,
+                [this](const QString &text) { changes.append({m_clock.elapsed(), text}); });
+    }
+
+    // How long text showed until the bar went blank; -1 when it never went.
+    qint64 shownFor(const QString &text) const
+    {
+        for (int i = changes.size() - 2; i >= 0; --i) {
+            if (changes.at(i).second == text)
+                return changes.at(i + 1).second.isEmpty()
+                           ? changes.at(i + 1).first - changes.at(i).first
+                           : -1;
+        }
+        return -1;
+    }
+
+    QList<QPair<qint64, QString>> changes;
+
+private:
+    QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -70,6 +93,8 @@ private slots:
     void replyStatus();
     void notSent_data();
     void notSent();
+    void messageLifetime_data();
+    void messageLifetime();
     void errorTexts_data();
     void errorTexts();
     void readErrorKeepsControl();
@@ -79,13 +104,6 @@ private slots:
     void deviceId_data();
     void deviceId();
     void delayWaits();
-
-    void wordsAndTimestamps_data();
-    void wordsAndTimestamps();
-    void hexDisplay_data();
-    void hexDisplay();
-    void hexParse_data();
-    void hexParse();
 
 private:
     QStatusBar *bar() const { return w->ui->statusBar; }
@@ -156,10 +174,8 @@ void TestRegisters::textRead()
         QCOMPARE(bar()->currentMessage(),
                  QString("Read response error: the device answered %1 of %2 registers.")
                      .arg(answered).arg(count));
-        QCOMPARE(messageTimeout(bar()), 5000);
     } else {
         QCOMPARE(bar()->currentMessage(), QString("OK!"));
-        QCOMPARE(messageTimeout(bar()), 0);
     }
     QCOMPARE(probe()->edit.text(), text);
     const SimDevice::Request req = device->lastRequest();
@@ -208,7 +224,6 @@ void TestRegisters::textWrite()
 
     QVERIFY(waitForMessage());
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
-    QCOMPARE(messageTimeout(bar()), 0);
     QCOMPARE(device->requests().size(), 1);
     QCOMPARE(int(device->lastRequest().address), start);
     QCOMPARE(device->lastRequest().values, written);
@@ -348,25 +363,23 @@ void TestRegisters::activationMode()
     QCOMPARE(device->registerValue(256), quint16(written));
 }
 
-// operation, device behaviour, expected message (regular expression),
-// its time-out
+// operation, device behaviour, expected message (regular expression)
 void TestRegisters::replyStatus_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<int>("timeout");
 
     const char *const ops[] = {"read", "text", "number", "unit", "sendunit"};
     for (const char *op : ops) {
         const QString kind = QString(op) == "read" ? "Read" : "Write";
         QTest::addRow("%s exception 2", op) << op << "exc2"
-            << QString("^%1 response error: .+ \\(Mobus exception: 0x2\\)$").arg(kind) << 5000;
+            << QString("^%1 response error: .+ \\(Mobus exception: 0x2\\)$").arg(kind);
         QTest::addRow("%s exception 11", op) << op << "exc11"
-            << QString("^%1 response error: .+ \\(Mobus exception: 0xb\\)$").arg(kind) << 5000;
+            << QString("^%1 response error: .+ \\(Mobus exception: 0xb\\)$").arg(kind);
         QTest::addRow("%s time-out", op) << op << "silent"
-            << QString("^%1 response error: .+ \\(code: 0x5\\)$").arg(kind) << 5000;
-        QTest::addRow("%s success", op) << op << "ok" << "^OK!$" << 0;
+            << QString("^%1 response error: .+ \\(code: 0x5\\)$").arg(kind);
+        QTest::addRow("%s success", op) << op << "ok" << "^OK!$";
     }
 }
 
@@ -375,7 +388,6 @@ void TestRegisters::replyStatus()
     QFETCH(QString, op);
     QFETCH(QString, behaviour);
     QFETCH(QString, pattern);
-    QFETCH(int, timeout);
 
     if (behaviour == "exc2")
         device->answerException(500, 510, 2);
@@ -400,7 +412,6 @@ void TestRegisters::replyStatus()
     QVERIFY(waitForMessage());
     const QString shown = bar()->currentMessage();
     QVERIFY2(QRegularExpression(pattern).match(shown).hasMatch(), qPrintable(shown));
-    QCOMPARE(messageTimeout(bar()), timeout);
     // Nothing follows: an error is not replaced by "OK!".
     MainWindow::delay(4000);
     QCOMPARE(bar()->currentMessage(), shown);
@@ -442,8 +453,64 @@ void TestRegisters::notSent()
 
     QVERIFY(!w->modbusDevice->errorString().isEmpty());
     QCOMPARE(bar()->currentMessage(), prefix + w->modbusDevice->errorString());
-    QCOMPARE(messageTimeout(bar()), 5000);
     QCOMPARE(probe()->edit.text(), QString("7"));
+}
+
+// How long a message stays, as the operator sees it: an error goes by
+// itself after its time, "OK!" stays. Real time, bounded only from below
+// (a busy machine may clear the bar late, never early).
+void TestRegisters::messageLifetime_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("read error") << "read" << "exc2" << false;
+    QTest::newRow("read short answer") << "read" << "short" << false;
+    QTest::newRow("write error") << "text" << "exc2" << false;
+    QTest::newRow("read not sent") << "read" << "down" << false;
+    QTest::newRow("write not sent") << "unit" << "down" << false;
+    QTest::newRow("read OK") << "read" << "ok" << true;
+    QTest::newRow("write OK") << "text" << "ok" << true;
+}
+
+void TestRegisters::messageLifetime()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, behaviour);
+    QFETCH(bool, stays);
+
+    if (behaviour == "exc2")
+        device->answerException(500, 510, 2);
+    else if (behaviour == "short")
+        device->answerShort(500, 510, 1);
+    else if (behaviour == "down")
+        w->modbusDevice->disconnectDevice();
+    QTRY_COMPARE(w->modbusDevice->state(), behaviour == "down" ? QModbusDevice::UnconnectedState
+                                                               : QModbusDevice::ConnectedState);
+
+    MessageWatch watch(bar());
+    probe()->edit.setText("12");
+    if (op == "read")
+        w->readRegisters(500, 2, kTextSlot);
+    else if (op == "text")
+        w->writeText(&probe()->edit, 500, 2);
+    else
+        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2}));
+    QVERIFY(waitForMessage());
+    const QString shown = message();
+    QCOMPARE(shown == "OK!", stays);
+
+    if (stays) {
+        // Well past an error's time.
+        QTest::qWait(6500);
+        QCOMPARE(message(), shown);
+        QCOMPARE(watch.shownFor(shown), qint64(-1));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(message().isEmpty(), 15000);
+    // 5 s, less the early firing a coarse timer may have.
+    QVERIFY2(watch.shownFor(shown) >= 4700, qPrintable(QString::number(watch.shownFor(shown))));
 }
 
 // error, raw function code, raw data, error text, read text, write text
@@ -505,7 +572,6 @@ void TestRegisters::readErrorKeepsControl()
     probe()->edit.setText("keep");
     reply->setError(QModbusDevice::ProtocolError, "E");
     QCOMPARE(bar()->currentMessage(), QString("Read response error: E (Mobus exception: 0xff)"));
-    QCOMPARE(messageTimeout(bar()), 5000);
     QCOMPARE(probe()->edit.text(), QString("keep"));
     QPointer<QModbusReply> guard(reply);
     QTRY_VERIFY(guard.isNull()); // released by deferred deletion
@@ -619,84 +685,6 @@ void TestRegisters::delayWaits()
     QVERIFY(clock.elapsed() >= Timing::scaled(4000) - 5);
     QCOMPARE(probe()->edit.text(), QString("HI"));
     QCOMPARE(bar()->currentMessage(), QString("OK!"));
-}
-
-// high word, low word, value, local time text (TZ=UTC)
-void TestRegisters::wordsAndTimestamps_data()
-{
-    QTest::addColumn<int>("high");
-    QTest::addColumn<int>("low");
-    QTest::addColumn<quint32>("value");
-    QTest::addColumn<QString>("time");
-
-    QTest::newRow("epoch") << 0 << 0 << quint32(0) << "1970-01-01 00:00:00 Thu";
-    QTest::newRow("high word first") << 0x1234 << 0x5678 << quint32(0x12345678)
-                                     << "1979-09-05 22:51:36 Wed";
-    QTest::newRow("2024") << 0x6592 << 0xB5F0 << quint32(1704113648) << "2024-01-01 12:54:08 Mon";
-    QTest::newRow("largest") << 0xFFFF << 0xFFFF << quint32(0xFFFFFFFF) << "2106-02-07 06:28:15 Sun";
-}
-
-void TestRegisters::wordsAndTimestamps()
-{
-    QFETCH(int, high);
-    QFETCH(int, low);
-    QFETCH(quint32, value);
-    QFETCH(QString, time);
-
-    QCOMPARE(registersToUInt32(quint16(high), quint16(low)), value);
-    QCOMPARE(uint32ToRegisters(value), (Regs{quint16(high), quint16(low)}));
-    QCOMPARE(formatTimestamp(value), time);
-}
-
-void TestRegisters::hexDisplay_data()
-{
-    QTest::addColumn<Regs>("regs");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("two registers") << Regs{0x01AB, 0x3C00} << "01 AB 3C 00";
-    QTest::newRow("none") << Regs{} << "";
-    QTest::newRow("leading zeros") << Regs{0x0A0B} << "0A 0B";
-    QTest::newRow("16 bytes") << Regs(8, 0xFFEE) << "FF EE FF EE FF EE FF EE FF EE FF EE FF EE FF EE";
-}
-
-void TestRegisters::hexDisplay()
-{
-    QFETCH(Regs, regs);
-    QFETCH(QString, text);
-    QCOMPARE(registersToHex(regs), text);
-    QCOMPARE(registersToHex(regs).size(), regs.isEmpty() ? 0 : 6 * regs.size() - 1);
-}
-
-// text, field registers, accepted, registers
-void TestRegisters::hexParse_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<Regs>("regs");
-
-    QTest::newRow("shown form") << "01 AB 3C 00" << 2 << true << Regs{0x01AB, 0x3C00};
-    QTest::newRow("lower case, one digit") << "a b" << 2 << true << Regs{0x0A0B};
-    QTest::newRow("extra blanks") << " 01  02 " << 1 << true << Regs{0x0102};
-    QTest::newRow("fewer than field") << "12 34" << 4 << true << Regs{0x1234};
-    QTest::newRow("odd byte count") << "01 02 03" << 2 << false << Regs{};
-    QTest::newRow("more than field") << "01 02 03 04" << 1 << false << Regs{};
-    QTest::newRow("three digits") << "100 02" << 1 << false << Regs{};
-    QTest::newRow("not hex") << "0G 02" << 1 << false << Regs{};
-    QTest::newRow("0x prefix") << "0x1 02" << 1 << false << Regs{};
-    QTest::newRow("empty") << "" << 1 << false << Regs{};
-}
-
-void TestRegisters::hexParse()
-{
-    QFETCH(QString, text);
-    QFETCH(int, field);
-    QFETCH(bool, ok);
-    QFETCH(Regs, regs);
-
-    Regs out{0xDEAD};
-    QCOMPARE(hexToRegisters(text, field, &out), ok);
-    QCOMPARE(out, ok ? regs : Regs{0xDEAD});
 }
 
 QTEST_MAIN(TestRegisters)

@@ -1,0 +1,214 @@
+// The session on its own: which events begin, keep or end it, what a token
+// taken before an event says afterwards, and the marks that hold only in
+// their session.
+
+#include "session.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Applies one event by its short name: open, close, login<unit>, end,
+// hold, up (the held link came back), down (it did not).
+void apply(Session &session, const QString &event)
+{
+    if (event == "open")
+        session.linkOpened();
+    else if (event == "close")
+        session.linkClosed();
+    else if (event.startsWith("login"))
+        session.loginSucceeded(event.mid(5).toInt());
+    else if (event == "end")
+        session.end();
+    else if (event == "hold")
+        session.holdLink();
+    else if (event == "up")
+        session.releaseLink(true);
+    else if (event == "down")
+        session.releaseLink(false);
+    else
+        qFatal("unknown session event %s", qPrintable(event));
+}
+
+} // namespace
+
+class TestSessionType : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void events_data();
+    void events();
+    void tokensDoNotComeBack();
+    void markTakesTheSessionWhenSet();
+};
+
+// The events that lead to a state, the event under test, then the session it
+// leaves: active, begun with a login, the same token as before the event
+// (else a new one), and the signals the event sent.
+void TestSessionType::events_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("sameToken");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("changed");
+
+    // before                              event      active logged same  ended changed
+    QTest::newRow("link opens")
+        << QStringList{} << "open" << true << false << false << 0 << 1;
+    QTest::newRow("link opens again")
+        << QStringList{"open"} << "open" << true << false << true << 0 << 0;
+    QTest::newRow("link closes")
+        << QStringList{"open"} << "close" << false << false << false << 1 << 1;
+    QTest::newRow("link closes in a gap")
+        << QStringList{} << "close" << false << false << true << 0 << 0;
+    QTest::newRow("login without an open link")
+        << QStringList{} << "login1" << true << true << false << 0 << 1;
+    QTest::newRow("login on the open link")
+        << QStringList{"open"} << "login1" << true << true << false << 1 << 1;
+    QTest::newRow("same login answered again")
+        << QStringList{"open", "login1"} << "login1" << true << true << true << 0 << 0;
+    QTest::newRow("login of another unit")
+        << QStringList{"open", "login1"} << "login2" << true << true << false << 1 << 1;
+    QTest::newRow("link opens after a login")
+        << QStringList{"open", "login1"} << "open" << true << true << true << 0 << 0;
+    QTest::newRow("link closes after a login")
+        << QStringList{"open", "login1"} << "close" << false << false << false << 1 << 1;
+    QTest::newRow("end")
+        << QStringList{"open", "login1"} << "end" << false << false << false << 1 << 1;
+    QTest::newRow("end in a gap")
+        << QStringList{"open", "close"} << "end" << false << false << true << 0 << 0;
+
+    // A side channel borrows the port.
+    QTest::newRow("hold")
+        << QStringList{"open", "login1"} << "hold" << true << true << true << 0 << 0;
+    QTest::newRow("held link closes")
+        << QStringList{"open", "login1", "hold"} << "close" << true << true << true << 0 << 0;
+    QTest::newRow("held link opens again")
+        << QStringList{"open", "login1", "hold", "close"} << "open" << true << true << true << 0 << 0;
+    QTest::newRow("given back with the link up")
+        << QStringList{"open", "login1", "hold", "close", "open"} << "up"
+        << true << true << true << 0 << 0;
+    QTest::newRow("given back with the link down")
+        << QStringList{"open", "login1", "hold", "close"} << "down"
+        << false << false << false << 1 << 1;
+    QTest::newRow("same login during the hold")
+        << QStringList{"open", "login1", "hold", "close", "open"} << "login1"
+        << true << true << true << 0 << 0;
+    QTest::newRow("end during the hold")
+        << QStringList{"open", "login1", "hold", "close"} << "end"
+        << false << false << false << 1 << 1;
+    // The hold went with the session: the link that comes back is a new
+    // session without a login.
+    QTest::newRow("given back up after an end during the hold")
+        << QStringList{"open", "login1", "hold", "close", "end", "open"} << "up"
+        << true << false << false << 0 << 1;
+    QTest::newRow("held session closes once given back")
+        << QStringList{"open", "login1", "hold", "close", "open", "up"} << "close"
+        << false << false << false << 1 << 1;
+
+    // Nothing to hold in a gap.
+    QTest::newRow("hold in a gap")
+        << QStringList{} << "hold" << false << false << true << 0 << 0;
+    QTest::newRow("link opens after a hold in a gap")
+        << QStringList{"hold"} << "open" << true << false << false << 0 << 1;
+    QTest::newRow("given back up without a hold, in a gap")
+        << QStringList{} << "up" << true << false << false << 0 << 1;
+    QTest::newRow("given back up without a hold, in a session")
+        << QStringList{"open", "login1"} << "up" << true << true << true << 0 << 0;
+    QTest::newRow("given back down without a hold")
+        << QStringList{"open", "login1"} << "down" << false << false << false << 1 << 1;
+    QTest::newRow("given back down in a gap")
+        << QStringList{} << "down" << false << false << true << 0 << 0;
+}
+
+void TestSessionType::events()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, event);
+    QFETCH(bool, active);
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, sameToken);
+    QFETCH(int, ended);
+    QFETCH(int, changed);
+
+    Session session;
+    for (const QString &e : before)
+        apply(session, e);
+    const SessionToken token = session.current();
+    SessionMark<int> mark(&session);
+    mark = 7;
+    QVERIFY(session.isCurrent(token));
+
+    QSignalSpy endedSpy(&session, &Session::ended);
+    QSignalSpy changedSpy(&session, &Session::changed);
+    QStringList order;
+    connect(&session, &Session::ended, this, [&order] { order << "ended"; });
+    connect(&session, &Session::changed, this, [&order] { order << "changed"; });
+    apply(session, event);
+
+    QCOMPARE(session.active(), active);
+    QCOMPARE(session.loggedIn(), loggedIn);
+    QCOMPARE(session.current() == token, sameToken);
+    QCOMPARE(session.isCurrent(token), sameToken);
+    QCOMPARE(int(mark), sameToken ? 7 : 0);
+    QCOMPARE(endedSpy.count(), ended);
+    QCOMPARE(changedSpy.count(), changed);
+    // A session that ends says so before the change.
+    if (ended > 0)
+        QCOMPARE(order.first(), QString("ended"));
+}
+
+// Once a session has ended, neither its token nor a value marked in it is
+// current again, whatever follows.
+void TestSessionType::tokensDoNotComeBack()
+{
+    Session session;
+    QList<SessionToken> seen{session.current()};
+    const QStringList events{"open",  "login1", "close", "open", "login1", "login2", "hold",
+                             "close", "down",   "open",  "end",  "login1", "end"};
+    for (const QString &e : events) {
+        const SessionToken before = session.current();
+        apply(session, e);
+        if (session.current() == before)
+            continue;
+        for (const SessionToken &old : seen)
+            QVERIFY2(!session.isCurrent(old), qPrintable(e));
+        seen << session.current();
+    }
+    QCOMPARE(seen.size(), 12);
+}
+
+// A mark takes the session under way when it is set, not when it was made,
+// and reads as the type's default outside it.
+void TestSessionType::markTakesTheSessionWhenSet()
+{
+    Session session;
+    SessionMark<int> blocks(&session);
+    QCOMPARE(int(blocks), 0);
+    session.loginSucceeded(1);
+    QCOMPARE(int(blocks), 0);
+
+    blocks = 0x1;
+    blocks |= 0x4;
+    QCOMPARE(int(blocks), 0x5);
+    session.loginSucceeded(1);
+    QCOMPARE(int(blocks), 0x5);
+
+    session.loginSucceeded(2);
+    QCOMPARE(int(blocks), 0);
+    blocks |= 0x2;
+    QCOMPARE(int(blocks), 0x2);
+
+    session.end();
+    QCOMPARE(int(blocks), 0);
+    session.loginSucceeded(2);
+    QCOMPARE(int(blocks), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSessionType)
+#include "tst_sessiontype.moc"
