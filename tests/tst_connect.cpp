@@ -2,12 +2,12 @@
 // gating and disconnect, through the real RTU client and a simulated device.
 
 #include "boxcatcher.h"
+#include "devicetest.h"
+#include "formtesthelpers.h"
 #include "logindialog.h"
+#include "logindriver.h"
 #include "mainwindow.h"
-#include "ptypair.h"
 #include "regcodec.h"
-#include "simdevice.h"
-#include "startup.h"
 #include "timing.h"
 #include "ui_mainwindow.h"
 
@@ -27,30 +27,10 @@
 
 namespace {
 
-QStringList noPorts() { return {}; }
-
-// A control of the login dialog, by object name.
-template <typename T>
-T *field(QObject *dialog, const char *name)
-{
-    T *control = dialog ? dialog->findChild<T *>(QLatin1String(name)) : nullptr;
-    if (!control)
-        qFatal("login dialog has no control %s", name);
-    return control;
-}
-
 // The widget's own enabled flag (a disabled page disables its children too).
 bool ownEnabled(const QWidget *widget)
 {
     return !widget->testAttribute(Qt::WA_ForceDisabled);
-}
-
-QStringList items(const QComboBox *box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
 }
 
 // Runs its steps in order from the event loop (also inside the waits of the
@@ -117,17 +97,12 @@ private:
     std::function<void()> m_fn;
 };
 
-QVector<quint16> nameRegisters(const QString &name)
-{
-    return textToRegisters(name, 8).mid(0, 8);
-}
-
 const char *const kUnknownNotice = "Unknown Device: Please input the correct type of IOT Devices.";
 const char *const kIdRule = "Device ID Should between 1 and 247!";
 
 } // namespace
 
-class TestConnect : public QObject
+class TestConnect : public DeviceTest
 {
     Q_OBJECT
 
@@ -161,46 +136,33 @@ private slots:
 private:
     logindialog *dialog() const { return w->findChild<logindialog *>(); }
     bool dialogShown() const { return dialog() && dialog()->isVisible(); }
-    void typeLogin(const QString &user, const QString &password);
-    void startPty();
-    // Presses Connect and logs in with user / password; returns when the
-    // command has returned.
-    void connectAndLogin(const QString &user = "admin", const QString &password = "secret");
+    // Presses Connect and logs in as admin; returns when the command has
+    // returned.
+    void login();
     QList<int> disabledPages() const;
-    QList<SimDevice::Request> requestsAt(quint16 address) const;
 
-    PtyPair *pty = nullptr;
-    SimDevice *dev = nullptr;
-    MainWindow *w = nullptr;
     BoxCatcher *boxes = nullptr;
 };
 
 void TestConnect::initTestCase()
 {
     Timing::setScale(0.05);
-    MainWindow::setPortLister(&noPorts);
 }
 
-void TestConnect::startPty()
-{
-    pty = new PtyPair;
-    QVERIFY2(pty->isReady(), qPrintable(pty->log()));
-    dev = new SimDevice;
-    QVERIFY2(dev->open(pty->pathB()), qPrintable(dev->errorString()));
-    w->ui->portComboBox->addItem(pty->pathA());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
-}
-
+// A new device on its own pair for every test, as some tests take the
+// port away, and the window as the program starts it, its Connect command
+// pointed at the pair.
 void TestConnect::init()
 {
-    w = createMainWindow();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(w->modbusDevice);
+    startDevice();
+    if (QTest::currentTestFailed())
+        return;
+    newWindow(Made::AsStarted);
     // Short client time-outs keep silent-device cases quick.
-    w->modbusDevice->setTimeout(200);
-    w->modbusDevice->setNumberOfRetries(0);
-    startPty();
+    showWindow(200);
+    if (QTest::currentTestFailed())
+        return;
+    choosePort(pty->pathB());
     boxes = new BoxCatcher;
 }
 
@@ -208,30 +170,13 @@ void TestConnect::cleanup()
 {
     delete boxes;
     boxes = nullptr;
-    delete w;
-    w = nullptr;
-    delete dev;
-    dev = nullptr;
-    delete pty;
-    pty = nullptr;
+    closeWindow();
+    stopDevice();
 }
 
-void TestConnect::typeLogin(const QString &user, const QString &password)
+void TestConnect::login()
 {
-    logindialog *d = dialog();
-    field<QLineEdit>(d, "usernameLineEdit")->setText(user);
-    field<QLineEdit>(d, "passwordLineEdit")->setText(password);
-}
-
-void TestConnect::connectAndLogin(const QString &user, const QString &password)
-{
-    Script script;
-    script.then([this] { return dialogShown(); }, [=] {
-        typeLogin(user, password);
-        field<QPushButton>(dialog(), "loginPushButton")->click();
-    });
-    w->ui->connectButton->click();
-    QVERIFY2(script.done(), "the login dialog never showed");
+    QVERIFY2(connectAndLogin(w, "admin", "secret"), "the login dialog never showed");
 }
 
 QList<int> TestConnect::disabledPages() const
@@ -244,17 +189,6 @@ QList<int> TestConnect::disabledPages() const
     return pages;
 }
 
-QList<SimDevice::Request> TestConnect::requestsAt(quint16 address) const
-{
-    QList<SimDevice::Request> found;
-    const auto all = dev->requests();
-    for (const SimDevice::Request &r : all) {
-        if (r.address == address)
-            found << r;
-    }
-    return found;
-}
-
 void TestConnect::loginForm()
 {
     logindialog d(w);
@@ -263,38 +197,38 @@ void TestConnect::loginForm()
     QCOMPARE(d.height(), 300);
     QVERIFY(d.width() >= 365);
     QCOMPARE(d.minimumWidth(), d.maximumWidth());
-    QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->echoMode(), QLineEdit::Password);
-    QCOMPARE(field<QLineEdit>(&d, "usernameLineEdit")->placeholderText(), QString("Username"));
-    QCOMPARE(field<QLineEdit>(&d, "passwordLineEdit")->placeholderText(), QString("Password"));
-    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->count(), 2);
-    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->itemText(0), QString("USB"));
-    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->itemText(1), QString("485"));
-    QCOMPARE(field<QComboBox>(&d, "portTypeComboBox")->currentIndex(), 0);
-    QCOMPARE(field<QPushButton>(&d, "loginPushButton")->text(), QString("Login"));
-    QCOMPARE(field<QPushButton>(&d, "quitPushButton")->text(), QString("Quit"));
-    QCOMPARE(field<QLabel>(&d, "label")->text(), QString("KU560 Only Support USB  Mode "));
-    QVERIFY(field<QLabel>(&d, "label_4")->isHidden());
-    QVERIFY(field<QLineEdit>(&d, "deviceIdLineEdit")->isHidden());
+    QCOMPARE(control<QLineEdit>(&d, "passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(control<QLineEdit>(&d, "usernameLineEdit")->placeholderText(), QString("Username"));
+    QCOMPARE(control<QLineEdit>(&d, "passwordLineEdit")->placeholderText(), QString("Password"));
+    QCOMPARE(control<QComboBox>(&d, "portTypeComboBox")->count(), 2);
+    QCOMPARE(control<QComboBox>(&d, "portTypeComboBox")->itemText(0), QString("USB"));
+    QCOMPARE(control<QComboBox>(&d, "portTypeComboBox")->itemText(1), QString("485"));
+    QCOMPARE(control<QComboBox>(&d, "portTypeComboBox")->currentIndex(), 0);
+    QCOMPARE(control<QPushButton>(&d, "loginPushButton")->text(), QString("Login"));
+    QCOMPARE(control<QPushButton>(&d, "quitPushButton")->text(), QString("Quit"));
+    QCOMPARE(control<QLabel>(&d, "label")->text(), QString("KU560 Only Support USB  Mode "));
+    QVERIFY(control<QLabel>(&d, "label_4")->isHidden());
+    QVERIFY(control<QLineEdit>(&d, "deviceIdLineEdit")->isHidden());
 }
 
 void TestConnect::modeSwitch()
 {
     logindialog d(w);
     d.show();
-    field<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(1);
-    QVERIFY(field<QLabel>(&d, "label_4")->isVisible());
-    QVERIFY(field<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
-    QCOMPARE(field<QLineEdit>(&d, "deviceIdLineEdit")->placeholderText(), QString("DeviceId"));
+    control<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(1);
+    QVERIFY(control<QLabel>(&d, "label_4")->isVisible());
+    QVERIFY(control<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
+    QCOMPARE(control<QLineEdit>(&d, "deviceIdLineEdit")->placeholderText(), QString("DeviceId"));
 
     // Only the operator's edits move the main window's server address.
-    QTest::keyClicks(field<QLineEdit>(&d, "deviceIdLineEdit"), "12");
+    QTest::keyClicks(control<QLineEdit>(&d, "deviceIdLineEdit"), "12");
     QCOMPARE(w->ui->serverEdit->value(), 12);
-    field<QLineEdit>(&d, "deviceIdLineEdit")->setText("40");
+    control<QLineEdit>(&d, "deviceIdLineEdit")->setText("40");
     QCOMPARE(w->ui->serverEdit->value(), 12);
 
-    field<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(0);
-    QVERIFY(!field<QLabel>(&d, "label_4")->isVisible());
-    QVERIFY(!field<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
+    control<QComboBox>(&d, "portTypeComboBox")->setCurrentIndex(0);
+    QVERIFY(!control<QLabel>(&d, "label_4")->isVisible());
+    QVERIFY(!control<QLineEdit>(&d, "deviceIdLineEdit")->isVisible());
     QCOMPARE(w->ui->serverEdit->value(), 12);
 }
 
@@ -331,9 +265,9 @@ void TestConnect::loginWrite()
     QString keptAfterSend;
     Script script;
     script.then([this] { return dialogShown(); }, [&] {
-        typeLogin(user, password);
-        field<QPushButton>(dialog(), "loginPushButton")->click();
-        keptAfterSend = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
+        fillLogin(dialog(), user, password);
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+        keptAfterSend = control<QLineEdit>(dialog(), "passwordLineEdit")->text();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -420,11 +354,11 @@ void TestConnect::modelGating()
     QFETCH(QStringList, frequencies);
     QFETCH(QList<int>, disabledAfter);
 
-    dev->setRegisters(133, nameRegisters(name));
+    setModelName(device, name);
     if (reply == Silent)
-        dev->staySilent(133, 140);
+        device->staySilent(133, 140);
     else if (reply == Exception)
-        dev->answerException(133, 140, 2);
+        device->answerException(133, 140, 2);
     w->loraBand = 1;
     if (netSid == 1) {
         // So that the gating's enabling shows.
@@ -435,7 +369,7 @@ void TestConnect::modelGating()
 
     QElapsedTimer clock;
     clock.start();
-    connectAndLogin();
+    login();
     QVERIFY2(clock.elapsed() < 3000, "the command did not end in time");
 
     const auto reads = requestsAt(133);
@@ -460,10 +394,10 @@ void TestConnect::modelGating()
                                 w->ui->thermocoupleComboBox};
     QStringList shownLists;
     for (QComboBox *box : lists)
-        shownLists << items(box).join(' ');
+        shownLists << comboItems(box).join(' ');
     QCOMPARE(shownLists.join('|'), channels);
     QCOMPARE(w->loraBand, band);
-    QCOMPARE(items(w->ui->FrequencyComboBox), frequencies);
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), frequencies);
     QCOMPARE(w->ui->tabWidget->styleSheet(),
              QString("QTabBar::tab:disabled {width: 0; color: transparent;}"));
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
@@ -483,7 +417,7 @@ void TestConnect::modelGating()
     QCOMPARE(ownEnabled(w->ui->netSIDRead), sidEnabled);
     shownLists.clear();
     for (QComboBox *box : lists)
-        shownLists << items(box).join(' ');
+        shownLists << comboItems(box).join(' ');
     QCOMPARE(shownLists.join('|'), channels);
     QCOMPARE(w->loraBand, band);
     QCOMPARE(w->ui->tabWidget_2->styleSheet(),
@@ -501,24 +435,24 @@ void TestConnect::modelGating()
 
 void TestConnect::refusedThenGoodLogin()
 {
-    dev->setRegisters(133, nameRegisters("KD455-900"));
-    dev->answerException(199, 214, 1);
+    setModelName(device, "KD455-900");
+    device->answerException(199, 214, 1);
 
     bool openAfterRefusal = true;
     bool dialogAfterRefusal = false;
     Script script;
     script.then([this] { return dialogShown(); }, [this] {
-        typeLogin("admin", "wrong");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        fillLogin(dialog(), "admin", "wrong");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     script.then([this] { return boxes->count() == 1; }, [&] {
         openAfterRefusal = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
         dialogAfterRefusal = dialogShown();
         QVERIFY(!w->loggedIn);
         QVERIFY(!w->loginAborted);
-        dev->clearRules();
-        typeLogin("admin", "secret");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        device->clearRules();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -529,10 +463,10 @@ void TestConnect::refusedThenGoodLogin()
     QCOMPARE(boxes->boxes().first().title, QString("Login"));
     QCOMPARE(boxes->boxes().first().text, QString("Please Check Username and Password."));
     QCOMPARE(requestsAt(199).size(), 2);
-    QCOMPARE(requestsAt(199).last().values.mid(8), nameRegisters("secret"));
+    QCOMPARE(requestsAt(199).last().values.mid(8), textToRegisters("secret", 8));
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
 }
 
 enum Retry { AfterRefusal, AfterTimeout };
@@ -553,31 +487,31 @@ void TestConnect::loginRetry()
 {
     QFETCH(Retry, retry);
     QFETCH(bool, succeeds);
-    dev->setRegisters(133, nameRegisters("KD455-900"));
+    setModelName(device, "KD455-900");
     if (retry == AfterRefusal)
-        dev->answerException(199, 214, 1);
+        device->answerException(199, 214, 1);
     else
-        dev->staySilent(199, 214);
+        device->staySilent(199, 214);
 
     QString fieldAfterRefusal;
     QString fieldAtClose = "not closed";
     EventHook hook(QEvent::Hide, [&] {
-        fieldAtClose = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
+        fieldAtClose = control<QLineEdit>(dialog(), "passwordLineEdit")->text();
     });
     Script script;
     script.then([this] { return dialogShown(); }, [&] {
         dialog()->installEventFilter(&hook);
-        typeLogin("admin", "s3cret");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        fillLogin(dialog(), "admin", "s3cret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     script.then([this] { return boxes->count() == 1; }, [&] {
-        fieldAfterRefusal = field<QLineEdit>(dialog(), "passwordLineEdit")->text();
+        fieldAfterRefusal = control<QLineEdit>(dialog(), "passwordLineEdit")->text();
         if (!succeeds) {
-            field<QPushButton>(dialog(), "quitPushButton")->click();
+            control<QPushButton>(dialog(), "quitPushButton")->click();
             return;
         }
-        dev->clearRules();
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        device->clearRules();
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -587,7 +521,7 @@ void TestConnect::loginRetry()
     const auto writes = requestsAt(199);
     QCOMPARE(writes.size(), succeeds ? 2 : 1);
     QCOMPARE(writes.last().values, writes.first().values);
-    QCOMPARE(writes.first().values.mid(8), nameRegisters("s3cret"));
+    QCOMPARE(writes.first().values.mid(8), textToRegisters("s3cret", 8));
     QCOMPARE(w->loggedIn, succeeds);
 }
 
@@ -609,14 +543,14 @@ void TestConnect::loginEnded()
 {
     QFETCH(Ending, ending);
     if (ending == QuitWhilePending)
-        dev->answerLate(199, 214, 150);
+        device->answerLate(199, 214, 150);
 
     Script script;
     script.then([this] { return dialogShown(); }, [this, ending] {
         logindialog *d = dialog();
         switch (ending) {
         case Quit:
-            field<QPushButton>(d, "quitPushButton")->click();
+            control<QPushButton>(d, "quitPushButton")->click();
             break;
         case Escape:
             QTest::keyClick(d, Qt::Key_Escape);
@@ -625,9 +559,9 @@ void TestConnect::loginEnded()
             d->close();
             break;
         case QuitWhilePending:
-            typeLogin("admin", "secret");
-            field<QPushButton>(d, "loginPushButton")->click();
-            field<QPushButton>(d, "quitPushButton")->click();
+            fillLogin(d, "admin", "secret");
+            control<QPushButton>(d, "loginPushButton")->click();
+            control<QPushButton>(d, "quitPushButton")->click();
             break;
         }
     });
@@ -651,10 +585,10 @@ void TestConnect::loginEnded()
     QVERIFY(boxes->boxes().isEmpty());
 
     // And the next Connect logs in as usual.
-    dev->setRegisters(133, nameRegisters("KP320-TH"));
-    connectAndLogin();
+    setModelName(device, "KP320-TH");
+    login();
     QVERIFY(w->loggedIn);
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"920", "925"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"920", "925"}));
 }
 
 // Texts the dialog refuses before anything reaches the link.
@@ -686,24 +620,19 @@ void TestConnect::loginRefusedLocally()
     QFETCH(QString, deviceId);
     QFETCH(QString, text);
     QFETCH(int, serverAfter);
-    dev->setUnits({0, 1, 44, 247, 248});
+    device->setUnits({0, 1, 44, 247, 248});
 
     bool open = true;
     bool shown = false;
     Script script;
     script.then([this] { return dialogShown(); }, [&] {
-        logindialog *d = dialog();
-        if (!deviceId.isEmpty()) {
-            field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(1);
-            QTest::keyClicks(field<QLineEdit>(d, "deviceIdLineEdit"), deviceId);
-        }
-        typeLogin(user, password);
-        field<QPushButton>(d, "loginPushButton")->click();
+        fillLogin(dialog(), user, password, deviceId);
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     script.then([this] { return !boxes->boxes().isEmpty(); }, [&] {
         open = w->modbusDevice->state() != QModbusDevice::UnconnectedState;
         shown = dialogShown();
-        field<QPushButton>(dialog(), "quitPushButton")->click();
+        control<QPushButton>(dialog(), "quitPushButton")->click();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -711,7 +640,7 @@ void TestConnect::loginRefusedLocally()
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->boxes().first().title, QString("Error"));
     QCOMPARE(boxes->boxes().first().text, text);
-    QVERIFY(dev->requests().isEmpty());
+    QVERIFY(device->requests().isEmpty());
     QVERIFY(!open);
     QVERIFY(shown);
     QVERIFY(!w->loggedIn);
@@ -737,25 +666,25 @@ void TestConnect::deviceId()
     QFETCH(QString, deviceId);
     QFETCH(bool, backToUsb);
     QFETCH(int, unit);
-    dev->setUnits({quint8(unit)});
-    dev->setRegisters(133, nameRegisters("KD455-900"));
+    device->setUnits({quint8(unit)});
+    setModelName(device, "KD455-900");
 
     Script script;
     script.then([this] { return dialogShown(); }, [&] {
         logindialog *d = dialog();
-        field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(1);
-        QTest::keyClicks(field<QLineEdit>(d, "deviceIdLineEdit"), deviceId);
+        control<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(1);
+        QTest::keyClicks(control<QLineEdit>(d, "deviceIdLineEdit"), deviceId);
         if (backToUsb)
-            field<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(0);
-        typeLogin("admin", "secret");
-        field<QPushButton>(d, "loginPushButton")->click();
+            control<QComboBox>(d, "portTypeComboBox")->setCurrentIndex(0);
+        fillLogin(d, "admin", "secret");
+        control<QPushButton>(d, "loginPushButton")->click();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
 
     QVERIFY(w->loggedIn);
     QCOMPARE(w->ui->serverEdit->value(), unit);
-    const auto all = dev->requests();
+    const auto all = device->requests();
     QCOMPARE(all.size(), 2);
     QCOMPARE(int(all.at(0).address), 199);
     QCOMPARE(int(all.at(0).unit), unit);
@@ -779,7 +708,7 @@ void TestConnect::linkDropped_data()
 void TestConnect::linkDropped()
 {
     QFETCH(DropAt, dropAt);
-    dev->setRegisters(133, nameRegisters("KU560-400"));
+    setModelName(device, "KU560-400");
 
     if (dropAt == ClosedAfterLogin) {
         // The client closes its link the moment the dialog closes after the
@@ -788,8 +717,8 @@ void TestConnect::linkDropped()
         Script script;
         script.then([this] { return dialogShown(); }, [&] {
             dialog()->installEventFilter(&hook);
-            typeLogin("admin", "secret");
-            field<QPushButton>(dialog(), "loginPushButton")->click();
+            fillLogin(dialog(), "admin", "secret");
+            control<QPushButton>(dialog(), "loginPushButton")->click();
         });
         QElapsedTimer clock;
         clock.start();
@@ -802,7 +731,7 @@ void TestConnect::linkDropped()
         QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     } else {
-        connectAndLogin();
+        login();
         QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
         QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
         w->modbusDevice->disconnectDevice();
@@ -814,18 +743,16 @@ void TestConnect::linkDropped()
     QVERIFY(!w->ui->actionDisconnect->isEnabled());
 
     // A new port; Connect must ask for the login again.
-    delete dev;
-    dev = nullptr;
-    delete pty;
-    pty = nullptr;
-    startPty();
-    dev->setRegisters(133, nameRegisters("KD455-900"));
-    connectAndLogin();
+    stopDevice();
+    startDevice();
+    choosePort(pty->pathB());
+    setModelName(device, "KD455-900");
+    login();
     QCOMPARE(requestsAt(199).size(), 1);
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(w->ui->portEdit_3->text().left(9), QString("KD455-900"));
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
     QCOMPARE(w->loraBand, 1);
     QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
     QVERIFY(!w->ui->label_8->isHidden());
@@ -844,20 +771,20 @@ void TestConnect::portFails_data()
 void TestConnect::portFails()
 {
     QFETCH(bool, readPending);
-    dev->setRegisters(133, nameRegisters("KU560-400"));
-    connectAndLogin();
+    setModelName(device, "KU560-400");
+    login();
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
     QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
 
     if (readPending) {
         // Only the closing of the link may end this read.
         w->modbusDevice->setTimeout(60000);
-        dev->staySilent(0, 4);
+        device->staySilent(0, 4);
         w->ui->serialBtnRead->click();
         QTRY_VERIFY(!requestsAt(0).isEmpty());
     }
     w->statusBar()->clearMessage();
-    dev->close();
+    device->close();
     pty->stop();
 
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectButton->text(), QString("Connect"), 5000);
@@ -875,17 +802,17 @@ void TestConnect::portFails()
     QCOMPARE(w->statusBar()->currentMessage(), QString("Read error: Device not connected."));
 
     QVERIFY2(pty->start(), qPrintable(pty->log()));
-    QVERIFY2(dev->open(pty->pathB()), qPrintable(dev->errorString()));
-    dev->clearRules();
-    dev->clearLog();
-    dev->setRegisters(133, nameRegisters("KD455-900"));
+    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    device->clearRules();
+    device->clearLog();
+    setModelName(device, "KD455-900");
     w->modbusDevice->setTimeout(200);
-    connectAndLogin();
+    login();
     QCOMPARE(requestsAt(199).size(), 1);
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
     QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
     QVERIFY(!w->ui->portEdit_2->isHidden());
 }
@@ -894,7 +821,7 @@ void TestConnect::portFails()
 // by button and by the menu entries.
 void TestConnect::connectTwice()
 {
-    dev->setRegisters(133, nameRegisters("KD455-900"));
+    setModelName(device, "KD455-900");
 
     int dialogsDuringWait = 0;
     Script script;
@@ -902,8 +829,8 @@ void TestConnect::connectTwice()
         w->ui->connectButton->click();
         w->ui->actionConnect->trigger();
         dialogsDuringWait = w->findChildren<logindialog *>().size();
-        typeLogin("admin", "secret");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     w->ui->connectButton->click();
     QVERIFY(script.done());
@@ -911,7 +838,7 @@ void TestConnect::connectTwice()
     QVERIFY(!dialog());
     QCOMPARE(requestsAt(199).size(), 1);
     QCOMPARE(requestsAt(133).size(), 1);
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
 
     w->ui->actionDisconnect->trigger();
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
@@ -919,13 +846,13 @@ void TestConnect::connectTwice()
 
     Script again;
     again.then([this] { return dialogShown(); }, [this] {
-        typeLogin("admin", "secret");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     w->ui->actionConnect->trigger();
     QVERIFY(again.done());
     QVERIFY(w->loggedIn);
-    QCOMPARE(items(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
     QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
     QCOMPARE(requestsAt(133).size(), 2);
     QVERIFY(boxes->boxes().isEmpty());
@@ -935,14 +862,14 @@ void TestConnect::connectTwice()
 // ends without gating, and the late answer changes nothing.
 void TestConnect::disconnectDuringModelRead()
 {
-    dev->setRegisters(133, nameRegisters("KP320-TH"));
-    dev->answerLate(133, 140, 150);
+    setModelName(device, "KP320-TH");
+    device->answerLate(133, 140, 150);
 
     QString buttonText;
     Script script;
     script.then([this] { return dialogShown(); }, [this] {
-        typeLogin("admin", "secret");
-        field<QPushButton>(dialog(), "loginPushButton")->click();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
     });
     script.then([this] { return !requestsAt(133).isEmpty(); }, [&] {
         buttonText = w->ui->connectButton->text();

@@ -104,9 +104,15 @@ void TestSessionType::events_data()
         << false << false << false << 1 << 1;
     // The hold went with the session: the link that comes back is a new
     // session without a login.
-    QTest::newRow("given back up after an end during the hold")
-        << QStringList{"open", "login1", "hold", "close", "end", "open"} << "up"
+    QTest::newRow("link opens after an end during the hold")
+        << QStringList{"open", "login1", "hold", "close", "end"} << "open"
         << true << false << false << 0 << 1;
+    QTest::newRow("given back up after an end during the hold")
+        << QStringList{"open", "login1", "hold", "close", "end"} << "up"
+        << true << false << false << 0 << 1;
+    QTest::newRow("given back up once the new link is open")
+        << QStringList{"open", "login1", "hold", "close", "end", "open"} << "up"
+        << true << false << true << 0 << 0;
     QTest::newRow("held session closes once given back")
         << QStringList{"open", "login1", "hold", "close", "open", "up"} << "close"
         << false << false << false << 1 << 1;

@@ -1,8 +1,11 @@
 #include "devicetest.h"
 
 #include "mainwindow.h"
+#include "regcodec.h"
+#include "startup.h"
 #include "ui_mainwindow.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QModbusClient>
@@ -28,13 +31,33 @@ void DeviceTest::stopDevice()
     MainWindow::setPortLister(nullptr);
 }
 
-void DeviceTest::newWindow()
+void setModelName(SimDevice *target, const QString &model)
+{
+    target->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+}
+
+void DeviceTest::newWindow(Made made)
 {
     if (device) {
         device->clearRules();
         device->clearLog();
     }
-    w = new MainWindow;
+    w = made == Made::AsStarted ? createMainWindow() : new MainWindow;
+}
+
+void DeviceTest::showWindow(int timeoutMs)
+{
+    QVERIFY(w && w->modbusDevice);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->modbusDevice->setTimeout(timeoutMs);
+    w->modbusDevice->setNumberOfRetries(0);
+}
+
+void DeviceTest::choosePort(const QString &path)
+{
+    w->ui->portComboBox->addItem(path);
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
 }
 
 void DeviceTest::connectWindow(int timeoutMs)
@@ -114,4 +137,15 @@ QList<SimDevice::Request> DeviceTest::writes() const
             list << r;
     }
     return list;
+}
+
+QList<SimDevice::Request> DeviceTest::requestsAt(quint16 address) const
+{
+    QList<SimDevice::Request> found;
+    const QList<SimDevice::Request> requests = device->requests();
+    for (const SimDevice::Request &r : requests) {
+        if (r.address == address)
+            found << r;
+    }
+    return found;
 }

@@ -17,11 +17,16 @@ class QPushButton;
 template <typename T>
 T *control(QObject *parent, const char *name)
 {
+    if (!parent)
+        qFatal("no parent to hold control %s", name);
     T *found = parent->findChild<T *>(QLatin1String(name));
     if (!found)
         qFatal("%s has no control %s", parent->metaObject()->className(), name);
     return found;
 }
+
+// Puts model on target where the Connect command reads the model name.
+void setModelName(SimDevice *target, const QString &model);
 
 // Base of the end-to-end test classes: a pseudo-terminal pair with the
 // simulated device on one end and a main window whose client talks to the
@@ -45,9 +50,19 @@ protected:
     // Deletes the device and the pair and restores the port lister.
     void stopDevice();
 
+    // How newWindow makes the window: bare, or styled and sized as the
+    // program starts it (createMainWindow).
+    enum class Made { Bare, AsStarted };
+
     // Clears the device's rules and request log (when there is a device)
     // and makes a new window, not yet connected.
-    void newWindow();
+    void newWindow(Made made = Made::Bare);
+    // Shows the window and gives its client the response time-out and no
+    // retries, for a test that connects through the window's own commands.
+    void showWindow(int timeoutMs = 300);
+    // Adds path to the window's port list in the connection bar and
+    // selects it.
+    void choosePort(const QString &path);
     // Connects the window's client to the pair's second end with
     // openQuickClient and the given response time-out.
     void connectWindow(int timeoutMs = 300);
@@ -71,6 +86,8 @@ protected:
 
     // The device's logged writes (single and multiple), oldest first.
     QList<SimDevice::Request> writes() const;
+    // The device's logged requests that start at address, oldest first.
+    QList<SimDevice::Request> requestsAt(quint16 address) const;
 
     PtyPair *pty = nullptr;
     SimDevice *device = nullptr;

@@ -1,5 +1,6 @@
 #include "logindriver.h"
 
+#include "devicetest.h"
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -10,18 +11,16 @@
 #include <QTimer>
 #include <QtTest>
 
-namespace {
-
-template <typename T>
-T *control(QObject *dialog, const char *name)
+void fillLogin(logindialog *dialog, const QString &user, const QString &password,
+               const QString &deviceId)
 {
-    T *found = dialog->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("login dialog has no control %s", name);
-    return found;
+    if (!deviceId.isEmpty()) {
+        control<QComboBox>(dialog, "portTypeComboBox")->setCurrentIndex(1);
+        QTest::keyClicks(control<QLineEdit>(dialog, "deviceIdLineEdit"), deviceId);
+    }
+    control<QLineEdit>(dialog, "usernameLineEdit")->setText(user);
+    control<QLineEdit>(dialog, "passwordLineEdit")->setText(password);
 }
-
-} // namespace
 
 bool connectAndLogin(MainWindow *window, const QString &user, const QString &password,
                      const QString &deviceId)
@@ -35,12 +34,7 @@ bool connectAndLogin(MainWindow *window, const QString &user, const QString &pas
             return;
         filled = true;
         poll.stop();
-        if (!deviceId.isEmpty()) {
-            control<QComboBox>(dialog, "portTypeComboBox")->setCurrentIndex(1);
-            QTest::keyClicks(control<QLineEdit>(dialog, "deviceIdLineEdit"), deviceId);
-        }
-        control<QLineEdit>(dialog, "usernameLineEdit")->setText(user);
-        control<QLineEdit>(dialog, "passwordLineEdit")->setText(password);
+        fillLogin(dialog, user, password, deviceId);
         control<QPushButton>(dialog, "loginPushButton")->click();
     });
     poll.start();

@@ -2,10 +2,8 @@
 
 #include "logindriver.h"
 #include "mainwindow.h"
-#include "regcodec.h"
 #include "ui_mainwindow.h"
 
-#include <QComboBox>
 #include <QModbusClient>
 #include <QPushButton>
 #include <QTimer>
@@ -19,10 +17,9 @@ void TwoDeviceTest::startTwoDevices()
     QVERIFY2(pty2->isReady(), qPrintable(pty2->log()));
     QVERIFY2(deviceB->open(pty2->pathA()), qPrintable(deviceB->errorString()));
     newWindow();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->modbusDevice->setTimeout(300);
-    w->modbusDevice->setNumberOfRetries(0);
+    showWindow(300);
+    if (QTest::currentTestFailed())
+        return;
     boxes = std::make_unique<BoxCatcher>();
     switchedToB = false;
 }
@@ -40,9 +37,8 @@ void TwoDeviceTest::stopTwoDevices()
 
 void TwoDeviceTest::login(SimDevice *target, PtyPair *pair, const QString &model)
 {
-    target->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
-    w->ui->portComboBox->addItem(pair->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    setModelName(target, model);
+    choosePort(pair->pathB());
     QVERIFY(connectAndLogin(w, "admin", "secret"));
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
