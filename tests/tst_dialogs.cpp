@@ -7,7 +7,6 @@
 #include "logindriver.h"
 #include "mainwindow.h"
 #include "ptypair.h"
-#include "regcodec.h"
 #include "settingsdialog.h"
 #include "simdevice.h"
 #include "timing.h"
@@ -172,9 +171,8 @@ void TestDialogs::settingsDoNotReachTheLink()
     QVERIFY2(pair.isReady(), qPrintable(pair.log()));
     SimDevice sim;
     QVERIFY2(sim.open(pair.pathA()), qPrintable(sim.errorString()));
-    sim.setRegisters(133, textToRegisters("KD455-900", 8));
-    w->ui->portComboBox->addItem(pair.pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    setModelName(&sim, "KD455-900");
+    choosePort(pair.pathB());
     QModbusClient *client = w->modbusDevice;
     client->setTimeout(400);
     client->setNumberOfRetries(2);

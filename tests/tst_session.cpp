@@ -8,8 +8,8 @@
 
 #include "asdialog.h"
 #include "logindialog.h"
+#include "logindriver.h"
 #include "mapmodel.h"
-#include "regcodec.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
 #include "sensortest.h"
@@ -130,8 +130,7 @@ void TestSession::loginTwice()
         if (pressed || !dialog || !dialog->isVisible())
             return;
         pressed = true;
-        control<QLineEdit>(dialog, "usernameLineEdit")->setText("admin");
-        control<QLineEdit>(dialog, "passwordLineEdit")->setText("secret");
+        fillLogin(dialog, "admin", "secret");
         auto *login = control<QPushButton>(dialog, "loginPushButton");
         login->click();
         login->click();
@@ -157,11 +156,10 @@ void TestSession::loginPressedTwice()
     w->modbusDevice->setTimeout(1000);
     w->modbusDevice->setNumberOfRetries(3);
     const QString model = "KD455-900";
-    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    setModelName(device, model);
     if (answerDelayMs > 0)
         device->answerLate(199, 214, answerDelayMs);
-    w->ui->portComboBox->addItem(pty->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    choosePort(pty->pathB());
 
     loginTwice();
     QTest::qWait(answerDelayMs + 300);   // the last login answer, if any, is in
@@ -187,14 +185,13 @@ void TestSession::loginPressedTwice()
 void TestSession::repeatedLoginRefused()
 {
     const QString model = "KD455-900";
-    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    setModelName(device, model);
     int logins = 0;
     connect(device, &SimDevice::requestReceived, this, [&](const SimDevice::Request &r) {
         if (r.address == 199 && ++logins == 2)
             device->answerException(199, 214, 0x01);
     });
-    w->ui->portComboBox->addItem(pty->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    choosePort(pty->pathB());
 
     loginTwice();
     QTest::qWait(300);
@@ -218,8 +215,7 @@ void TestSession::downloadEventLog()
     YmodemSender sender(line->pathB(), options);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
     // The download uses the port of the connection bar; the link keeps its own.
-    w->ui->portComboBox->addItem(line->pathA());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    choosePort(line->pathA());
 
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
     w->ui->eventLogEnableRadioButton->setChecked(false);

@@ -85,14 +85,6 @@ private:
     }
     // Lets a reply that should not come have its chance to come.
     void settle() { QTest::qWait(150); }
-    QList<SimDevice::Request> requestsAt(quint16 address) const
-    {
-        QList<SimDevice::Request> found;
-        for (const SimDevice::Request &r : device->requests())
-            if (r.address == address)
-                found << r;
-        return found;
-    }
     systemDialog *d = nullptr;
     BoxCatcher *boxes = nullptr;
 };
@@ -199,9 +191,8 @@ void TestSystemDialog::requestsGoToLoggedInUnit()
 {
     w->modbusDevice->disconnectDevice();
     w->ui->serverEdit->setValue(1);
-    w->ui->portComboBox->addItem(pty->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
-    device->setRegisters(133, text16("KD455-900"));
+    choosePort(pty->pathB());
+    setModelName(device, "KD455-900");
     QVERIFY(connectAndLogin(w, "admin", "secret", "5"));
     QVERIFY(w->loggedIn);
     device->clearLog();

@@ -151,8 +151,7 @@ qint64 TestWaits::closeDuringWait(bool ruleCheck)
     // The model name never comes; the client gives up after 8 s.
     device->staySilent(133, 140);
     w->modbusDevice->setTimeout(8000);
-    w->ui->portComboBox->addItem(pty->pathB());
-    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->count() - 1);
+    choosePort(pty->pathB());
     return closeDuring([&] { w->ui->connectButton->click(); },
                        [&] {
                            auto *dialog = w->findChild<logindialog *>();
