@@ -1,3 +1,4 @@
+#include "formtesthelpers.h"
 #include "mainwindow.h"
 #include "startup.h"
 #include "ui_mainwindow.h"
@@ -30,14 +31,6 @@ QStringList countedPorts()
     return g_ports;
 }
 QByteArray fakeStamp() { return g_stamp; }
-
-QStringList comboItems(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "boxcatcher.h"
 #include "devicetest.h"
+#include "formtesthelpers.h"
 #include "rulechainedit.h"
 #include "rulecodec.h"
 #include "timing.h"
@@ -834,11 +835,8 @@ void TestRuleChain::editForm()
     if (name == "ruleChainInIDComboBox")
         QCOMPARE(widget->maximumWidth(), 100);
     if (name == "ruleChainRuleTypeComBox") {
-        auto *types = qobject_cast<QComboBox *>(widget);
-        QStringList items;
-        for (int i = 0; i < types->count(); ++i)
-            items << types->itemText(i);
-        QCOMPARE(items, (QStringList{"V-V", "V-A", "A-V", "A-A"}));
+        QCOMPARE(comboItems(qobject_cast<QComboBox *>(widget)),
+                 (QStringList{"V-V", "V-A", "A-V", "A-A"}));
     }
 }
 
