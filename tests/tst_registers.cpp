@@ -107,6 +107,10 @@ private slots:
 
 private:
     QStatusBar *bar() const { return w->ui->statusBar; }
+    // One request of op at registers 500 and 501: a read ("read") or a
+    // write of the probe's text "12" or of two values, each through its
+    // own command ("text", "number", "unit", "sendunit").
+    void sendAt500(const QString &op);
     // The window init makes is always a probe window.
     ProbeWindow *probe() const { return static_cast<ProbeWindow *>(w); }
 };
@@ -136,6 +140,22 @@ void TestRegisters::cleanup()
 {
     // Lets late answers of the finished test drain away.
     closeWindow();
+}
+
+void TestRegisters::sendAt500(const QString &op)
+{
+    probe()->edit.setText("12");
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2});
+    if (op == "read")
+        w->readRegisters(500, 2, kTextSlot);
+    else if (op == "text")
+        w->writeText(&probe()->edit, 500, 2);
+    else if (op == "number")
+        w->writeNumber(&probe()->edit, 500);
+    else if (op == "unit")
+        w->writeUnit(unit);
+    else
+        w->sendWriteUnit(unit);
 }
 
 // registers on the device, count read, registers the device answers with
@@ -396,18 +416,7 @@ void TestRegisters::replyStatus()
     else if (behaviour == "silent")
         device->staySilent(500, 510);
 
-    probe()->edit.setText("12");
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2});
-    if (op == "read")
-        w->readRegisters(500, 2, kTextSlot);
-    else if (op == "text")
-        w->writeText(&probe()->edit, 500, 2);
-    else if (op == "number")
-        w->writeNumber(&probe()->edit, 500);
-    else if (op == "unit")
-        w->writeUnit(unit);
-    else
-        w->sendWriteUnit(unit);
+    sendAt500(op);
 
     QVERIFY(waitForMessage());
     const QString shown = bar()->currentMessage();
@@ -465,9 +474,12 @@ void TestRegisters::messageLifetime_data()
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<bool>("stays");
 
+    // Each place that reports: the reply slots, then the sending.
     QTest::newRow("read error") << "read" << "exc2" << false;
     QTest::newRow("read short answer") << "read" << "short" << false;
-    QTest::newRow("write error") << "text" << "exc2" << false;
+    QTest::newRow("text write error") << "text" << "exc2" << false;
+    QTest::newRow("number write error") << "number" << "exc2" << false;
+    QTest::newRow("unit write error") << "sendunit" << "exc2" << false;
     QTest::newRow("read not sent") << "read" << "down" << false;
     QTest::newRow("write not sent") << "unit" << "down" << false;
     QTest::newRow("read OK") << "read" << "ok" << true;
@@ -490,13 +502,7 @@ void TestRegisters::messageLifetime()
                                                                : QModbusDevice::ConnectedState);
 
     MessageWatch watch(bar());
-    probe()->edit.setText("12");
-    if (op == "read")
-        w->readRegisters(500, 2, kTextSlot);
-    else if (op == "text")
-        w->writeText(&probe()->edit, 500, 2);
-    else
-        w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 500, Regs{1, 2}));
+    sendAt500(op);
     QVERIFY(waitForMessage());
     const QString shown = message();
     QCOMPARE(shown == "OK!", stays);
