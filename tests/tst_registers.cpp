@@ -84,6 +84,8 @@ private slots:
     void wordsAndTimestamps();
     void hexDisplay_data();
     void hexDisplay();
+    void rawText_data();
+    void rawText();
     void hexParse_data();
     void hexParse();
 
@@ -665,6 +667,30 @@ void TestRegisters::hexDisplay()
     QFETCH(QString, text);
     QCOMPARE(registersToHex(regs), text);
     QCOMPARE(registersToHex(regs).size(), regs.isEmpty() ? 0 : 6 * regs.size() - 1);
+}
+
+// registers, field registers (-1: all given), text
+void TestRegisters::rawText_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+
+    const QChar nul(0);
+    QTest::newRow("zero bytes kept") << Regs{0x4100, 0x0042} << -1
+                                     << QString("A") + nul + nul + "B";
+    QTest::newRow("Latin-1 bytes") << Regs{0xE9FF} << -1 << QString::fromLatin1("\xE9\xFF");
+    QTest::newRow("none") << Regs{} << -1 << "";
+    QTest::newRow("short reply padded") << Regs{0x4142} << 3 << QString("AB") + QString(4, nul);
+    QTest::newRow("longer cut") << Regs{0x4142, 0x4344} << 1 << "AB";
+}
+
+void TestRegisters::rawText()
+{
+    QFETCH(Regs, regs);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(registersToRawText(regs, count), text);
 }
 
 // text, field registers, accepted, registers
