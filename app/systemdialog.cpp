@@ -300,7 +300,7 @@ void systemDialog::on_globalTSCheckPushButton_clicked()
     readRegisters(kClockStart, 2, &systemDialog::globalTSChkReadReady);
 }
 
-// "OK!" in the dialog's own words.
+// The dialog shows its "OK!" itself, translated as its own text.
 void systemDialog::globalTSChkReadReady()
 {
     if (MainWindow *w = mainWindow())

@@ -101,7 +101,7 @@ void asDialog::on_checkMapPushButton_clicked()
         w->readRegisters(kSettingsStart, kSettingsCount, this, &asDialog::mapEnableSlot);
 }
 
-// "OK!" in the dialog's own words.
+// The dialog shows its "OK!" itself, translated as its own text.
 void asDialog::mapEnableSlot()
 {
     if (MainWindow *w = mainWindow())
