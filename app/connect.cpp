@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "logindialog.h"
+#include "regcodec.h"
 #include "registers.h"
 #include "timing.h"
 
@@ -171,7 +172,7 @@ void MainWindow::readModelName()
                                kModelNameRegisters);
     QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
     if (!reply) {
-        reportFailure(readSendErrorText(modbusDevice), 5000);
+        reportFailure(readSendErrorText(modbusDevice), kErrorTimeout);
         return;
     }
     modelNameReply = reply;
@@ -193,17 +194,10 @@ void MainWindow::modelNameReadReady()
 
     if (reply->error() == QModbusDevice::NoError) {
         const QModbusDataUnit unit = reply->result();
-        const QVector<quint16> values = unit.values();
-        QString name;
-        for (int i = 0; i < int(unit.valueCount()); ++i) {
-            const quint16 v = i < values.size() ? values.at(i) : 0;
-            name.append(QChar(ushort(v >> 8)));
-            name.append(QChar(ushort(v & 0xFF)));
-        }
-        ui->portEdit_3->setText(name);
+        ui->portEdit_3->setText(registersToRawText(unit.values(), int(unit.valueCount())));
         ui->statusBar->showMessage(tr("OK!"));
     } else if (reply->error() == QModbusDevice::ProtocolError) {
-        reportFailure(readErrorText(reply), 5000);
+        reportFailure(readErrorText(reply), kErrorTimeout);
     } else {
         reportFailure(tr("Unknown Device: Please input the correct type of IOT Devices."));
         ui->portEdit_3->setText("Unknown Device");

@@ -20,19 +20,6 @@ const int kCredentialStart = 199;
 const int kCredentialRegisters = 8;           // per text
 const int kCredentialChars = kCredentialRegisters * 2;
 
-// Sixteen characters from eight registers, high byte first; zero bytes
-// are kept.
-QString credentialText(const QVector<quint16> &values, int first)
-{
-    QString text;
-    for (int i = first; i < first + kCredentialRegisters; ++i) {
-        const quint16 v = i < values.size() ? values.at(i) : 0;
-        text.append(QChar(ushort(v >> 8)));
-        text.append(QChar(ushort(v & 0xFF)));
-    }
-    return text;
-}
-
 // Widest values of the fields filled here.
 const FieldWidths::Declare kFieldWidths("logindialog", {
     {"usernameLineEdit", FieldWidths::freeText(kCredentialChars)},
@@ -219,8 +206,9 @@ void logindialog::ReadReady()
         devicePassword.clear();
     } else {
         const QVector<quint16> values = reply->result().values();
-        deviceUsername = credentialText(values, 0);
-        devicePassword = credentialText(values, kCredentialRegisters);
+        // Sixteen characters each, zero bytes kept.
+        deviceUsername = registersToRawText(values, kCredentialRegisters);
+        devicePassword = registersToRawText(values.mid(kCredentialRegisters), kCredentialRegisters);
     }
     reply->deleteLater();
 }

@@ -190,7 +190,7 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
     if (modbusDevice) {
         QModbusClient *client = modbusDevice;
         connect(client, &QModbusDevice::errorOccurred, client, [this, client](QModbusDevice::Error error) {
-            reportFailure(client->errorString(), 5000);
+            reportFailure(client->errorString(), kErrorTimeout);
             // A port that fails under an open link (adapter pulled, far end
             // gone) leaves the client connected, reporting the failure over
             // and over, with requests that never end. Close the link once
@@ -206,9 +206,9 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
     } else {
         ui->connectButton->setDisabled(true);
         if (index == 0)
-            reportFailure(tr("Could not create Modbus master."), 5000);
+            reportFailure(tr("Could not create Modbus master."), kErrorTimeout);
         else
-            reportFailure(tr("Could not create Modbus client."), 5000);
+            reportFailure(tr("Could not create Modbus client."), kErrorTimeout);
     }
 }
 

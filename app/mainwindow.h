@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include <QByteArray>
 #include <QList>
@@ -189,6 +190,24 @@ public:
     // not released.
     bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
 
+    // The body of a reply slot that decodes by itself, given the slot's
+    // sender(). Anything but a reply is left alone (NotAReply). A reply
+    // that takeReadValues refuses changes nothing (Failed); otherwise
+    // show(values), or show(values, reply) for a slot that needs the
+    // reply's unit or start, fills the controls and "OK!" follows unless
+    // success is ShowNothing (Shown). The reply is released with deferred
+    // deletion either way. expected is kAskedCount for as many registers as
+    // the request asked for.
+    enum class ReadSuccess { ShowOk, ShowNothing };
+    enum class ReadOutcome { NotAReply, Failed, Shown };
+    static constexpr int kAskedCount = -1;
+    template <class Show>
+    ReadOutcome handleRead(QObject *sender, int expected, Show &&show,
+                           ReadSuccess success = ReadSuccess::ShowOk);
+    // How long a request that was not sent, or a reply error, stays in the
+    // status bar (ms).
+    static constexpr int kErrorTimeout = 5000;
+
     // The multi-step command under way (multistep.h), if any; the ones it
     // interrupted follow through MultiStepCommand::outer().
     MultiStepCommand *activeCommand = nullptr;
@@ -211,6 +230,9 @@ public:
     void connectReply(QModbusReply *reply, const Context *context, Handler handler);
 
 private:
+    using ReadShow = std::function<void(const QVector<quint16> &, const QModbusReply *)>;
+    ReadOutcome showReadReply(QObject *sender, int expected, const ReadShow &show,
+                              ReadSuccess success);
     MultiStepCommand *beginReplyTracking(QModbusReply *reply);
     static void endReplyTracking(MultiStepCommand *command, QModbusReply *reply);
 
@@ -651,6 +673,21 @@ private:
     void prepareEndNodePages();
     void prepareRtuPages();
 };
+
+template <class Show>
+MainWindow::ReadOutcome MainWindow::handleRead(QObject *sender, int expected, Show &&show,
+                                               ReadSuccess success)
+{
+    return showReadReply(sender, expected,
+                         [&show](const QVector<quint16> &values, const QModbusReply *reply) {
+                             if constexpr (std::is_invocable_v<Show &, const QVector<quint16> &,
+                                                               const QModbusReply *>)
+                                 show(values, reply);
+                             else
+                                 show(values);
+                         },
+                         success);
+}
 
 template <class Context, class Handler>
 void MainWindow::connectReply(QModbusReply *reply, const Context *context, Handler handler)

@@ -10,12 +10,6 @@
 #include <QModbusReply>
 #include <QStatusBar>
 
-namespace {
-
-const int kErrorTimeout = 5000;
-
-} // namespace
-
 MultiStepCommand::Sending::Sending(MultiStepCommand *command, const QString &name)
     : m_command(command), m_wasSending(command->m_sending)
 {
@@ -53,7 +47,7 @@ void MultiStepCommand::noteLinkLost()
     if (m_linkLostNoted || m_finished)
         return;
     m_linkLostNoted = true;
-    record(m_step, MainWindow::tr("Device not connected."), kErrorTimeout);
+    record(m_step, MainWindow::tr("Device not connected."), MainWindow::kErrorTimeout);
 }
 
 void MultiStepCommand::forgetIfUnbound()
@@ -198,7 +192,7 @@ bool MultiStepCommand::waitForAnswers(int maxWaitMs)
             for (const Pending *p : m_pending) {
                 if (!p->answered && p->reply) {
                     record(p->step, MainWindow::tr("the device did not answer in time."),
-                           kErrorTimeout);
+                           MainWindow::kErrorTimeout);
                     break;
                 }
             }

@@ -21,6 +21,20 @@ QString registersToText(const QVector<quint16> &values)
     return text;
 }
 
+QString registersToRawText(const QVector<quint16> &values, int count)
+{
+    if (count < 0)
+        count = values.size();
+    QString text;
+    text.reserve(count * 2);
+    for (int i = 0; i < count; ++i) {
+        const quint16 reg = i < values.size() ? values.at(i) : 0;
+        text.append(QChar(ushort(reg >> 8)));
+        text.append(QChar(ushort(reg & 0xFF)));
+    }
+    return text;
+}
+
 QVector<quint16> textToRegisters(const QString &text, int padTo)
 {
     QVector<quint16> regs;

@@ -11,6 +11,12 @@
 // stops at the first zero byte or after the last register.
 QString registersToText(const QVector<quint16> &values);
 
+// A field as stored: count registers (all of values when count is below
+// 0), each as two characters, high byte first, every byte its Latin-1
+// character, zero bytes included. A register past the end of values reads
+// as 0.
+QString registersToRawText(const QVector<quint16> &values, int count = -1);
+
 // Packs text two characters per register (each character its Latin-1 code,
 // 0 for a character above U+00FF) and appends zero registers up to padTo.
 QVector<quint16> textToRegisters(const QString &text, int padTo = 0);

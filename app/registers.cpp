@@ -11,6 +11,7 @@
 #include "timing.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -22,7 +23,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
 // Dynamic property of a read reply: the register count asked for.
 const char kAskedCountProperty[] = "nodarixAskedCount";
 
@@ -42,7 +42,7 @@ QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat
 void showWriteReply(MainWindow *w, QModbusReply *reply)
 {
     if (reply->error() != QModbusDevice::NoError)
-        w->reportFailure(MainWindow::writeErrorText(reply), kErrorTimeout);
+        w->reportFailure(MainWindow::writeErrorText(reply), MainWindow::kErrorTimeout);
     else
         w->ui->statusBar->showMessage(MainWindow::tr("OK!"));
     reply->deleteLater();
@@ -54,6 +54,11 @@ QVector<quint16> resultValues(const QModbusReply *reply)
 {
     const QModbusDataUnit unit = reply->result();
     return unit.values().mid(0, int(unit.valueCount()));
+}
+
+void showError(const QString &text)
+{
+    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
 
 void deliverIfFinished(QModbusReply *reply)
@@ -117,6 +122,25 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
     return true;
 }
 
+MainWindow::ReadOutcome MainWindow::showReadReply(QObject *sender, int expected,
+                                                  const ReadShow &show, ReadSuccess success)
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender);
+    if (!reply)
+        return ReadOutcome::NotAReply;
+    if (expected == kAskedCount)
+        expected = askedCount(reply);
+    QVector<quint16> values;
+    const bool taken = takeReadValues(reply, expected, &values);
+    if (taken) {
+        show(values, reply);
+        if (success == ReadSuccess::ShowOk)
+            ui->statusBar->showMessage(tr("OK!"));
+    }
+    reply->deleteLater();
+    return taken ? ReadOutcome::Shown : ReadOutcome::Failed;
+}
+
 MultiStepCommand *MainWindow::beginReplyTracking(QModbusReply *reply)
 {
     if (!activeCommand || !activeCommand->isSending())
@@ -165,39 +189,25 @@ void MainWindow::readRegister(int address, ReplySlot slot)
 
 void MainWindow::textReadReady(QLineEdit *edit)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
     // A reply shorter than the field would show a cut text as the device's.
-    QVector<quint16> values;
-    if (takeReadValues(reply, askedCount(reply), &values)) {
+    handleRead(sender(), kAskedCount, [edit](const QVector<quint16> &v) {
         if (edit)
-            edit->setText(registersToText(values));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+            edit->setText(registersToText(v));
+    });
 }
 
 void MainWindow::numberReadReady(QLineEdit *edit)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> values;
-    if (!takeReadValues(reply, 1, &values)) {
-        reply->deleteLater();
-        return;
-    }
-    const qint16 value = registerToSigned(values.first());
-    // The NB-IoT and MQTT status fields show names instead.
-    if (edit && edit == ui->nbStatusLineEdit)
-        showNbStatus(value, edit);
-    else if (edit && edit == ui->mqttStatusLineEdit)
-        showMqttStatus(value, edit);
-    else if (edit)
-        edit->setText(QString::number(value));
-    ui->statusBar->showMessage(tr("OK!"));
-    reply->deleteLater();
+    handleRead(sender(), 1, [this, edit](const QVector<quint16> &v) {
+        const qint16 value = registerToSigned(v.first());
+        // The NB-IoT and MQTT status fields show names instead.
+        if (edit && edit == ui->nbStatusLineEdit)
+            showNbStatus(value, edit);
+        else if (edit && edit == ui->mqttStatusLineEdit)
+            showMqttStatus(value, edit);
+        else if (edit)
+            edit->setText(QString::number(value));
+    });
 }
 
 bool MainWindow::writeUnit(const QModbusDataUnit &unit,

@@ -4,9 +4,10 @@
 
 class QModbusReply;
 class QObject;
+class QString;
 
 // Reply handling of the register helpers (registers.cpp) for the page code
-// that sends its own requests.
+// that sends its own requests, and the box that refuses an input.
 
 // A reply that finished before its handler was connected still has to
 // reach it (an error must not go unreported): emits its finished signal
@@ -15,3 +16,7 @@ void deliverIfFinished(QModbusReply *reply);
 
 // Values of a read reply's result, at most its value count.
 QVector<quint16> resultValues(const QModbusReply *reply);
+
+// Information box of a refused input: no parent, titled "Error", one OK
+// button; returns once it is closed.
+void showError(const QString &text);

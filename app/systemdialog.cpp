@@ -50,11 +50,6 @@ const int kGap = 4;
 const int kBelowToggle = 3;
 const int kBelowCredentials = 40;
 
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
-
 bool confirmed(const QString &title, const QString &text)
 {
     // No is the default, so a stray Enter changes nothing on the device.
@@ -145,14 +140,10 @@ void systemDialog::on_systemCheck_clicked()
 
 void systemDialog::versionReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    MainWindow *w = mainWindow();
-    if (!reply || !w)
-        return;
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, kTextRegisters, &v))
-        ui->systemVersionLineEdit->setText(registersToText(v));
-    reply->deleteLater();
+    if (MainWindow *w = mainWindow())
+        w->handleRead(sender(), kTextRegisters, [this](const QVector<quint16> &v) {
+            ui->systemVersionLineEdit->setText(registersToText(v));
+        }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 void systemDialog::on_SNRead_clicked()
@@ -162,18 +153,13 @@ void systemDialog::on_SNRead_clicked()
 
 void systemDialog::SNReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    MainWindow *w = mainWindow();
-    if (!reply || !w)
-        return;
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, kTextRegisters, &v)) {
-        // Erased memory (a first byte of 0xFF) holds no serial number; the
-        // field must not go on showing an earlier device's.
-        const bool unset = (v.first() >> 8) == 0xFF;
-        ui->SNShow->setText(unset ? QString() : registersToText(v));
-    }
-    reply->deleteLater();
+    if (MainWindow *w = mainWindow())
+        w->handleRead(sender(), kTextRegisters, [this](const QVector<quint16> &v) {
+            // Erased memory (a first byte of 0xFF) holds no serial number;
+            // the field must not go on showing an earlier device's.
+            const bool unset = (v.first() >> 8) == 0xFF;
+            ui->SNShow->setText(unset ? QString() : registersToText(v));
+        }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 // --- credentials ---
@@ -250,6 +236,7 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
     if (!reply || !w)
         return;
 
+    // A reply that the Reload no longer waits for is dropped.
     const bool isUsername = (edit == ui->usernameLineEdit);
     const QModbusReply *awaited = isUsername ? usernameReply.data() : passwordReply.data();
     if (reply != awaited) {
@@ -257,10 +244,9 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
         return;
     }
 
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, kCredentialRegisters, &v))
+    w->handleRead(reply, kCredentialRegisters, [this, isUsername](const QVector<quint16> &v) {
         (isUsername ? deviceUsername : devicePassword) = registersToText(v);
-    reply->deleteLater();
+    }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 void systemDialog::on_systemApply_clicked()
@@ -314,18 +300,14 @@ void systemDialog::on_globalTSCheckPushButton_clicked()
     readRegisters(kClockStart, 2, &systemDialog::globalTSChkReadReady);
 }
 
+// The dialog shows its "OK!" itself, translated as its own text.
 void systemDialog::globalTSChkReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    MainWindow *w = mainWindow();
-    if (!reply || !w)
-        return;
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, 2, &v)) {
-        ui->globalTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
-        w->ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    if (MainWindow *w = mainWindow())
+        w->handleRead(sender(), 2, [this, w](const QVector<quint16> &v) {
+            ui->globalTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
+            w->ui->statusBar->showMessage(tr("OK!"));
+        }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 void systemDialog::on_globalTSSetPushButton_clicked()
@@ -344,15 +326,11 @@ void systemDialog::on_globalTSSetPushButton_clicked()
 
 void systemDialog::holdReadReady(QComboBox *box)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    MainWindow *w = mainWindow();
-    if (!reply || !w)
-        return;
-    QVector<quint16> v;
     // 0 is "OFF", 1 "ON"; any other value matches no item.
-    if (w->takeReadValues(reply, 1, &v))
-        box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
-    reply->deleteLater();
+    if (MainWindow *w = mainWindow())
+        w->handleRead(sender(), 1, [box](const QVector<quint16> &v) {
+            box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
+        }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 void systemDialog::writeHold(unsigned int address, QComboBox *box)

@@ -18,6 +18,8 @@ private slots:
     void hexDisplay();
     void hexParse_data();
     void hexParse();
+    void rawText_data();
+    void rawText();
 };
 
 // high word, low word, value, local time text (TZ=UTC)
@@ -96,6 +98,29 @@ void TestRegCodec::hexParse()
     Regs out{0xDEAD};
     QCOMPARE(hexToRegisters(text, field, &out), ok);
     QCOMPARE(out, ok ? regs : Regs{0xDEAD});
+}
+
+void TestRegCodec::rawText_data()
+{
+    QTest::addColumn<Regs>("regs");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+
+    const QChar nul(0);
+    QTest::newRow("zero bytes kept") << Regs{0x4100, 0x0042} << -1
+                                     << QString("A") + nul + nul + "B";
+    QTest::newRow("Latin-1 bytes") << Regs{0xE9FF} << -1 << QString::fromLatin1("\xE9\xFF");
+    QTest::newRow("none") << Regs{} << -1 << "";
+    QTest::newRow("short reply padded") << Regs{0x4142} << 3 << QString("AB") + QString(4, nul);
+    QTest::newRow("longer cut") << Regs{0x4142, 0x4344} << 1 << "AB";
+}
+
+void TestRegCodec::rawText()
+{
+    QFETCH(Regs, regs);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(registersToRawText(regs, count), text);
 }
 
 QTEST_GUILESS_MAIN(TestRegCodec)

@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -40,24 +39,6 @@ const int kNodeIds = 255;
 const char kKeyAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const int kKeyAlphabetSize = 36;
 
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
-
-// The whole field as stored: every byte one Latin-1 character, zero bytes
-// included, so that a key read back and written again stays the same.
-QString registersToRawText(const QVector<quint16> &values)
-{
-    QString text;
-    text.reserve(values.size() * 2);
-    for (quint16 v : values) {
-        text.append(QChar(ushort(v >> 8)));
-        text.append(QChar(ushort(v & 0xff)));
-    }
-    return text;
-}
-
 // The decimal number of text when it lies within low to high.
 bool parseInRange(const QString &text, int low, int high, int *value)
 {
@@ -73,23 +54,6 @@ QModbusDataUnit oneRegister(int address, int value)
 {
     return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address,
                            QVector<quint16>{quint16(value)});
-}
-
-// Reply handling shared by the page's reads: an error, or a reply with fewer
-// registers than asked, is reported and changes nothing; otherwise show()
-// fills the controls and "OK!" follows.
-template <class Show>
-void handleRead(MainWindow *window, QObject *sender, int count, Show show)
-{
-    auto *reply = qobject_cast<QModbusReply *>(sender);
-    if (!reply)
-        return;
-    QVector<quint16> values;
-    if (window->takeReadValues(reply, count, &values)) {
-        show(values);
-        window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
-    }
-    reply->deleteLater();
 }
 
 // Rows for IDs 1 to 255; ID 16m + b + 1 is a destination when bit b of
@@ -181,14 +145,14 @@ void MainWindow::on_netBitMapRead_clicked()
 
 void MainWindow::netIdReadReady()
 {
-    handleRead(this, sender(), 1, [this](const QVector<quint16> &v) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->srcIDLineEdit->setText(QString::number(v[0]));
     });
 }
 
 void MainWindow::aesEnableReadReady()
 {
-    handleRead(this, sender(), 1, [this](const QVector<quint16> &v) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         // The switch shows what the device holds; only the operator's own
         // change of it draws a new key.
         const QSignalBlocker quiet(ui->aesComboBox);
@@ -196,30 +160,32 @@ void MainWindow::aesEnableReadReady()
     });
 }
 
+// The key and the serial number show the whole field as stored, zero bytes
+// included, so that a value read back and written again stays the same.
 void MainWindow::aesKeyReadReady()
 {
-    handleRead(this, sender(), kAesKeyCount, [this](const QVector<quint16> &v) {
+    handleRead(sender(), kAesKeyCount, [this](const QVector<quint16> &v) {
         ui->aesLineEdit->setText(registersToRawText(v));
     });
 }
 
 void MainWindow::netTimeoutReadReady()
 {
-    handleRead(this, sender(), 1, [this](const QVector<quint16> &v) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->ResTOutlineEdit->setText(QString::number(v[0]));
     });
 }
 
 void MainWindow::kdTimeOutReadReady()
 {
-    handleRead(this, sender(), 1, [this](const QVector<quint16> &v) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->KDTimeOutlineEdit->setText(QString::number(v[0]));
     });
 }
 
 void MainWindow::SNReadReady()
 {
-    handleRead(this, sender(), kSerialNumberCount, [this](const QVector<quint16> &v) {
+    handleRead(sender(), kSerialNumberCount, [this](const QVector<quint16> &v) {
         ui->SNLineEdit->setText(registersToRawText(v));
     });
 }
@@ -229,13 +195,13 @@ void MainWindow::bitMapReadReady()
     // A short reply would read as cleared destinations, which the next
     // Write would then clear on the device. After a failed read the table
     // is no longer known to be the device's.
-    if (qobject_cast<QModbusReply *>(sender()))
-        netBitMapKnown = false;
-    handleRead(this, sender(), kBitMapCount, [this](const QVector<quint16> &v) {
+    const ReadOutcome read = handleRead(sender(), kBitMapCount, [this](const QVector<quint16> &v) {
         ui->BitMapTextEdit->clear();
         netModel->setList(bitMapToRows(v));
         netBitMapKnown = true;
     });
+    if (read == ReadOutcome::Failed)
+        netBitMapKnown = false;
 }
 
 // --- the AES switch draws a key for the operator ---

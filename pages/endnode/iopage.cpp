@@ -21,8 +21,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
-
 const int kCurrentInputBase = 1000;
 const int kVoltageInputBase = 1016;
 const int kPwmInputBase = 1032;
@@ -129,16 +127,12 @@ void MainWindow::readIoChannel(QLineEdit *edit, int start, quint16 count, ReplyS
 
 void MainWindow::showIoValues(QLineEdit *first, QLineEdit *second, bool current)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, second ? 2 : 1, &v)) {
+    const auto show = [first, second, current](const QVector<quint16> &v) {
         first->setText(current ? currentText(v[0]) : QString::number(v[0]));
         if (second)
             second->setText(QString::number(v[1]));
-    }
-    reply->deleteLater();
+    };
+    handleRead(sender(), second ? 2 : 1, show, ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_currentInputPushButton_clicked()

@@ -64,20 +64,14 @@ void MainWindow::on_loraGetButton_clicked()
 
 void MainWindow::loraReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kLoraCount, &v)) {
+    handleRead(sender(), kLoraCount, [this](const QVector<quint16> &v) {
         ui->FrequencyComboBox->setCurrentText(QString::number(v[0] / 10.0, 'g', 4));
         ui->RFPowerComboBox->setCurrentText(QString::number(v[1]));
         ui->SFComboBox->setCurrentIndex(v[2] < ui->SFComboBox->count() ? v[2] : -1);
         ui->BandwidthComboBox->setCurrentIndex(v[3] < ui->BandwidthComboBox->count() ? v[3] : -1);
         const int codeRate = int(v[4]) - 1;
         ui->CodeRateComboBox->setCurrentIndex(codeRate < ui->CodeRateComboBox->count() ? codeRate : -1);
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_loraSetButton_clicked()

@@ -39,16 +39,10 @@ const KeyField kAppKey{248, 8, &Ui::MainWindow::otaaAppKeyLine, "App_key"};
 
 void showKeyReply(MainWindow *window, QObject *sender, const KeyField &field)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender);
-    if (!reply)
-        return;
     // A short reply would show fewer bytes than the field holds.
-    QVector<quint16> values;
-    if (window->takeReadValues(reply, field.count, &values)) {
+    window->handleRead(sender, field.count, [window, &field](const QVector<quint16> &values) {
         (window->ui->*field.edit)->setText(registersToHex(values.mid(0, field.count)));
-        window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // Writes exactly the field's registers. Text that is not the field's bytes

@@ -21,7 +21,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
 const int kPidStart = 150;
 const int kPidCount = 7;
 
@@ -54,13 +53,7 @@ void MainWindow::on_pidButtonRead_clicked()
 
 void MainWindow::PIDReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    // A failed read leaves no value of register 150 to write back.
-    pidControlRead = -1;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kPidCount, &v)) {
+    const auto show = [this](const QVector<quint16> &v) {
         pidControlRead = v[0];
         QComboBox *control = ui->pidControlComboBox;
         control->setCurrentIndex(v[0] < control->count() ? v[0] : -1);
@@ -70,8 +63,10 @@ void MainWindow::PIDReadReady()
         ui->pidKpLineEdit->setText(QString::number(v[4]));
         ui->pidTiLineEdit->setText(QString::number(v[5]));
         ui->pidTdLineEdit->setText(QString::number(v[6]));
-    }
-    reply->deleteLater();
+    };
+    // A failed read leaves no value of register 150 to write back.
+    if (handleRead(sender(), kPidCount, show, ReadSuccess::ShowNothing) == ReadOutcome::Failed)
+        pidControlRead = -1;
 }
 
 void MainWindow::on_pidButtonWrite_clicked()

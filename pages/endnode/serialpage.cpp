@@ -5,7 +5,6 @@
 #include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -16,11 +15,6 @@ namespace {
 const int kSerialStart = 0;
 const int kSerialCount = 5;
 const int kAddressRegister = 4;
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
 
 // Widest values of the fields filled here.
 const FieldWidths::Declare kFieldWidths("MainWindow", {
@@ -36,13 +30,7 @@ void MainWindow::on_serialBtnRead_clicked()
 
 void MainWindow::serialReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    // The address is asked again unless this read gives it.
-    serialDeviceAddress = -1;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kSerialCount, &v)) {
+    const auto show = [this](const QVector<quint16> &v, const QModbusReply *reply) {
         ui->s_baudCombo->setCurrentIndex(v[0] < ui->s_baudCombo->count() ? v[0] : -1);
         ui->s_dataBitsCombo->setCurrentText(QString::number(v[1]));
         ui->s_stopBitsCombo->setCurrentText(QString::number(v[2]));
@@ -50,9 +38,10 @@ void MainWindow::serialReadReady()
         ui->portEdit_2->setText(QString::number(v[4]));
         serialDeviceAddress = v[4];
         serialAddressUnit = reply->serverAddress();
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    };
+    // The address is asked again unless this read gives it.
+    if (handleRead(sender(), kSerialCount, show) == ReadOutcome::Failed)
+        serialDeviceAddress = -1;
 }
 
 void MainWindow::on_serialBtn_clicked()
@@ -106,19 +95,15 @@ void MainWindow::on_serialBtn_clicked()
     readRegister(kAddressRegister, &MainWindow::serialAddressReadReady);
 }
 
+// The Write held back for the address goes out with it; a failed read
+// drops it.
 void MainWindow::serialAddressReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    const QVector<quint16> pending = serialPendingWrite;
-    const int pendingUnit = serialPendingUnit;
-    serialPendingWrite.clear();
-    serialPendingUnit = -1;
-
-    serialDeviceAddress = -1;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    const auto send = [this](const QVector<quint16> &v, const QModbusReply *reply) {
+        const QVector<quint16> pending = serialPendingWrite;
+        const int pendingUnit = serialPendingUnit;
+        serialPendingWrite.clear();
+        serialPendingUnit = -1;
         serialDeviceAddress = v[0];
         serialAddressUnit = reply->serverAddress();
         // Sent only to the unit that answered, and only while the write
@@ -129,6 +114,10 @@ void MainWindow::serialAddressReadReady()
             values.append(v[0]);
             writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
         }
+    };
+    if (handleRead(sender(), 1, send, ReadSuccess::ShowNothing) == ReadOutcome::Failed) {
+        serialPendingWrite.clear();
+        serialPendingUnit = -1;
+        serialDeviceAddress = -1;
     }
-    reply->deleteLater();
 }

@@ -9,7 +9,6 @@
 #include "busycontrols.h"
 #include "multistep.h"
 
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -29,11 +28,6 @@ int comboIndexOf(const QComboBox *combo, quint16 value)
 QModbusDataUnit holding(int start, const QVector<quint16> &values)
 {
     return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
-}
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
 
 // Widest values of the fields filled here. The URL and the DTLS PSK (64 characters each) are
@@ -65,16 +59,10 @@ void MainWindow::on_coapReload_clicked()
 
 void MainWindow::coapReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kUrlRegisters + 1, &v)) {
+    handleRead(sender(), kUrlRegisters + 1, [this](const QVector<quint16> &v) {
         ui->coapURL->setText(textAt(v, 0, kUrlRegisters));
         ui->coapMethod->setCurrentIndex(comboIndexOf(ui->coapMethod, v.at(kUrlRegisters)));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_coapApply_clicked()
@@ -123,30 +111,18 @@ void MainWindow::on_dtlsReload_clicked()
 
 void MainWindow::coapReadOneReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kUrlGetRegisters + 1, &v)) {
+    handleRead(sender(), kUrlGetRegisters + 1, [this](const QVector<quint16> &v) {
         ui->dtlsURLGetLineEdit->setText(textAt(v, 0, kUrlGetRegisters));
         ui->dtlsCombox->setCurrentIndex(comboIndexOf(ui->dtlsCombox, v.at(kUrlGetRegisters)));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::coapReadTwoReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kUserRegisters + kPskRegisters, &v)) {
+    handleRead(sender(), kUserRegisters + kPskRegisters, [this](const QVector<quint16> &v) {
         ui->dtlsUSerIDLineEdit->setText(textAt(v, 0, kUserRegisters));
         ui->dtlsPSKLineEdit->setText(textAt(v, kUserRegisters, kPskRegisters));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // Every field is checked before anything is sent; the identity block goes
@@ -194,14 +170,8 @@ void MainWindow::on_dtlsChekPushButton_clicked()
 
 void MainWindow::coapDtlsChkReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kPayloadRegisters + 1, &v)) {
+    handleRead(sender(), kPayloadRegisters + 1, [this](const QVector<quint16> &v) {
         ui->URLGetLineEdit->setText(QString::number(v.at(0)));
         ui->payloadLineEdit->setText(textAt(v, 1, kPayloadRegisters));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }

@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QStatusBar>
@@ -23,11 +22,6 @@ const int kPlainSettingsCount = 6;  // the same without the password
 const int kPasswordRegisters = 8;
 const int kStatusStart = 6014;
 const int kStatusCount = 3;
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, QStringLiteral("Error"), text);
-}
 
 // Sets a combo box to a stored index; one it does not hold leaves it empty.
 void showIndex(QComboBox *box, quint16 index)
@@ -73,11 +67,7 @@ void MainWindow::on_dlmsReload_clicked()
 
 void MainWindow::dlmsReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kSettingsCount, &v)) {
+    handleRead(sender(), kSettingsCount, [this](const QVector<quint16> &v) {
         ui->dlmsSrvAddr->setText(QString::number(v[0]));
         ui->dlmsCliAddr->setText(QString::number(v[1]));
         showIndex(ui->dlmsLogName, v[2]);
@@ -85,9 +75,7 @@ void MainWindow::dlmsReadReady()
         showIndex(ui->dlmsAuth, v[3]);
         ui->dlmsReadout->setText(QString::number(registersToUInt32(v[4], v[5])));
         ui->dlmsPwd->setText(registersToText(v.mid(kPlainSettingsCount, kPasswordRegisters)));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_dlmsAuth_currentIndexChanged(int index)
@@ -158,16 +146,10 @@ void MainWindow::on_dlmsChk_clicked()
 
 void MainWindow::dlmsChkReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kStatusCount, &v)) {
+    handleRead(sender(), kStatusCount, [this](const QVector<quint16> &v) {
         // 0: the gateway has not seen the meter yet.
         const quint32 seen = registersToUInt32(v[0], v[1]);
         ui->dlmsLstSeen->setText(formatDeviceTime(seen));
         ui->dlmsSts->setText(v[2] ? QStringLiteral("connected") : QStringLiteral("disconnected"));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }

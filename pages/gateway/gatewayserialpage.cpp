@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QDebug>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -19,11 +18,6 @@ namespace {
 
 const int kSerialStart = 0;
 const int kSerialCount = 4;
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
 
 // Index for a combo box; a value that names no item leaves it empty.
 int itemIndex(const QComboBox *box, quint16 value)
@@ -40,18 +34,12 @@ void MainWindow::on_serialBtnRead_2_clicked()
 
 void MainWindow::serialReadReady2()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kSerialCount, &v)) {
+    handleRead(sender(), kSerialCount, [this](const QVector<quint16> &v) {
         ui->s_baudCombo_2->setCurrentIndex(itemIndex(ui->s_baudCombo_2, v[0]));
         ui->s_dataBitsCombo_2->setCurrentText(QString::number(v[1]));
         ui->s_stopBitsCombo_2->setCurrentText(QString::number(v[2]));
         ui->s_parityCombo_2->setCurrentIndex(itemIndex(ui->s_parityCombo_2, v[3]));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_serialBtn_2_clicked()

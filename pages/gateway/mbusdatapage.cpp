@@ -128,20 +128,14 @@ void MainWindow::on_mbusPrimaryRead_clicked()
 
 void MainWindow::mbusReadDeviceReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> h;
-    if (takeReadValues(reply, kHeaderCount, &h)) {
+    handleRead(sender(), kHeaderCount, [this](const QVector<quint16> &h, const QModbusReply *reply) {
         const int meter = meterAt(reply->result().startAddress());
         if (meter > 0) {
             if (mbusMeterHeaders.size() <= meter)
                 mbusMeterHeaders.resize(meter + 1);
             mbusMeterHeaders[meter] = headerFields(h);
         }
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // Each row starts with the header of the meter the reply belongs to, found
@@ -149,11 +143,7 @@ void MainWindow::mbusReadDeviceReadReady()
 // could not be read.
 void MainWindow::mbusReadValueReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kValueBlockCount, &v)) {
+    handleRead(sender(), kValueBlockCount, [this](const QVector<quint16> &v, const QModbusReply *reply) {
         const QVector<QString> header = mbusMeterHeaders.value(meterAt(reply->result().startAddress()));
         for (int r = 0; r < kRecordsPerBlock; ++r) {
             const quint16 *rec = v.constData() + r * kRecordSize;
@@ -175,9 +165,7 @@ void MainWindow::mbusReadValueReadReady()
             mbusDataModel->appendRow(row);
             mbusItems << row;
         }
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // The model deletes the rows' cells; the list only forgets them.

@@ -121,13 +121,8 @@ void MainWindow::on_pushButton_7_clicked()
 
 void MainWindow::mbusCheckResultReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->mbusCmdType->setText(QString::number(v[0] >> 8, 16).toUpper());
         ui->mbusCmdRet->setText(QString::number(v[0] & 0xFF, 16).toUpper());
-    }
-    reply->deleteLater();
+    }, ReadSuccess::ShowNothing);
 }

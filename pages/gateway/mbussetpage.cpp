@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -31,11 +30,6 @@ const int kSecondaryCount = 4;
 const int kReadoutOffset = 5;
 const int kTimestampOffset = 9;
 const int kStepWaitMs = 3000;
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
 
 QModbusDataUnit holding(int start, const QVector<quint16> &values)
 {
@@ -169,19 +163,15 @@ void MainWindow::on_mbusPrimaryRead_12_clicked()
 
 void MainWindow::mbusPrimaryReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    // After a failed read the combo's mode is no slot's mode on the device.
-    mbusModeReadAt = -1;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    const auto show = [this](const QVector<quint16> &v, const QModbusReply *reply) {
         ui->mbusPrimaryAddressEdit_11->setText(QString::number(v[0] >> 8));
         const int mode = v[0] & 0xFF;
         ui->mbusDeviceMode_11->setCurrentIndex(mode < ui->mbusDeviceMode_11->count() ? mode : -1);
         mbusModeReadAt = reply->result().startAddress();
-    }
-    reply->deleteLater();
+    };
+    // After a failed read the combo's mode is no slot's mode on the device.
+    if (handleRead(sender(), 1, show, ReadSuccess::ShowNothing) == ReadOutcome::Failed)
+        mbusModeReadAt = -1;
 }
 
 void MainWindow::on_mbusPrimaryWrite_11_clicked()
@@ -205,15 +195,9 @@ void MainWindow::on_mbusSecondaryRead_clicked()
 
 void MainWindow::mbusSecReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kSecondaryCount, &v)) {
+    handleRead(sender(), kSecondaryCount, [this](const QVector<quint16> &v) {
         ui->mbusSecondaryEdit->setText(registersToHex(v.mid(0, kSecondaryCount)));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // The secondary address is written whole: fewer bytes would leave the
@@ -239,15 +223,9 @@ void MainWindow::on_mbusReadoutRead_clicked()
 
 void MainWindow::mbusReadoutReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 2, &v)) {
+    handleRead(sender(), 2, [this](const QVector<quint16> &v) {
         ui->mbusReadOutEdit->setText(QString::number(registersToUInt32(v[0], v[1])));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_mbusReadoutWrite_clicked()
@@ -271,15 +249,9 @@ void MainWindow::on_mbusTSRead_clicked()
 
 void MainWindow::mbusTimeStampReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 2, &v)) {
+    handleRead(sender(), 2, [this](const QVector<quint16> &v) {
         ui->mbusTimestampEdit->setText(formatDeviceTime(registersToUInt32(v[0], v[1])));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // Sets the gateway's clock for the slot to the PC's.

@@ -68,15 +68,9 @@ void MainWindow::on_portRead_clicked()
 // Ports run to 65535, so the register is shown unsigned.
 void MainWindow::portReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->portLineEdit->setText(QString::number(v[0]));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // A port is a whole number from 0 to 65535.
@@ -152,15 +146,9 @@ void MainWindow::on_intervalRead_clicked()
 
 void MainWindow::intervalReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, kIntervalCount, &v)) {
+    handleRead(sender(), kIntervalCount, [this](const QVector<quint16> &v) {
         ui->intervalLineEdit->setText(QString::number(registersToUInt32(v[0], v[1])));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_idWrite_2_clicked()

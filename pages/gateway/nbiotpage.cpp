@@ -144,16 +144,10 @@ void MainWindow::on_nbStatusWrite_clicked()
 
 void MainWindow::comboReadReady(QComboBox *box)
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [box](const QVector<quint16> &v) {
         if (box)
             box->setCurrentIndex(v[0] < box->count() ? int(v[0]) : -1);
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 bool MainWindow::writeComboIndex(QComboBox *box, int address, const QString &missing)

@@ -25,7 +25,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
 const int kBlockEntries = 2;
 const int kBlockRegisters = ObisCodec::kEntryRegisters * kBlockEntries;
 const int kBlockCount = ObisCodec::kEntryCount / kBlockEntries;
@@ -157,7 +156,7 @@ void MainWindow::on_obisAdd_clicked()
     QVector<quint16> registers;
     QString code;
     if (!ObisCodec::parseCode(ui->obisCode->text(), &registers, &code)) {
-        EntryTable::showError(QString::fromLatin1(kCodeFormat));
+        showError(QString::fromLatin1(kCodeFormat));
         return;
     }
 
@@ -177,7 +176,7 @@ void MainWindow::on_obisAdd_clicked()
         }
     }
     if (row < 0) {
-        EntryTable::showError(QStringLiteral("The OBIS list is full (20 codes), please delete a code first."));
+        showError(QStringLiteral("The OBIS list is full (20 codes), please delete a code first."));
         return;
     }
 

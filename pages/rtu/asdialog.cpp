@@ -101,20 +101,16 @@ void asDialog::on_checkMapPushButton_clicked()
         w->readRegisters(kSettingsStart, kSettingsCount, this, &asDialog::mapEnableSlot);
 }
 
+// The dialog shows its "OK!" itself, translated as its own text.
 void asDialog::mapEnableSlot()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    MainWindow *w = mainWindow();
-    if (!reply || !w)
-        return;
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, kSettingsCount, &v)) {
-        ui->mapEnableRadioButton->setChecked(v.at(0) != 0);
-        ui->mapLoopLineEdit->setText(QString::number(v.at(1)));
-        ui->mapIntervalLineEdit->setText(QString::number(v.at(2)));
-        w->ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    if (MainWindow *w = mainWindow())
+        w->handleRead(sender(), kSettingsCount, [this, w](const QVector<quint16> &v) {
+            ui->mapEnableRadioButton->setChecked(v.at(0) != 0);
+            ui->mapLoopLineEdit->setText(QString::number(v.at(1)));
+            ui->mapIntervalLineEdit->setText(QString::number(v.at(2)));
+            w->ui->statusBar->showMessage(tr("OK!"));
+        }, MainWindow::ReadSuccess::ShowNothing);
 }
 
 void asDialog::on_applyMapPushButton_clicked()
@@ -149,21 +145,23 @@ void asDialog::on_asCheckPushButton_clicked()
 
 void asDialog::mapSetSlot()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
     MainWindow *w = mainWindow();
-    if (!reply || !w)
+    if (!w)
         return;
-    // A failed or short read leaves the table as it was, no longer known
-    // to be the device's.
-    m_mapReadSession.reset();
-    QVector<quint16> v;
-    if (w->takeReadValues(reply, 2 * mapModel::kRows, &v)) {
+    // The table is the device's only when read for the Check of the session
+    // under way.
+    const auto show = [this, w](const QVector<quint16> &v) {
+        m_mapReadSession.reset();
         scanModel->setList(mapModel::decodeRows(v));
         if (w->session.isCurrent(m_checkSession))
             m_mapReadSession = m_checkSession;
         w->ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    };
+    // A failed or short read leaves the table as it was, no longer known
+    // to be the device's.
+    if (w->handleRead(sender(), 2 * mapModel::kRows, show, MainWindow::ReadSuccess::ShowNothing)
+        == MainWindow::ReadOutcome::Failed)
+        m_mapReadSession.reset();
 }
 
 // Both halves are written at full width, 1800 ms apart with the program

@@ -1,5 +1,7 @@
 #include "entrytable.h"
 
+#include "registers.h"
+
 #include <QMessageBox>
 
 namespace EntryTable {
@@ -7,11 +9,6 @@ namespace EntryTable {
 void showBox(const QString &title, const QString &text)
 {
     QMessageBox::information(nullptr, title, text);
-}
-
-void showError(const QString &text)
-{
-    showBox(QStringLiteral("Error"), text);
 }
 
 bool stillAsShown(bool shownInUse, bool unchanged, const QString &message)

@@ -12,8 +12,6 @@ namespace EntryTable {
 
 // Information box with no parent and one OK button; waits until it closes.
 void showBox(const QString &title, const QString &text);
-// The same box titled "Error".
-void showError(const QString &text);
 
 // Bit of the read block that holds entry number entry, for a table read in
 // blocks of perBlock entries.

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -24,7 +23,6 @@
 
 namespace {
 
-const int kErrorTimeout = 5000;
 const int kScheduleRegister = 800;   // 800 high word, 801 low word
 const int kIntervalRegister = 802;
 const int kCountdownRegister = 803;
@@ -34,11 +32,6 @@ const int kTimeZoneRegister = 807;
 const int kTimeOutRegister = 808;
 const int kModeReadDelayMs = 20;
 const int kTimeOutMaxSeconds = 65;   // the register holds milliseconds
-
-void showError(const QString &text)
-{
-    QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
-}
 
 // A whole number a register holds unsigned; false for anything else.
 bool unsignedRegister(const QString &text, quint16 *value)
@@ -147,16 +140,10 @@ void MainWindow::on_sensorTimeCheckPushButton_clicked()
 
 void MainWindow::sensorTimeReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 2, &v)) {
+    handleRead(sender(), 2, [this](const QVector<quint16> &v) {
         showHourMaskLow(v[1]);
         showHourMaskHigh(v[0]);
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorTimeSetPushButton_clicked()
@@ -179,13 +166,9 @@ void MainWindow::on_sensorIntervalCheckPushButton_clicked()
 // Shows nothing on success.
 void MainWindow::sensorIntervalReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v))
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->sensorIntervalLineEdit->setText(QString::number(v[0]));
-    reply->deleteLater();
+    }, ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_sensorIntervalSetPushButton_clicked()
@@ -220,15 +203,9 @@ void MainWindow::on_sensorCountdownCheckButton_clicked()
 
 void MainWindow::sensorCountDownReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->sensorCountDownLineEdit->setText(QString::number(v[0]));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorIntervalSetPushButton_2_clicked()
@@ -252,15 +229,9 @@ void MainWindow::readSensorMode()
 
 void MainWindow::sensorFormatReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         showSensorMode(v[0] != 0);
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 // The two buttons sit in different parents, so the form does not keep
@@ -298,15 +269,9 @@ void MainWindow::on_sensorTSChkButton_clicked()
 
 void MainWindow::sensorTimeStampReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 2, &v)) {
+    handleRead(sender(), 2, [this](const QVector<quint16> &v) {
         ui->sensorTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorTSSetBtn_clicked()
@@ -327,15 +292,9 @@ void MainWindow::on_sensorTZChkButton_clicked()
 
 void MainWindow::sensorTimeZoneReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->sensorTZLineEdit->setText(timeZoneText(registerToSigned(v[0])));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorTZSetBtn_clicked()
@@ -361,15 +320,9 @@ void MainWindow::on_sensorTimeOutReadPushButton_clicked()
 
 void MainWindow::snesorTimeOutReadyRead()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    QVector<quint16> v;
-    if (takeReadValues(reply, 1, &v)) {
+    handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->sensorTimeOutLineEdit->setText(QString::number(v[0] / 1000));
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorTimeOutWritePushButton_clicked()

@@ -71,7 +71,7 @@ void ruleChainEdit::on_ruleChainEditPushButton_clicked()
     const QString tag = ui->ruleChainRuleNameEdit->text();
     const QString problem = RuleCodec::tagProblem(tag, RuleCodec::tagTooLongMessage());
     if (!problem.isEmpty()) {
-        EntryTable::showError(problem);
+        showError(problem);
         return;
     }
 
@@ -84,7 +84,7 @@ void ruleChainEdit::on_ruleChainEditPushButton_clicked()
     // overwrite what the device holds there.
     RuleChainRow &r = w->ruleChainRows[row];
     if (!RuleCodec::sameRule(r, opened)) {
-        EntryTable::showError(
+        showError(
             QStringLiteral("The rule entry has changed, please check it and try again."));
         close();
         return;

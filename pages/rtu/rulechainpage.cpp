@@ -25,7 +25,6 @@
 namespace {
 
 using EntryTable::showBox;
-using EntryTable::showError;
 
 // Delete needs a row shown in use; Edit also opens on a row shown without
 // a tag, as long as it is unchanged.

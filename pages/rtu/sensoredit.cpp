@@ -8,7 +8,6 @@
 
 #include <QIntValidator>
 
-using EntryTable::showError;
 
 namespace {
 

@@ -37,7 +37,6 @@ const int kValueRegister = 700;
 const int kValueCount = 50;
 
 using EntryTable::showBox;
-using EntryTable::showError;
 
 // Edit and Delete act only on an entry that is still the one the table
 // showed the operator; otherwise they say so.
@@ -280,19 +279,13 @@ void MainWindow::on_sensorCheckPushButton_clicked()
 
 void MainWindow::sensorCheckReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
     // Missing values would show as 0.
-    QVector<quint16> values;
-    if (takeReadValues(reply, kValueCount, &values)) {
+    handleRead(sender(), kValueCount, [this](const QVector<quint16> &values) {
         for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
             sensorRows[k].value = QString::number(values.at(k));
         sensorModel->setList(sensorRows);
         showNamedRows(ui->sensorTableView, sensorRows, sensorRows.size());
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::sensMensu(const QPoint &pos)
