@@ -1,5 +1,5 @@
 // The register encodings of regcodec that need no device: 32-bit words and
-// time stamps, and key text in hex both ways.
+// time stamps, key text in hex both ways, and raw register text.
 
 #include "regcodec.h"
 
