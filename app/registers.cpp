@@ -93,6 +93,7 @@ void MainWindow::reportFailure(const QString &text, int timeout)
 
 void MainWindow::sessionChanged()
 {
+    loggedIn = session.loggedIn();
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
         c->sessionChanged();
 }

@@ -103,9 +103,10 @@ void MainWindow::on_mbusPrimaryRead_clicked()
     });
     for (int meter : qAsConst(meters)) {
         const int start = meterStart(meter);
-        if (mbusMeterHeaders.size() <= meter)
-            mbusMeterHeaders.resize(meter + 1);
-        mbusMeterHeaders[meter].clear();
+        QVector<QVector<QString>> &headers = mbusMeterHeaders.edit();
+        if (headers.size() <= meter)
+            headers.resize(meter + 1);
+        headers[meter].clear();
 
         command.step(tr("Meter %1 header").arg(meter), [&] {
             readRegisters(start, kHeaderCount, &MainWindow::mbusReadDeviceReadReady);
@@ -135,9 +136,10 @@ void MainWindow::mbusReadDeviceReadReady()
     if (takeReadValues(reply, kHeaderCount, &h)) {
         const int meter = meterAt(reply->result().startAddress());
         if (meter > 0) {
-            if (mbusMeterHeaders.size() <= meter)
-                mbusMeterHeaders.resize(meter + 1);
-            mbusMeterHeaders[meter] = headerFields(h);
+            QVector<QVector<QString>> &headers = mbusMeterHeaders.edit();
+            if (headers.size() <= meter)
+                headers.resize(meter + 1);
+            headers[meter] = headerFields(h);
         }
         ui->statusBar->showMessage(tr("OK!"));
     }
@@ -154,7 +156,7 @@ void MainWindow::mbusReadValueReadReady()
         return;
     QVector<quint16> v;
     if (takeReadValues(reply, kValueBlockCount, &v)) {
-        const QVector<QString> header = mbusMeterHeaders.value(meterAt(reply->result().startAddress()));
+        const QVector<QString> header = mbusMeterHeaders->value(meterAt(reply->result().startAddress()));
         for (int r = 0; r < kRecordsPerBlock; ++r) {
             const quint16 *rec = v.constData() + r * kRecordSize;
             if (rec[0] == kEmptyRecord)

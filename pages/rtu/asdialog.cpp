@@ -58,6 +58,7 @@ asDialog::asDialog(QWidget *parent)
     : QDialog(parent)
     , scanModel(new mapModel(this))
     , ui(new Ui::asDialog)
+    , m_mapRead(mainWindow() ? &mainWindow()->session : nullptr)
 {
     ui->setupUi(this);
     initMapTable();
@@ -76,8 +77,7 @@ MainWindow *asDialog::mainWindow() const
 
 bool asDialog::mapRead() const
 {
-    const MainWindow *w = mainWindow();
-    return w && m_mapReadSession && w->session.isCurrent(*m_mapReadSession);
+    return m_mapRead;
 }
 
 void asDialog::initMapTable()
@@ -155,12 +155,12 @@ void asDialog::mapSetSlot()
         return;
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
-    m_mapReadSession.reset();
+    m_mapRead = false;
     QVector<quint16> v;
     if (w->takeReadValues(reply, 2 * mapModel::kRows, &v)) {
         scanModel->setList(mapModel::decodeRows(v));
         if (w->session.isCurrent(m_checkSession))
-            m_mapReadSession = m_checkSession;
+            m_mapRead = true;
         w->ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();
