@@ -315,8 +315,9 @@ void MainWindow::resetConnectionState()
     ui->portEdit_3->clear();
     repaint();
 
-    // What was read in the session lapses with it; so does loggedIn.
+    // What was read in the session lapses with it.
     session.end();
+    loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
 }

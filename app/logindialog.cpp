@@ -144,7 +144,8 @@ void logindialog::finishLogin(QModbusReply *reply)
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
         // A second answer of the same login (Login pressed twice) goes on
-        // with the session the first one began; loggedIn follows it.
+        // with the session the first one began (MainWindow::sessionChanged
+        // sets loggedIn).
         if (w)
             w->session.loginSucceeded(reply->serverAddress());
         close();
@@ -153,7 +154,7 @@ void logindialog::finishLogin(QModbusReply *reply)
 
     // Login pressed again after the device took the first one: a failed
     // answer to the repeat leaves the link with the login it has.
-    if (w && w->loggedIn)
+    if (w && w->session.loggedIn())
         return;
 
     if (w && w->modbusDevice)

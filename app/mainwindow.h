@@ -97,7 +97,7 @@ public:
     Ui::MainWindow *ui = nullptr;
     QModbusClient *modbusDevice = nullptr;
     QSerialPort *serialPort = nullptr;
-    bool loggedIn = false;   // session.loggedIn(), kept by sessionChanged
+    bool loggedIn = false;   // set by sessionChanged when a login session begins
     bool loginAborted = false;
     bool sensorEditDone = false;
     QList<ObisRow> obisRows;
@@ -216,7 +216,8 @@ public:
     // open dialog belongs to. The window follows the client's link and the
     // logins into it; the values kept from the device are marks of it.
     Session session;
-    // Sets loggedIn to the session's login and tells the commands under way.
+    // Sets loggedIn when a login begins a session and tells the commands
+    // under way.
     void sessionChanged();
     // Connects handler (a slot of context, or a functor run in its context)
     // to the reply's finished signal; a reply finished at send reaches it
