@@ -214,7 +214,9 @@ public:
     void reportFailure(const QString &text, int timeout = 0);
     // The operator's session (session.h): what a command, a read mark or an
     // open dialog belongs to. The window follows the client's link and the
-    // logins into it; the values kept from the device are marks of it.
+    // logins into it. What is kept from the device for a later write or a
+    // guard is a SessionMark of it, so nothing read from one device goes
+    // to the next; the controls keep what they show.
     Session session;
     // Sets loggedIn when a login begins a session and tells the commands
     // under way.
