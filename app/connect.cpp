@@ -45,26 +45,33 @@ QString familyOf(const QString &name)
 QList<int> gatedPages(const QString &family)
 {
     if (family == QLatin1String("KP310"))
-        return {3, 4, 7, 8, 9, 10};
+        return {MainWindow::kLoraWanPage, MainWindow::kIoPage, MainWindow::kRtuPage,
+                MainWindow::kRuleChainPage, MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
     if (family == QLatin1String("KP320"))
-        return {3, 4, 7};
+        return {MainWindow::kLoraWanPage, MainWindow::kIoPage, MainWindow::kRtuPage};
     if (family == QLatin1String("KD"))
-        return {3, 7, 8, 9, 10};
+        return {MainWindow::kLoraWanPage, MainWindow::kRtuPage, MainWindow::kRuleChainPage,
+                MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
     if (family == QLatin1String("KU"))
-        return {1, 2, 8, 9, 10};
+        return {MainWindow::kGroupNetPage, MainWindow::kLoraPage, MainWindow::kRuleChainPage,
+                MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
     return {};
 }
 
+// The RTU page stays disabled once a family has disabled it.
 QList<int> restoredPages(const QString &family)
 {
     if (family == QLatin1String("KP310"))
-        return {3, 4, 8, 9, 10};
+        return {MainWindow::kLoraWanPage, MainWindow::kIoPage, MainWindow::kRuleChainPage,
+                MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
     if (family == QLatin1String("KP320"))
-        return {3, 4};
+        return {MainWindow::kLoraWanPage, MainWindow::kIoPage};
     if (family == QLatin1String("KD"))
-        return {3, 8, 9, 10};
+        return {MainWindow::kLoraWanPage, MainWindow::kRuleChainPage, MainWindow::kChainMonitorPage,
+                MainWindow::kEventLogPage};
     if (family == QLatin1String("KU"))
-        return {1, 2, 4, 8, 9, 10};
+        return {MainWindow::kGroupNetPage, MainWindow::kLoraPage, MainWindow::kIoPage,
+                MainWindow::kRuleChainPage, MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
     return {};
 }
 
@@ -137,8 +144,7 @@ void MainWindow::on_connectButton_clicked()
             // A login reply still in flight must not leave the link open
             // behind a dialog that is gone (closed after the dialog, so the
             // aborted reply reaches no handler).
-            if (!loggedIn && modbusDevice
-                && modbusDevice->state() != QModbusDevice::UnconnectedState)
+            if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
                 modbusDevice->disconnectDevice();
             connectRunning = false;
             return;
@@ -158,8 +164,7 @@ void MainWindow::on_connectButton_clicked()
     readModelName();
     fillChannelCombos();
     // A disconnect inside the wait has already undone the connection.
-    if (loggedIn && session.isCurrent(login) && modbusDevice
-        && modbusDevice->state() == QModbusDevice::ConnectedState)
+    if (linkServes(login))
         configurePagesForModel();
 
     connectRunning = false;
@@ -229,8 +234,7 @@ void MainWindow::fillChannelCombos()
     }
 
     // Disconnected during the wait: the lists stay as the disconnect left them.
-    if (!loggedIn || !session.isCurrent(waitedIn) || !modbusDevice
-        || modbusDevice->state() != QModbusDevice::ConnectedState)
+    if (!linkServes(waitedIn))
         return;
 
     QComboBox *const lists[] = {ui->currentInputComboBox, ui->currentOutputComboBox,
@@ -305,34 +309,15 @@ void MainWindow::resetConnectionState()
     ui->portEdit_3->clear();
     repaint();
 
-    // Ending the session forgets what was read in it (forgetDeviceValues).
+    // What was read in the session lapses with it.
     session.end();
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
 }
 
-// What was read from the device just left belongs here: a value kept for a
-// later write (one that the operator cannot see) must not go to the next
-// device. It runs when a session ends (Session::ended). The controls keep
-// what they show, read or typed; a write that needs one of these values
-// refuses until it is read again. A failed read of such a value forgets it
-// as well, in its own reply handler. The marks of what was read (the
-// sensor, rule chain and OBIS blocks, the Group Net destinations, the map
-// dialogs' Check) hold their session and lapse with it by themselves.
-void MainWindow::forgetDeviceValues()
+bool MainWindow::linkServes(const SessionToken &login) const
 {
-    // Serial page: the device's own address, and a Write waiting for it.
-    serialDeviceAddress = -1;
-    serialAddressUnit = -1;
-    serialPendingWrite.clear();
-    serialPendingUnit = -1;
-    // PID group: register 150 (also the KD time-out) as read.
-    pidControlRead = -1;
-    // RTU page: whether a sensor block was read.
-    sensorConfigLoaded = false;
-    // MBus-Set page: the slot whose mode the mode combo shows.
-    mbusModeReadAt = -1;
-    // MBus-Data page: the meter headers.
-    mbusMeterHeaders.clear();
+    return loggedIn && session.isCurrent(login) && modbusDevice
+           && modbusDevice->state() == QModbusDevice::ConnectedState;
 }

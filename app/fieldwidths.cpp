@@ -110,23 +110,31 @@ int comboChrome(const QComboBox *combo)
     return combo->width() - field.width();
 }
 
-// The form's own width limits, kept at the first fit.
-QSize baseLimits(QWidget *w)
+struct WidthLimits
 {
-    const QVariant kept = w->property("fitBaseWidths");
-    if (kept.isValid())
-        return kept.toSize();
-    const QSize limits(w->minimumWidth(), w->maximumWidth());
-    w->setProperty("fitBaseWidths", limits);
+    int minimum;
+    int maximum;
+};
+
+// The form's own width limits, kept at the first fit.
+WidthLimits baseLimits(QWidget *w)
+{
+    const QVariant minimum = w->property("fitBaseMinimumWidth");
+    const QVariant maximum = w->property("fitBaseMaximumWidth");
+    if (minimum.isValid() && maximum.isValid())
+        return {minimum.toInt(), maximum.toInt()};
+    const WidthLimits limits{w->minimumWidth(), w->maximumWidth()};
+    w->setProperty("fitBaseMinimumWidth", limits.minimum);
+    w->setProperty("fitBaseMaximumWidth", limits.maximum);
     return limits;
 }
 
 // At least the form's width, at least the width needed.
 void fitTo(QWidget *w, int needed)
 {
-    const QSize base = baseLimits(w);
-    const int least = qMax(base.width(), needed);
-    const int most = qMax(base.height(), needed);
+    const WidthLimits base = baseLimits(w);
+    const int least = qMax(base.minimum, needed);
+    const int most = qMax(base.maximum, needed);
     if (w->minimumWidth() != least)
         w->setMinimumWidth(least);
     if (w->maximumWidth() != most)

@@ -130,19 +130,18 @@ void logindialog::finishLogin(QModbusReply *reply)
     MainWindow *w = mainWindow();
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
-        if (w) {
-            w->loggedIn = true;
-            // A second answer of the same login (Login pressed twice) goes
-            // on with the session the first one began.
+        // A second answer of the same login (Login pressed twice) goes on
+        // with the session the first one began (MainWindow::sessionChanged
+        // sets loggedIn).
+        if (w)
             w->session.loginSucceeded(reply->serverAddress());
-        }
         close();
         return;
     }
 
     // Login pressed again after the device took the first one: a failed
     // answer to the repeat leaves the link with the login it has.
-    if (w && w->loggedIn && w->session.loggedIn())
+    if (w && w->session.loggedIn())
         return;
 
     if (w && w->modbusDevice)

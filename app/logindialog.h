@@ -12,8 +12,8 @@ class logindialog;
 }
 
 // Sets up the serial link, opens it and writes the operator's credentials
-// to the device. The main window's loggedIn / loginAborted flags tell the
-// Connect command how the login ended.
+// to the device. A login the device takes goes to the main window's
+// session (which sets loggedIn); loginAborted tells that the dialog closed.
 class logindialog : public QDialog
 {
     Q_OBJECT

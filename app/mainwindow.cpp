@@ -79,13 +79,10 @@ MainWindow::MainWindow(QWidget *parent)
     setupMenuActions();
     createWriteModel();
 
-    // Values read in a session that ended are not the next device's.
-    connect(&session, &Session::ended, this, &MainWindow::forgetDeviceValues);
     connect(&session, &Session::changed, this, &MainWindow::sessionChanged);
 
     ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);
-    sensorConfigLoaded = false;
     sensorEditDone = false;
 
     // Listing the ports takes a while; the window shows first.
@@ -99,7 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->connectType->hide();
     ui->serverEdit->hide();
-    ui->tabWidget->setTabEnabled(6, false);
+    ui->tabWidget->setTabEnabled(kAdjustPage, false);
     ui->tabWidget->show();
     ui->tabWidget_2->hide();
 
@@ -314,13 +311,13 @@ void MainWindow::applyStyleSheet(const QString &resource)
 void MainWindow::defaultTheme()
 {
     applyStyleSheet(":stylesheet.qss");
-    ui->tabWidget->setTabEnabled(6, false);
+    ui->tabWidget->setTabEnabled(kAdjustPage, false);
     ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
 }
 
 void MainWindow::darkTheme()
 {
     applyStyleSheet(":stylesheetblack.qss");
-    ui->tabWidget->setTabEnabled(6, true);
+    ui->tabWidget->setTabEnabled(kAdjustPage, true);
     ui->tabWidget->setStyleSheet(MainWindow::kDisabledTabRule);
 }

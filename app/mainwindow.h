@@ -89,7 +89,8 @@ public:
     QMenu *sensorMenu = nullptr;
     QMenu *ruleChainMenu = nullptr;
     QMenu *netMenu = nullptr;
-    bool sensorConfigLoaded = false;
+    // A sensor block was read in this session.
+    SessionMark<bool> sensorConfigLoaded{&session};
     sensor_edit *sensorEditDialog = nullptr;
     ruleChainEdit *ruleChainEditDialog = nullptr;
     asDialog *autoScanDialog = nullptr;
@@ -97,7 +98,7 @@ public:
     Ui::MainWindow *ui = nullptr;
     QModbusClient *modbusDevice = nullptr;
     QSerialPort *serialPort = nullptr;
-    bool loggedIn = false;
+    bool loggedIn = false;   // set by sessionChanged when a login session begins
     bool loginAborted = false;
     bool sensorEditDone = false;
     QList<ObisRow> obisRows;
@@ -112,6 +113,20 @@ public:
     // The tab widget's own rule: a disabled page takes no room in the tab bar.
     static constexpr const char *kDisabledTabRule =
         "QTabBar::tab:disabled {width: 0; color: transparent;}";
+    // Pages of tabWidget (the end-node pages), by index.
+    enum NodePage {
+        kSerialPage,
+        kGroupNetPage,
+        kLoraPage,
+        kLoraWanPage,
+        kIoPage,
+        kRfPage,
+        kAdjustPage,
+        kRtuPage,
+        kRuleChainPage,
+        kChainMonitorPage,
+        kEventLogPage,
+    };
 
 public slots:
     // --- window ---
@@ -218,8 +233,12 @@ public:
     void reportFailure(const QString &text, int timeout = 0);
     // The operator's session (session.h): what a command, a read mark or an
     // open dialog belongs to. The window follows the client's link and the
-    // logins into it; a session that ends forgets the device's values.
+    // logins into it. What is kept from the device for a later write or a
+    // guard is a SessionMark of it, so nothing read from one device goes
+    // to the next; the controls keep what they show.
     Session session;
+    // Sets loggedIn when a login begins a session and tells the commands
+    // under way.
     void sessionChanged();
     // Connects handler (a slot of context, or a functor run in its context)
     // to the reply's finished signal; a reply finished at send reaches it
@@ -246,10 +265,12 @@ public:
     void fillChannelCombos();
     void configurePagesForModel();
     // Undoes what a connection set up (pages, address row, model name,
-    // flags, frequency list); the link itself is left alone.
+    // flags, frequency list) and ends the session; the link itself is left
+    // alone.
     void resetConnectionState();
-    // Forgets every value kept from the device (connect.cpp lists them).
-    void forgetDeviceValues();
+    // Whether the link is up and serves the login session `login` (taken
+    // when the login was seen).
+    bool linkServes(const SessionToken &login) const;
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
@@ -270,13 +291,13 @@ public slots:
     void on_loraSetButton_clicked();
 public:
     // The device's own Modbus address as the Serial page last read it, and
-    // the unit it came from; -1 until a read of this connection gives it.
-    int serialDeviceAddress = -1;
-    int serialAddressUnit = -1;
+    // the unit it came from; -1 until a read of this session gives it.
+    SessionMark<int> serialDeviceAddress{&session, -1};
+    SessionMark<int> serialAddressUnit{&session, -1};
     // A Write held back until the device has told its address: the first
     // four registers and the unit they go to.
-    QVector<quint16> serialPendingWrite;
-    int serialPendingUnit = -1;
+    SessionMark<QVector<quint16>> serialPendingWrite{&session};
+    SessionMark<int> serialPendingUnit{&session, -1};
 public slots:
 
     // --- RTU pages ---
@@ -436,7 +457,7 @@ public:
     // Shows an I/O read reply in its row (second: the duty-cycle edit of a
     // PWM row; current: microamps shown as mA).
     void showIoValues(QLineEdit *first, QLineEdit *second, bool current);
-    int pidControlRead = -1;   // register 150 as read from this device, -1 when not (or the read failed)
+    SessionMark<int> pidControlRead{&session, -1};   // register 150 as read in this session, -1 when not (or the read failed)
 
     // --- RTU schedule, clock and time-out ---
 public slots:
@@ -619,14 +640,14 @@ public slots:
 public:
     int mbusSlotBase() const;   // first register of the slot chosen in mbusRegister
     bool mbusPrimaryValue(quint16 *value, QString *problem) const;
-    int mbusModeReadAt = -1;    // slot whose mode (read from this device) the mode combo shows; -1: none
+    SessionMark<int> mbusModeReadAt{&session, -1};   // slot whose mode (read in this session) the mode combo shows; -1: none
     bool mbusReadoutValue(quint32 *value, QString *problem) const;
     static bool parseMbusAddress(const QString &text, int *address);   // 0 to 250
     void sendMbusScanFrame(const QByteArray &frame, const QString &doneText,
                            const QString &failText);
-    // Header fields of each meter's last read (index = meter number), empty
-    // while its read is under way or after it failed.
-    QVector<QVector<QString>> mbusMeterHeaders;
+    // Header fields of each meter's last read in this session (index =
+    // meter number), empty while its read is under way or after it failed.
+    SessionMark<QVector<QVector<QString>>> mbusMeterHeaders{&session};
 
     // --- DLMS and OBIS pages ---
 public slots:

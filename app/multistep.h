@@ -68,14 +68,10 @@ public:
     void fail(const QString &text);
 
     bool failed() const { return !m_failure.isEmpty(); }
-    QString firstFailure() const { return m_failure; }
 
     // Whether the session the command began in goes on (and the
     // application does not quit).
     bool bound() const;
-    // The session ended or changed, or the application quit, while the
-    // command ran: what it read may belong to a device that is gone.
-    bool linkLost() const { return !bound(); }
 
     // forget empties what the command shows of what it read. It runs once
     // the command is no longer bound (when the session changes), after every

@@ -98,6 +98,10 @@ void MainWindow::reportFailure(const QString &text, int timeout)
 
 void MainWindow::sessionChanged()
 {
+    // A login stays in loggedIn until Disconnect (resetConnectionState),
+    // also when the link drops by itself.
+    if (session.loggedIn())
+        loggedIn = true;
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
         c->sessionChanged();
 }

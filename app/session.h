@@ -10,9 +10,6 @@ class SessionToken
 public:
     SessionToken() = default;
 
-    // Whether the token was taken during a session (not in a gap).
-    bool inSession() const { return m_inSession; }
-
     friend bool operator==(const SessionToken &a, const SessionToken &b)
     {
         return a.m_id == b.m_id;
@@ -21,10 +18,9 @@ public:
 
 private:
     friend class Session;
-    SessionToken(quint64 id, bool inSession) : m_id(id), m_inSession(inSession) {}
+    explicit SessionToken(quint64 id) : m_id(id) {}
 
     quint64 m_id = 0;
-    bool m_inSession = false;
 };
 
 // The operator's session with one device, as the main window holds it. A
@@ -35,7 +31,8 @@ private:
 // While a side channel borrows the port (holdLink), the closed link does
 // not end the session: releaseLink decides by whether the link came back.
 // A command, a read mark or an open dialog takes current() when it begins
-// and asks isCurrent() before it acts; quitting ends every session.
+// and asks isCurrent() before it acts; while the application quits no
+// token is current.
 class Session : public QObject
 {
     Q_OBJECT
@@ -43,7 +40,7 @@ class Session : public QObject
 public:
     explicit Session(QObject *parent = nullptr) : QObject(parent) {}
 
-    SessionToken current() const { return SessionToken(m_id, m_active); }
+    SessionToken current() const { return SessionToken(m_id); }
     // token is the session under way (or the same gap), and the
     // application is not quitting.
     bool isCurrent(const SessionToken &token) const;
@@ -63,7 +60,6 @@ public:
     // back with releaseLink: the session goes on when linkUp, else it ends.
     void holdLink();
     void releaseLink(bool linkUp);
-    bool linkHeld() const { return m_held; }
 
 signals:
     // The current session changed: one ended, began, or both.
@@ -81,29 +77,52 @@ private:
 };
 
 // A value that holds only in the session it was set in (which blocks of a
-// table were read, whether a table is the device's); outside it, it reads
-// as T(). It takes the session under way when a reply handler sets it: on
-// the serial link that is the session the request was sent in, since the
-// client answers its requests in order, a session changes on an open link
-// only with a login answer, and what is asked after a login goes to the
-// login's unit.
+// table were read, an address the device told); outside it, it reads as
+// the lapsed value given at construction (T() unless told). It takes the
+// session under way when it is set: for a reply handler on the serial
+// link that is the session the request was sent in, since the client
+// answers its requests in order, a session changes on an open link only
+// with a login answer, and what is asked after a login goes to the login's
+// unit. A mark without a session always reads as lapsed.
 template <class T>
 class SessionMark
 {
 public:
-    explicit SessionMark(const Session *session) : m_session(session) {}
+    explicit SessionMark(const Session *session, const T &lapsed = T())
+        : m_session(session), m_lapsed(lapsed), m_value(lapsed)
+    {
+    }
 
     SessionMark &operator=(const T &value)
     {
         m_value = value;
-        m_token = m_session->current();
+        m_token = sessionNow();
         return *this;
     }
     SessionMark &operator|=(const T &bits) { return *this = T(*this) | bits; }
-    operator T() const { return m_session->isCurrent(m_token) ? m_value : T(); }
+    operator T() const { return value(); }
+    const T *operator->() const { return &value(); }
+
+    // The value to change in place; from then on it holds in the session
+    // under way (starting from the lapsed value when it had lapsed).
+    T &edit()
+    {
+        m_value = value();
+        m_token = sessionNow();
+        return m_value;
+    }
+    // Reads as lapsed from now on.
+    void clear() { *this = m_lapsed; }
 
 private:
+    const T &value() const
+    {
+        return m_session && m_session->isCurrent(m_token) ? m_value : m_lapsed;
+    }
+    SessionToken sessionNow() const { return m_session ? m_session->current() : SessionToken(); }
+
     const Session *m_session;
+    T m_lapsed;
     SessionToken m_token;
-    T m_value = T();
+    T m_value;
 };

@@ -103,9 +103,10 @@ void MainWindow::on_mbusPrimaryRead_clicked()
     });
     for (int meter : qAsConst(meters)) {
         const int start = meterStart(meter);
-        if (mbusMeterHeaders.size() <= meter)
-            mbusMeterHeaders.resize(meter + 1);
-        mbusMeterHeaders[meter].clear();
+        QVector<QVector<QString>> &headers = mbusMeterHeaders.edit();
+        if (headers.size() <= meter)
+            headers.resize(meter + 1);
+        headers[meter].clear();
 
         command.step(tr("Meter %1 header").arg(meter), [&] {
             readRegisters(start, kHeaderCount, &MainWindow::mbusReadDeviceReadReady);
@@ -131,9 +132,10 @@ void MainWindow::mbusReadDeviceReadReady()
     handleRead(sender(), kHeaderCount, [this](const QVector<quint16> &h, const QModbusReply *reply) {
         const int meter = meterAt(reply->result().startAddress());
         if (meter > 0) {
-            if (mbusMeterHeaders.size() <= meter)
-                mbusMeterHeaders.resize(meter + 1);
-            mbusMeterHeaders[meter] = headerFields(h);
+            QVector<QVector<QString>> &headers = mbusMeterHeaders.edit();
+            if (headers.size() <= meter)
+                headers.resize(meter + 1);
+            headers[meter] = headerFields(h);
         }
     });
 }
@@ -144,7 +146,7 @@ void MainWindow::mbusReadDeviceReadReady()
 void MainWindow::mbusReadValueReadReady()
 {
     handleRead(sender(), kValueBlockCount, [this](const QVector<quint16> &v, const QModbusReply *reply) {
-        const QVector<QString> header = mbusMeterHeaders.value(meterAt(reply->result().startAddress()));
+        const QVector<QString> header = mbusMeterHeaders->value(meterAt(reply->result().startAddress()));
         for (int r = 0; r < kRecordsPerBlock; ++r) {
             const quint16 *rec = v.constData() + r * kRecordSize;
             if (rec[0] == kEmptyRecord)

@@ -3,10 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Decoding of the M-Bus (EN 13757-3) fields that the gateway hands over in
-// its meter registers: manufacturer code, medium code, and a primary VIF
-// with its binary value. The gateway has already taken the telegram apart,
-// so there is no frame, DIF, VIFE or BCD decoding here.
+// Decoding of the M-Bus (EN 13757-3) fields that the gateway hands over,
+// already taken out of the telegram, in its meter registers: manufacturer
+// code, medium code, and a primary VIF with its binary value.
 
 // Three-letter manufacturer code of the 16-bit field whose low byte is
 // byte1 and high byte byte2: bits 14-10, 9-5 and 4-0 are letters, 1 = 'A'.

@@ -58,6 +58,7 @@ asDialog::asDialog(QWidget *parent)
     : QDialog(parent)
     , scanModel(new mapModel(this))
     , ui(new Ui::asDialog)
+    , m_mapRead(mainWindow() ? &mainWindow()->session : nullptr)
 {
     ui->setupUi(this);
     initMapTable();
@@ -76,8 +77,7 @@ MainWindow *asDialog::mainWindow() const
 
 bool asDialog::mapRead() const
 {
-    const MainWindow *w = mainWindow();
-    return w && m_mapReadSession && w->session.isCurrent(*m_mapReadSession);
+    return m_mapRead;
 }
 
 void asDialog::initMapTable()
@@ -151,17 +151,15 @@ void asDialog::mapSetSlot()
     // The table is the device's only when read for the Check of the session
     // under way.
     const auto show = [this, w](const QVector<quint16> &v) {
-        m_mapReadSession.reset();
         scanModel->setList(mapModel::decodeRows(v));
-        if (w->session.isCurrent(m_checkSession))
-            m_mapReadSession = m_checkSession;
+        m_mapRead = w->session.isCurrent(m_checkSession);
         w->ui->statusBar->showMessage(tr("OK!"));
     };
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
     if (w->handleRead(sender(), 2 * mapModel::kRows, show, MainWindow::ReadSuccess::ShowNothing)
         == MainWindow::ReadOutcome::Failed)
-        m_mapReadSession.reset();
+        m_mapRead = false;
 }
 
 // Both halves are written at full width, 1800 ms apart with the program

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QDialog>
 
 #include "session.h"
@@ -44,6 +42,6 @@ private:
     void initMapTable();
     MainWindow *mainWindow() const;
 
-    std::optional<SessionToken> m_mapReadSession;   // session the table was read in, if it was
+    SessionMark<bool> m_mapRead;  // the table holds the map a Check of this session read
     SessionToken m_checkSession;  // session the last map Check was sent in
 };
