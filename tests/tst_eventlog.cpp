@@ -415,6 +415,10 @@ void TestEventLog::downloadFailures_data()
     QTest::newRow("cancel during the transfer") << "cancel" << "cancelled" << true;
     QTest::newRow("cancel during the polls") << "cancelpolls" << "cancelled" << false;
     QTest::newRow("port breaks") << "broken" << "serial port failed" << false;
+    QTest::newRow("noise on a line gone silent") << "noise" << "did not send the event log correctly" << true;
+    QTest::newRow("the same block again and again") << "repeat" << "did not send the event log correctly" << true;
+    QTest::newRow("header announces more than 1 MiB") << "toolarge" << "at most 1048576 bytes" << true;
+    QTest::newRow("no size, past 1 MiB") << "endless" << "larger than 1048576 bytes" << true;
 }
 
 void TestEventLog::downloadFailures()
@@ -429,6 +433,20 @@ void TestEventLog::downloadFailures()
                                        << sampleEvents() << sampleEvents() << sampleEvents()
                                        << sampleEvents() << sampleEvents() << sampleEvents());
     o.stopAfter = 1;
+    if (mode == QLatin1String("noise")) {
+        o.noiseFrom = 0;
+        o.noiseEveryMs = 2000; // more often than the block deadline
+    } else if (mode == QLatin1String("repeat")) {
+        o.stopAfter = -1;
+        o.repeatBlock = 0;
+    } else if (mode == QLatin1String("toolarge")) {
+        o.stopAfter = -1;
+        o.sizeText = "2000000";
+    } else if (mode == QLatin1String("endless")) {
+        o.stopAfter = -1;
+        o.sizeText = "abc";
+        o.payload = QByteArray(int(ymodem::MaxFileSize) + 1024, 'E');
+    }
     std::unique_ptr<YmodemSender> sender;
     if (mode != QLatin1String("silent") && mode != QLatin1String("cancelpolls")) {
         sender.reset(new YmodemSender(linePty->pathB(), o));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -228,6 +230,11 @@ private slots:
     void endToEnd();
     void endToEndSenderStops();
     void endToEndBrokenPort();
+    void faultyLineCannotHoldTheDownload_data();
+    void faultyLineCannotHoldTheDownload();
+    void noiseGetsItsNakAtTheBlockDeadline();
+    void sizeCeiling_data();
+    void sizeCeiling();
 
 private:
     QTemporaryDir privateHome;
@@ -383,29 +390,34 @@ void TestYmodem::parseHeader_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("size");
+    QTest::addColumn<qint64>("size");
 
     auto block = [](const QByteArray &content) {
         QByteArray d = content;
         d.append(128 - d.size(), '\0');
         return d;
     };
-    QTest::newRow("name and size") << block(QByteArray("abc\0" "1500", 8)) << "abc" << 1500;
-    QTest::newRow("empty name") << block(QByteArray("\0" "20", 3)) << "" << 20;
+    QTest::newRow("name and size") << block(QByteArray("abc\0" "1500", 8)) << "abc" << qint64(1500);
+    QTest::newRow("empty name") << block(QByteArray("\0" "20", 3)) << "" << qint64(20);
     QTest::newRow("size followed by more fields")
-        << block(QByteArray("log\0" "76 14657025237 100644", 25)) << "log" << 76;
-    QTest::newRow("size not a number") << block(QByteArray("log\0" "12ab", 8)) << "log" << -1;
-    QTest::newRow("no size") << block(QByteArray("log", 3)) << "log" << -1;
-    QTest::newRow("size too large") << block(QByteArray("log\0" "99999999999", 15)) << "log" << -1;
-    QTest::newRow("latin-1 name") << block(QByteArray("\xE9v\0" "5", 5)) << QString::fromLatin1("\xE9v") << 5;
-    QTest::newRow("unterminated name") << QByteArray(128, 'x') << QString(128, 'x') << -1;
+        << block(QByteArray("log\0" "76 14657025237 100644", 25)) << "log" << qint64(76);
+    QTest::newRow("size not a number") << block(QByteArray("log\0" "12ab", 8)) << "log" << qint64(-1);
+    QTest::newRow("negative size") << block(QByteArray("log\0" "-5", 6)) << "log" << qint64(-1);
+    QTest::newRow("no size") << block(QByteArray("log", 3)) << "log" << qint64(-1);
+    QTest::newRow("size past 32 bits")
+        << block(QByteArray("log\0" "99999999999", 15)) << "log" << qint64(99999999999LL);
+    QTest::newRow("size past 64 bits: as large as can be")
+        << block(QByteArray("log\0" "99999999999999999999", 24)) << "log"
+        << std::numeric_limits<qint64>::max();
+    QTest::newRow("latin-1 name") << block(QByteArray("\xE9v\0" "5", 5)) << QString::fromLatin1("\xE9v") << qint64(5);
+    QTest::newRow("unterminated name") << QByteArray(128, 'x') << QString(128, 'x') << qint64(-1);
 }
 
 void TestYmodem::parseHeader()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, name);
-    QFETCH(int, size);
+    QFETCH(qint64, size);
     const Ymodem::Header h = Ymodem::parseHeader(data);
     QCOMPARE(h.name, name);
     QCOMPARE(h.size, size);
@@ -425,6 +437,22 @@ void TestYmodem::safeFileName_data()
     QTest::newRow("non-ascii") << QString::fromUtf8("é1") << "_1";
     QTest::newRow("trailing slash") << "dir/" << "";
     QTest::newRow("long name") << QString(300, 'n') << QString(64, 'n');
+    // Windows device names, with or without an extension, in any case.
+    QTest::newRow("NUL") << "NUL" << "_NUL";
+    QTest::newRow("aux") << "aux" << "_aux";
+    QTest::newRow("CON") << "CON" << "_CON";
+    QTest::newRow("PRN") << "PRN" << "_PRN";
+    QTest::newRow("COM1.txt") << "COM1.txt" << "_COM1.txt";
+    QTest::newRow("lpt9 with two extensions") << "lpt9.log.gz" << "_lpt9.log.gz";
+    QTest::newRow("LPT1") << "LPT1" << "_LPT1";
+    QTest::newRow("Com3, after a path") << "dir/Com3.bin" << "_Com3.bin";
+    QTest::newRow("device name after leading dots") << "..nul.x" << "_nul.x";
+    QTest::newRow("device name, long") << QString("CON.") + QString(300, 'n')
+                                       << QString("_CON.") + QString(59, 'n');
+    QTest::newRow("not a device: COM10") << "COM10" << "COM10";
+    QTest::newRow("not a device: CONSOLE.log") << "CONSOLE.log" << "CONSOLE.log";
+    QTest::newRow("not a device: a name ending in NUL") << "xNUL" << "xNUL";
+    QTest::newRow("not a device: COM") << "COM.txt" << "COM.txt";
 }
 
 void TestYmodem::safeFileName()
@@ -516,7 +544,7 @@ void TestYmodem::receiveFile()
         QCOMPARE(f.line.takeSent(), bytes({ACK}));
     }
     QCOMPARE(f.rx.receiveState, 3);
-    QCOMPARE(f.rx.bytesStored, 0);
+    QCOMPARE(f.rx.bytesStored, qint64(0));
 
     deliver(QByteArray(1, EOT));
     QCOMPARE(f.line.takeSent(), bytes({NAK}));
@@ -698,7 +726,7 @@ void TestYmodem::stalledTransferGivesUp()
     QCOMPARE(f.finished.count(), 0);
     QCOMPARE(f.rx.receiveState, 0);
     QVERIFY(f.rx.rxBuffer.isEmpty());
-    QCOMPARE(f.rx.bytesStored, 0);
+    QCOMPARE(f.rx.bytesStored, qint64(0));
     QVERIFY(!QFile::exists(partial));
     QVERIFY(!f.failed.at(0).at(0).toString().isEmpty());
 }
@@ -784,7 +812,7 @@ void TestYmodem::resetAfterInterruptedTransfer()
     QCOMPARE(f.rx.receiveState, 0);
     QVERIFY(!f.rx.headerReceived);
     QVERIFY(f.rx.rxBuffer.isEmpty());
-    QCOMPARE(f.rx.bytesStored, 0);
+    QCOMPARE(f.rx.bytesStored, qint64(0));
     QVERIFY(!QFile::exists(partial));
 
     f.line.takeSent();
@@ -839,6 +867,10 @@ void TestYmodem::headerNameCannotChoosePath_data()
     QTest::newRow("absolute") << QByteArray("/tmp/nodarix-escape") << "nodarix-escape";
     QTest::newRow("windows") << QByteArray("..\\..\\escaped.txt") << "escaped.txt";
     QTest::newRow("only unsafe characters") << QByteArray("///") << "";
+    QTest::newRow("empty: the time stamp alone") << QByteArray() << "";
+    QTest::newRow("device name") << QByteArray("NUL") << "_NUL";
+    QTest::newRow("device name with an extension") << QByteArray("COM1.txt") << "_COM1.txt";
+    QTest::newRow("device name, lower case") << QByteArray("aux") << "_aux";
 }
 
 void TestYmodem::headerNameCannotChoosePath()
@@ -884,11 +916,11 @@ void TestYmodem::batchEndIsNoHeader_data()
     QTest::newRow("alone") << zeros << 0 << false;
     QTest::newRow("in chunks of 50") << zeros << 50 << false;
     QTest::newRow("with a header behind it") << zeros << 0 << true;
-    QTest::newRow("no name, but a size") << headerFrame("", "10") << 0 << false;
 }
 
-// Block 0 with no name ends a batch: it is answered with ACK and never
-// starts a file.
+// Block 0 with 128 zero data bytes ends a batch: it is answered with ACK and
+// never starts a file. (A nameless block 0 with a size is a header:
+// headerNameCannotChoosePath.)
 void TestYmodem::batchEndIsNoHeader()
 {
     QFETCH(QByteArray, end);
@@ -1097,6 +1129,217 @@ void TestYmodem::endToEndBrokenPort()
              qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(!host.isOpen());
     QCOMPARE(rx.receiveState, 0);
+}
+
+// --- faults of the line and the sender ----------------------------------------
+
+namespace {
+
+// The receiver, the device's sender and the pty between them; the first
+// poll is sent by start().
+struct LineRig
+{
+    explicit LineRig(const DeviceSender::Options &options)
+        : device(pty.pathB(), options)
+    {
+    }
+
+    bool start()
+    {
+        if (!pty.isReady() || !openSerial9600(host, pty.pathA()) || !device.open())
+            return false;
+        rx.reset();
+        rx.setPort(&host);
+        before = files();
+        rx.sendPoll();
+        return true;
+    }
+    QStringList files()
+    {
+        return QDir(rx.receiveDirectory()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+    bool ended() const { return finished.count() + failed.count() > 0; }
+    // A live event loop: a QTRY wait would add its sleeps to every block.
+    bool waitForEnd(int ms)
+    {
+        return Timing::pumpUntil([this]() { return ended(); }, ms);
+    }
+
+    PtyPair pty;
+    QSerialPort host;
+    DeviceSender device;
+    ymodem rx;
+    QSignalSpy finished{&rx, &ymodem::finRcv};
+    QSignalSpy failed{&rx, &ymodem::rcvFailed};
+    QStringList before;
+};
+
+} // namespace
+
+void TestYmodem::faultyLineCannotHoldTheDownload_data()
+{
+    QTest::addColumn<DeviceSender::Options>("options");
+    QTest::addColumn<bool>("completes");
+
+    DeviceSender::Options base;
+    base.name = "e";
+    base.payload = pattern(5000);
+
+    DeviceSender::Options silent = base;
+    silent.stopAfter = 2;
+    silent.noiseFrom = 1;
+    silent.noiseEveryMs = 5000;
+    QTest::newRow("silent after two blocks, noise every 5 s") << silent << false;
+
+    DeviceSender::Options flippedBit = base;
+    flippedBit.corruptBlock = 1;
+    flippedBit.noiseFrom = 1;
+    flippedBit.noiseEveryMs = 500;
+    QTest::newRow("flipped bit, then noise every 0.5 s") << flippedBit << true;
+
+    DeviceSender::Options repeat = base;
+    repeat.repeatBlock = 1;
+    QTest::newRow("a good block again and again") << repeat << false;
+}
+
+// Arrivals that bring no progress do not move the block deadline: noise is
+// answered with NAK, and the tries for one block are counted, repeats of a
+// block among them.
+void TestYmodem::faultyLineCannotHoldTheDownload()
+{
+    QFETCH(DeviceSender::Options, options);
+    QFETCH(bool, completes);
+    Timing::setScale(0.05);
+
+    LineRig rig(options);
+    QVERIFY2(rig.start(), qPrintable(rig.pty.log()));
+    QVERIFY(rig.waitForEnd(30000));
+    QVERIFY(!rig.host.isOpen());
+    QCOMPARE(rig.rx.receiveState, 0);
+
+    if (completes) {
+        QCOMPARE(rig.failed.count(), 0);
+        const QString path = rig.finished.at(0).at(0).toString();
+        QCOMPARE(readFile(path), options.payload);
+        QFile::remove(path);
+        QCOMPARE(rig.device.naks, 2); // the bad block, the first EOT
+        QVERIFY(rig.device.noiseSent > 0);
+        return;
+    }
+
+    QCOMPARE(rig.finished.count(), 0);
+    QVERIFY2(rig.failed.at(0).at(0).toString().contains(QStringLiteral("did not send the event log correctly")),
+             qPrintable(rig.failed.at(0).at(0).toString()));
+    QTRY_VERIFY(rig.device.cancelled);
+    QCOMPARE(rig.files(), rig.before); // the partial file is gone
+    if (options.stopAfter >= 0) {
+        QCOMPARE(rig.device.naks, ymodem::MaxRetries);
+        QVERIFY(rig.device.noiseSent >= ymodem::MaxRetries);
+    }
+    if (options.repeatBlock >= 0) {
+        // The block, then its repeats: MaxRetries answered, the next one
+        // ends the download.
+        QCOMPARE(rig.device.blocksSent, options.repeatBlock + 1 + ymodem::MaxRetries + 1);
+        QCOMPARE(rig.device.naks, 0);
+    }
+}
+
+// The one case at the program's own timing: a byte of noise every 5 s after
+// the device has fallen silent gets a NAK when the block is 10 s overdue.
+void TestYmodem::noiseGetsItsNakAtTheBlockDeadline()
+{
+    Timing::setScale(1);
+    DeviceSender::Options o;
+    o.name = "e";
+    o.payload = pattern(5000);
+    o.stopAfter = 2;
+    o.noiseFrom = 1;
+    o.noiseEveryMs = 5000;
+    LineRig rig(o);
+    QVERIFY2(rig.start(), qPrintable(rig.pty.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rx.receiveState == 2 && rig.rx.bytesStored == 2048, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.naks == 1, 15000);
+    QVERIFY(clock.elapsed() >= 9000);
+    QVERIFY(rig.device.noiseSent >= 1);
+    QCOMPARE(rig.failed.count(), 0);
+    QCOMPARE(rig.rx.receiveState, 2);
+    rig.rx.abort(QStringLiteral("done"));
+}
+
+void TestYmodem::sizeCeiling_data()
+{
+    QTest::addColumn<DeviceSender::Options>("options");
+    QTest::addColumn<bool>("arrives");
+
+    const int MiB = int(ymodem::MaxFileSize);
+    DeviceSender::Options small;
+    small.payload = pattern(2000);
+
+    DeviceSender::Options o = small;
+    o.sizeText = QByteArray::number(MiB + 1);
+    QTest::newRow("header announces 1 MiB and a byte") << o << false;
+    o.sizeText = "2147483648";
+    QTest::newRow("header announces 2 GiB") << o << false;
+    o.sizeText = "99999999999999999999";
+    QTest::newRow("header announces more than 64 bits hold") << o << false;
+
+    DeviceSender::Options past;
+    past.payload = pattern(MiB + 1);
+    past.sizeText = "abc";
+    QTest::newRow("no size, a byte past 1 MiB") << past << false;
+    past.sizeText = "-5";
+    past.payload = pattern(MiB + 5000);
+    QTest::newRow("size -5, past 1 MiB") << past << false;
+
+    DeviceSender::Options whole;
+    whole.payload = pattern(MiB);
+    whole.sizeText = "abc";
+    QTest::newRow("no size, 1 MiB exactly") << whole << true;
+    whole.sizeText.clear();
+    QTest::newRow("announced 1 MiB") << whole << true;
+
+    DeviceSender::Options records;
+    records.payload = pattern(16 + 20 * 1200);
+    QTest::newRow("1200 records") << records << true;
+    records.sizeText = "abc";
+    QTest::newRow("1200 records, no size") << records << true;
+}
+
+// A download stops at 1 MiB: a header that announces more is refused, a
+// transfer that goes past it is stopped, and either way the device is told.
+void TestYmodem::sizeCeiling()
+{
+    QFETCH(DeviceSender::Options, options);
+    QFETCH(bool, arrives);
+    Timing::setScale(0.05);
+
+    LineRig rig(options);
+    QVERIFY2(rig.start(), qPrintable(rig.pty.log()));
+    QVERIFY(rig.waitForEnd(60000));
+    QVERIFY(!rig.host.isOpen());
+    QCOMPARE(rig.rx.receiveState, 0);
+
+    if (arrives) {
+        QCOMPARE(rig.failed.count(), 0);
+        QByteArray expected = options.payload;
+        if (options.sizeText == "abc") // every block whole, fill included
+            expected.append((1024 - expected.size() % 1024) % 1024, '\x1A');
+        const QString path = rig.finished.at(0).at(0).toString();
+        QCOMPARE(readFile(path), expected);
+        QFile::remove(path);
+        return;
+    }
+
+    QCOMPARE(rig.finished.count(), 0);
+    const QString reason = rig.failed.at(0).at(0).toString();
+    QVERIFY2(reason.contains(QString::number(ymodem::MaxFileSize)), qPrintable(reason));
+    QTRY_VERIFY(rig.device.cancelled);
+    QCOMPARE(rig.files(), rig.before);
+    // Nothing past the ceiling was asked for.
+    QVERIFY(rig.device.blocksSent <= int(ymodem::MaxFileSize / 1024) + 1);
 }
 
 QTEST_GUILESS_MAIN(TestYmodem)

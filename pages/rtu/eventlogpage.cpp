@@ -227,10 +227,11 @@ void MainWindow::parseEventLog(QString file)
     if (ymodemTransfer)
         ymodemTransfer->headerReceived = false;
 
+    // Only the part that holds records is read.
     QFile received(file);
     QByteArray data;
     if (received.open(QIODevice::ReadOnly))
-        data = received.readAll();
+        data = received.read(qint64(kFileHeaderSize) + qint64(kRecordSize) * kMaxEvents);
     received.close();
 
     fillEventRows(data);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <limits>
+
 using namespace Ymodem;
 
 // ---------------------------------------------------------------------------
@@ -44,9 +46,9 @@ Header parseHeader(const QByteArray &data)
     }
     if (digitsOnly) {
         bool ok = false;
-        const int size = sizeText.toInt(&ok);
-        if (ok)
-            header.size = size;
+        const qint64 size = sizeText.toLongLong(&ok);
+        // Too many digits for qint64: more than any file we take.
+        header.size = ok ? size : std::numeric_limits<qint64>::max();
     }
     return header;
 }
@@ -67,8 +69,27 @@ QString safeFileName(const QString &deviceName)
     }
     while (out.startsWith(QLatin1Char('.')))
         out.remove(0, 1);
+    if (isDeviceName(out))
+        out.prepend(QLatin1Char('_'));
     out.truncate(64);
     return out;
+}
+
+bool isDeviceName(const QString &name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    if (stem == QLatin1String("CON") || stem == QLatin1String("PRN")
+        || stem == QLatin1String("AUX") || stem == QLatin1String("NUL"))
+        return true;
+    return stem.size() == 4
+           && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+           && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+}
+
+bool isBatchEnd(const QByteArray &frame)
+{
+    return frame.size() == SmallFrameSize && frame.at(0) == SOH && frame.at(1) == 0
+           && frame.mid(3, SmallBlockSize).count('\0') == SmallBlockSize;
 }
 
 int frameSize(char start)
@@ -203,9 +224,12 @@ void PacketBuilder::buildEndBlock()
 ymodem::ymodem(QObject *parent)
     : QObject(parent)
     , timer(new QTimer(this))
+    , deadline(new QTimer(this))
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ymodem::onTimeout);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, &ymodem::onDeadline);
 }
 
 ymodem::~ymodem() = default;
@@ -236,6 +260,7 @@ void ymodem::sendPoll()
 void ymodem::reset()
 {
     timer->stop();
+    deadline->stop();
     if (receiveState != 0)
         QFile::remove(fileName); // the part of a transfer that did not finish
     fileName.clear();
@@ -342,6 +367,7 @@ void ymodem::processBuffer()
                 builder.buildNak();
                 send();
                 receiveState = 4;
+                moveDeadline();
                 setProgress(85);
                 return;
             }
@@ -378,9 +404,9 @@ bool ymodem::handleFrame(const QByteArray &frame)
     case 0:
         if (frame.at(0) != SOH || frame.at(1) != 0)
             return false; // not a header; the next poll asks again
-        if (frame.at(3) == '\0') {
-            // Block 0 without a name ends a batch (a left-over of the last
-            // one): acknowledged, and the polls go on.
+        if (isBatchEnd(frame)) {
+            // The end of a batch (a left-over of the last one):
+            // acknowledged, and the polls go on.
             builder.buildAck();
             send();
             return false;
@@ -395,12 +421,15 @@ bool ymodem::handleFrame(const QByteArray &frame)
         setProgress(5);
         builder.buildAckC();
         send();
+        moveDeadline();
         return true;
 
     case 1:
         if (frame == headerFrame) {
-            // Our answer to the header was lost.
+            // Our answer to the header was lost; a try, not progress.
             rxBuffer.clear();
+            if (!countTry())
+                return false;
             builder.buildAckC();
             send();
             return true;
@@ -411,6 +440,7 @@ bool ymodem::handleFrame(const QByteArray &frame)
         errorCount = 0;
         builder.buildAck();
         send();
+        moveDeadline();
         setProgress(35);
         receiveState = 2;
         return true;
@@ -419,18 +449,21 @@ bool ymodem::handleFrame(const QByteArray &frame)
     case 3: {
         const QByteArray key = frame.mid(1, 1) + frame.mid(3, dataSize);
         rxBuffer.clear();
-        errorCount = 0;
         if (key != lastBlock && receiveState == 2) {
             if (!storeBlock(frame))
                 return false;
             lastBlock = key;
+            errorCount = 0;
             if (builder.fileSize >= 0 && bytesStored >= builder.fileSize) {
                 bytesStored = 0;
                 receiveState = 3;
             }
+            moveDeadline();
+        } else if (!countTry()) {
+            return false;
         }
         // A repeat of the last block, or a block past the announced size,
-        // is acknowledged and not kept.
+        // is acknowledged and not kept; it is a try, not progress.
         builder.buildAck();
         send();
         setProgress(75);
@@ -454,6 +487,12 @@ void ymodem::rejectFrame()
 bool ymodem::beginFile(const QByteArray &frame)
 {
     const Header header = parseHeader(frame.mid(3, SmallBlockSize));
+    if (header.size > MaxFileSize) {
+        giveUp(tr("The device announced an event log of %1 bytes; at most %2 bytes are taken.")
+                   .arg(header.size).arg(MaxFileSize),
+               true);
+        return false;
+    }
     builder.fileSize = header.size;
 
     const QString dirPath = receiveDirectory();
@@ -482,9 +521,15 @@ bool ymodem::beginFile(const QByteArray &frame)
 bool ymodem::storeBlock(const QByteArray &frame)
 {
     const int dataSize = frame.size() - 5;
-    int keep = dataSize;
+    qint64 keep = dataSize;
     if (builder.fileSize >= 0)
-        keep = qBound(0, builder.fileSize - bytesStored, dataSize);
+        keep = qBound(qint64(0), builder.fileSize - bytesStored, qint64(dataSize));
+    if (bytesStored + keep > MaxFileSize) {
+        giveUp(tr("The event log is larger than %1 bytes; the download was stopped.")
+                   .arg(MaxFileSize),
+               true);
+        return false;
+    }
 
     if (keep > 0) {
         QFile file(fileName);
@@ -502,6 +547,7 @@ bool ymodem::storeBlock(const QByteArray &frame)
 void ymodem::finish()
 {
     timer->stop();
+    deadline->stop();
     rxBuffer.clear();
     builder.buildAckC();
     send();
@@ -557,18 +603,46 @@ void ymodem::setProgress(int value)
         progressDialog->setValue(value);
 }
 
+// The quiet wait: restarted by each arrival while part of a frame waits or
+// a bad one is being dropped.
 void ymodem::armTimer()
 {
-    if (!port || !port->isOpen()) {
-        timer->stop();
-        return;
-    }
-    if (purging || !rxBuffer.isEmpty())
+    if (port && port->isOpen() && (purging || !rxBuffer.isEmpty()))
         timer->start(Timing::scaled(QuietTimeoutMs));
-    else if (receiveState != 0)
-        timer->start(Timing::scaled(BlockTimeoutMs));
     else
         timer->stop();
+}
+
+// The next block is due BlockTimeoutMs after the last progress (the header
+// or a new block taken, a NAK sent); arrivals alone do not move it.
+void ymodem::moveDeadline()
+{
+    if (port && port->isOpen() && receiveState != 0)
+        deadline->start(Timing::scaled(BlockTimeoutMs));
+    else
+        deadline->stop();
+}
+
+// One more try for the current block; false when the download has given up.
+bool ymodem::countTry()
+{
+    if (++errorCount <= MaxRetries)
+        return true;
+    giveUp(tr("The device did not send the event log correctly in time."), true);
+    return false;
+}
+
+// NAK for a failed try, or the end when there were too many.
+void ymodem::answerFailure()
+{
+    if (errorCount > MaxRetries) {
+        giveUp(tr("The device did not send the event log correctly in time."), true);
+        return;
+    }
+    builder.buildNak();
+    send();
+    moveDeadline();
+    armTimer();
 }
 
 void ymodem::onTimeout()
@@ -581,7 +655,7 @@ void ymodem::onTimeout()
         return;
 
     if (purging) {
-        purging = false;
+        purging = false; // the bad frame was counted when it came
         rxBuffer.clear();
     } else if (receiveState == 0) {
         rxBuffer.clear(); // a stale part of a header; the polls go on
@@ -600,14 +674,24 @@ void ymodem::onTimeout()
         rxBuffer.clear();
         ++errorCount;
     }
+    answerFailure();
+}
 
-    if (errorCount > MaxRetries) {
-        giveUp(tr("The device did not send the event log correctly in time."), true);
+// No progress for BlockTimeoutMs, whatever the line brought meanwhile.
+void ymodem::onDeadline()
+{
+    if (inStep) {
+        deadline->start(Timing::scaled(QuietTimeoutMs));
         return;
     }
-    builder.buildNak();
-    send();
-    armTimer();
+    if (!port || !port->isOpen() || receiveState == 0)
+        return;
+    if (!purging)
+        ++errorCount; // a bad frame being dropped was counted already
+    purging = false;
+    rxBuffer.clear();
+    timer->stop();
+    answerFailure();
 }
 
 void ymodem::onPortError(QSerialPort::SerialPortError error)

@@ -33,15 +33,24 @@ const int LargeFrameSize = 3 + LargeBlockSize + 2;
 struct Header
 {
     QString name;
-    int size = -1; // -1: no plain decimal size given
+    qint64 size = -1; // -1: no plain decimal size given
 };
 
 // Name and size from the 128 data bytes of a header block.
 Header parseHeader(const QByteArray &data);
 
 // The part of a device-given file name that is safe to use inside a
-// directory of ours: no directories, only [A-Za-z0-9._-], no leading dots.
+// directory of ours: no directories, only [A-Za-z0-9._-], no leading dots,
+// and no Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or
+// without an extension) at its start: such a name gets a leading "_".
 QString safeFileName(const QString &deviceName);
+
+// True when Windows takes name for a device: its part before the first dot
+// is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any case.
+bool isDeviceName(const QString &name);
+
+// True for block 0 with 128 zero data bytes, the end of a batch.
+bool isBatchEnd(const QByteArray &frame);
 
 // Frame length for a start byte (SOH or STX), 0 for anything else.
 int frameSize(char start);
@@ -72,7 +81,7 @@ public:
     QString sourcePath;
     QByteArray payload;
     quint8 blockCount = 0;
-    int fileSize = -1; // announced by the header; -1 when not given
+    qint64 fileSize = -1; // announced by the header; -1 when not given
     QByteArray packet;
     int blockNumber = 0;
 
@@ -91,11 +100,14 @@ public:
     explicit ymodem(QObject *parent = nullptr);
     ~ymodem() override;
 
-    // Per-block wait, quiet time before answering a bad block, retries.
+    // Wait for the next block after the last progress, quiet time before
+    // answering a bad block, tries per block.
     static const int BlockTimeoutMs = 10000;
     static const int QuietTimeoutMs = 1000;
     static const int MaxRetries = 10;
     static const int FinalPauseMs = 2000;
+    // Largest file taken, far above any event log of the device.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     void setPort(QIODevice *port);
     void sendPoll();
@@ -121,7 +133,7 @@ public:
     QString fileName;
     int sendState = 0;
     int receiveState = 0;
-    int bytesStored = 0;
+    qint64 bytesStored = 0;
 
 signals:
     void finRcv(QString fileName);
@@ -143,11 +155,16 @@ private:
     void flushPort();
     void setProgress(int value);
     void armTimer();
+    void moveDeadline();
+    bool countTry();
+    void answerFailure();
     void onTimeout();
+    void onDeadline();
     void onPortError(QSerialPort::SerialPortError error);
     void clearTransfer();
 
-    QTimer *timer = nullptr;
+    QTimer *timer = nullptr;    // the line has been quiet for a while
+    QTimer *deadline = nullptr; // the next block is overdue
     std::unique_ptr<QTemporaryDir> dir;
     QByteArray headerFrame;
     QByteArray lastBlock; // number byte and data of the last accepted data block

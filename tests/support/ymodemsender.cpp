@@ -1,5 +1,7 @@
 #include "ymodemsender.h"
 
+#include "timing.h"
+
 namespace {
 
 const char SOH = 0x01;
@@ -83,6 +85,17 @@ YmodemSender::YmodemSender(const QString &portPath, const Options &options)
         opt.sizeText = QByteArray::number(opt.payload.size());
     blocks = YmodemFrames::dataFrames(opt.payload, opt.blockSize, opt.firstNumber);
     QObject::connect(&port, &QSerialPort::readyRead, this, [this]() { onReadyRead(); });
+    QObject::connect(&noise, &QTimer::timeout, this, [this]() {
+        if (!port.isOpen())
+            return;
+        write(QByteArray(1, opt.noiseByte));
+        ++noiseSent;
+    });
+}
+
+void YmodemSender::stopNoise()
+{
+    noise.stop();
 }
 
 bool YmodemSender::open()
@@ -92,6 +105,7 @@ bool YmodemSender::open()
 
 void YmodemSender::close()
 {
+    stopNoise();
     port.close();
 }
 
@@ -121,6 +135,9 @@ void YmodemSender::sendBlock(int i)
         corrupted = true;
     }
     write(f);
+    ++blocksSent;
+    if (i == opt.noiseFrom && !noise.isActive())
+        noise.start(Timing::scaled(opt.noiseEveryMs));
 }
 
 void YmodemSender::onReadyRead()
@@ -130,6 +147,7 @@ void YmodemSender::onReadyRead()
         if (b == CAN) {
             if (++cans >= 2)
                 cancelled = true;
+            stopNoise();
             state = Silent;
             continue;
         }
@@ -161,6 +179,10 @@ void YmodemSender::onReadyRead()
             break;
         case Data:
             if (b == ACK) {
+                if (current == opt.repeatBlock) {
+                    sendBlock(current);
+                    break;
+                }
                 ++current;
                 if (opt.stopAfter >= 0 && current >= opt.stopAfter) {
                     state = Silent;
@@ -183,6 +205,7 @@ void YmodemSender::onReadyRead()
         case Eot2Sent:
             if (b == ACK) {
                 gotFinalAck = true;
+                stopNoise();
             } else if (b == 'C' && gotFinalAck) {
                 write(YmodemFrames::frame(SOH, 0, QByteArray(), '\0'));
                 ++batchEndsSent;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -39,6 +40,13 @@ public:
         bool doubleFirst = false;   // the first data block twice, back to back
         int corruptBlock = -1;      // this file block's first sending is damaged
         int stopAfter = -1;         // falls silent after this many file blocks
+        int repeatBlock = -1;       // this file block is sent again on every ACK, without end
+        // From the sending of file block noiseFrom on, the line carries
+        // noiseByte every noiseEveryMs (a Timing wait) until the sender is
+        // cancelled or the transfer ends.
+        int noiseFrom = -1;
+        int noiseEveryMs = 0;
+        char noiseByte = 0x55;
     };
 
     YmodemSender(const QString &portPath, const Options &options);
@@ -53,6 +61,8 @@ public:
     bool cancelled = false;   // CAN CAN arrived
     bool gotFinalAck = false; // the ACK after the second EOT of the last file arrived
     int naks = 0;
+    int blocksSent = 0;       // file blocks, repeats included
+    int noiseSent = 0;
     int headersSent = 0;
     int batchEndsSent = 0;
     int batchEndAcks = 0;     // ACKs that answered an end-of-batch block
@@ -64,9 +74,11 @@ private:
     void sendHeader();
     void sendBlock(int i);
     void onReadyRead();
+    void stopNoise();
 
     Options opt;
     QSerialPort port;
+    QTimer noise;
     QList<QByteArray> blocks;
     State state = Idle;
     int current = 0;
