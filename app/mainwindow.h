@@ -16,6 +16,8 @@
 #include "registers.h"
 #include "session.h"
 
+#include "../pages/entrytable.h"
+
 #include "netmodel.h"
 #include "sensormodel.h"
 #include "rulechainmodel.h"
@@ -329,11 +331,9 @@ public slots:
 public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
-    SessionMark<int> sensorBlocksLoaded{&session};   // bit 0: entries 0-9, bit 1: 10-19 read in this session since the last Clear
-    bool sensorEntryKnown(int slot) const;   // its block read: Add, Edit and Delete may write it
-    int sensorTargetRow = -1;     // row chosen by the context menu or a double click
-    SensorRow sensorTargetShown;  // that row as the table showed it
-    int takeSensorTarget(SensorRow *shown);
+    // sensorRows as the table of entries 0-19 (two blocks of ten); its
+    // target is the row of the context menu or of a double click.
+    EntryTable::Table<SensorRow> sensorTable{sensorRows, &session};
 
     // --- Group Net page ---
 public slots:
@@ -517,12 +517,9 @@ public slots:
     void on_monitorClearPushButton_clicked();
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
-    SessionMark<int> ruleChainBlocksLoaded{&session};  // bit p: entries 10p to 10p + 9 read in this session since the last Clear (a Check reads them anew)
-    bool ruleChainEntryKnown(int entry) const;   // as sensorEntryKnown
+    EntryTable::Table<RuleChainRow> ruleChainTable{ruleChainRows, &session};  // a Check reads it anew
     SessionMark<int> ruleChainCheckBlocks{&session};   // blocks that the running (or last) Check read
-    int ruleChainTargetRow = -1;    // row chosen by the context menu
-    RuleChainRow ruleChainTargetShown;  // that row as the table showed it
-    int takeRuleChainTarget(RuleChainRow *shown);
+    EntryTable::Table<MonitorRow> monitorTable{monitorRows, &session};
     bool monitorCheckRunning = false;
 
     // --- System, settings and log dialogs ---
@@ -673,12 +670,8 @@ public:
     // is busy and no Add picks it.
     void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
                         bool clearReading);
-    int takeObisTarget(ObisRow *shown);
-    SessionMark<int> obisBlocksLoaded{&session};    // bit k: entries 2k and 2k + 1 read in this session
-    bool obisEntryKnown(int entry) const;   // as sensorEntryKnown
+    EntryTable::Table<ObisRow> obisTable{obisRows, &session};   // ten blocks of two entries
     int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
-    int obisTargetRow = -1;      // row the context menu was opened on
-    ObisRow obisTargetShown;     // that row as the table showed it
 
 private:
     void setupMenuActions();

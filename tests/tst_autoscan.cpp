@@ -310,7 +310,7 @@ void TestAutoScan::halvesOnePauseApart()
     if (during == During::SensorEdit) {
         device->setRegisters(SensorCodec::entryAddress(0), sensorEntryOf("KT-90", 3, 3, 100, 2));
         ui()->sensorUpdatePushButton->click();
-        QTRY_VERIFY(w->sensorEntryKnown(0));
+        QTRY_VERIFY(w->sensorTable.known(0));
     }
     asDialog *d = openDialog();
     checkMap(d);

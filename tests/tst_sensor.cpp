@@ -634,7 +634,7 @@ void TestSensor::dialogChecks()
     w->sensorRows[5].value = "12";
     // As after a reload of entries 1-10 from this device.
     w->sensorConfigLoaded = true;
-    w->sensorBlocksLoaded = 0x1;
+    w->sensorTable.blocksRead = 0x1;
     // As Edit opens it: the dialog stores only over the row it was filled from.
     dialog->fillFromSensorRow();
     dialog->show();

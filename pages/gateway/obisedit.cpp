@@ -48,18 +48,11 @@ void obis_edit::on_obisAdd_clicked()
     }
     if (row < 0 || row >= w->obisRows.size())
         return;
-    // The entry was freed or changed since the dialog opened for it.
-    if (shownCode.isEmpty() || w->obisRows.at(row).code != shownCode) {
-        QMessageBox::information(nullptr, QStringLiteral("Error"),
-                                 QStringLiteral("The OBIS entry has changed, please check it and try again."));
-        close();
-        return;
-    }
-
-    // The window may have been connected to another device meanwhile.
-    if (!w->obisEntryKnown(row)) {
-        QMessageBox::information(nullptr, QStringLiteral("Information"),
-                                 QStringLiteral("Please reload the OBIS list first."));
+    // The entry was freed or changed since the dialog opened for it, or
+    // the window was connected to another device meanwhile.
+    ObisRow shown;
+    shown.code = shownCode;
+    if (!w->obisTable.mayChange(row, shown, true)) {
         close();
         return;
     }

@@ -5,7 +5,7 @@
 #include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "busycontrols.h"
 #include "multistep.h"
 #include "obiscodec.h"
@@ -28,15 +28,30 @@ namespace {
 const int kBlockEntries = 2;
 const int kBlockRegisters = ObisCodec::kEntryRegisters * kBlockEntries;
 const int kBlockCount = ObisCodec::kEntryCount / kBlockEntries;
-const int kAllBlocks = (1 << kBlockCount) - 1;
 
 const char *const kCodeFormat =
     "Please enter the OBIS Code as six hexadecimal bytes, for example 01 00 01 08 00 FF.";
 
-void hideFreeRows(QTableView *view, const QList<ObisRow> &rows)
+void freeObis(ObisRow *row)
 {
-    for (int i = 0; i < rows.size(); ++i)
-        view->setRowHidden(i, rows.at(i).code.isEmpty());
+    row->code.clear();
+    row->value.clear();
+    row->timeText.clear();
+    row->status.clear();
+}
+
+EntryTable::Kind<ObisRow> obisKind()
+{
+    EntryTable::Kind<ObisRow> kind;
+    kind.layout = {ObisCodec::kFirstRegister, ObisCodec::kEntryRegisters, kBlockEntries, kBlockCount};
+    kind.indexColumn = 0;
+    kind.text = &ObisRow::code;
+    kind.decode = ObisCodec::decodeEntry;
+    kind.empty = freeObis;
+    kind.same = [](const ObisRow &a, const ObisRow &b) { return a.code == b.code; };
+    kind.changedMessage = QStringLiteral("The OBIS entry has changed, please check it and try again.");
+    kind.readFirstMessage = QStringLiteral("Please reload the OBIS list first.");
+    return kind;
 }
 
 // Widest values of the fields filled here.
@@ -73,47 +88,17 @@ void MainWindow::setupObisTable()
         row.id = i;
         obisRows.append(row);
     }
+    obisTable.attach(obisModel, view, obisKind());
     obisModel->setList(obisRows);
-    hideFreeRows(view, obisRows);
+    obisTable.fitRows();
     view->setColumnHidden(0, true);
 }
 
 void MainWindow::slotContextMent(QPoint pos)
 {
-    const QModelIndex index = ui->obisView->indexAt(pos);
-    if (!index.isValid())
-        return;
-
-    // The menu's commands act on this row, as it is shown now.
-    obisTargetRow = index.row();
-    obisTargetShown = obisModel->rows.value(index.row());
-    obisMenu->popup(QCursor::pos());
-}
-
-// An entry is only known once its block was read from this device.
-bool MainWindow::obisEntryKnown(int entry) const
-{
-    return entry >= 0 && entry < ObisCodec::kEntryCount
-           && EntryTable::blockLoaded(obisBlocksLoaded, entry, kBlockEntries);
-}
-
-int MainWindow::takeObisTarget(ObisRow *shown)
-{
-    const int entry = EntryTable::takeTarget(&obisTargetRow, obisTargetShown, ui->obisView, obisModel, 0,
-                                             qMin(ObisCodec::kEntryCount, obisRows.size()), shown);
-    if (entry < 0)
-        return -1;
-    const bool inUse = !shown->code.isEmpty();
-    if (!EntryTable::stillAsShown(inUse, inUse && obisRows.at(entry).code == shown->code,
-                                  QStringLiteral("The OBIS entry has changed, please check it and try again.")))
-        return -1;
-    // Edit and Delete overwrite the entry: it has to be the one this device holds.
-    if (!obisEntryKnown(entry)) {
-        EntryTable::showBox(QStringLiteral("Information"),
-                            QStringLiteral("Please reload the OBIS list first."));
-        return -1;
-    }
-    return entry;
+    // The menu's commands act on the row under the cursor, as it is shown now.
+    if (obisTable.aimAt(pos))
+        obisMenu->popup(QCursor::pos());
 }
 
 void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
@@ -138,7 +123,7 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
             entry.status.clear();
         }
         obisModel->setList(obisRows);
-        hideFreeRows(ui->obisView, obisRows);
+        obisTable.fitRows();
         ui->statusBar->showMessage(tr("OK!"));
         reply->deleteLater();
     });
@@ -162,9 +147,8 @@ void MainWindow::on_obisAdd_clicked()
 
     // An entry is only known to be free once the whole list was read;
     // otherwise the write could replace a code the gateway holds.
-    if (obisBlocksLoaded != kAllBlocks) {
-        EntryTable::showBox(QStringLiteral("Information"),
-                            QStringLiteral("Please reload the OBIS list first."));
+    if (!obisTable.allKnown()) {
+        obisTable.askToRead();
         return;
     }
 
@@ -185,13 +169,11 @@ void MainWindow::on_obisAdd_clicked()
 
 void MainWindow::modelEdit()
 {
-    if (!modbusDevice) {
-        obisTargetRow = -1;
-        return;
-    }
+    // Edit and Delete overwrite the entry: it has to be the one this device
+    // holds, as shown.
     ObisRow shown;
-    const int entry = takeObisTarget(&shown);
-    if (entry < 0)
+    const int entry = obisTable.takeTarget(&shown);
+    if (!modbusDevice || entry < 0 || !obisTable.mayChange(entry, shown, true))
         return;
 
     obisEditDialog->row = entry;
@@ -203,13 +185,9 @@ void MainWindow::modelEdit()
 
 void MainWindow::obis_del()
 {
-    if (!modbusDevice) {
-        obisTargetRow = -1;
-        return;
-    }
     ObisRow shown;
-    const int entry = takeObisTarget(&shown);
-    if (entry < 0)
+    const int entry = obisTable.takeTarget(&shown);
+    if (!modbusDevice || entry < 0 || !obisTable.mayChange(entry, shown, true))
         return;
 
     ui->statusBar->clearMessage();
@@ -226,17 +204,11 @@ void MainWindow::on_obisReload_clicked()
     MultiStepCommand command(this);
     // Entries read before the link changed are not shown as the new device's.
     command.whenUnbound([this] {
-        for (ObisRow &row : obisRows) {
-            row.code.clear();
-            row.value.clear();
-            row.timeText.clear();
-            row.status.clear();
-        }
-        obisBlocksLoaded = 0;
+        obisTable.clear();
         obisModel->setList(obisRows);
-        hideFreeRows(ui->obisView, obisRows);
+        obisTable.fitRows();
     });
-    obisBlocksLoaded = 0;
+    obisTable.forgetRead();
     for (int k = 0; k < kBlockCount; ++k) {
         command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1), [&] {
             readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
@@ -245,7 +217,7 @@ void MainWindow::on_obisReload_clicked()
         command.pause(1000);
     }
     command.finish();
-    hideFreeRows(ui->obisView, obisRows);
+    obisTable.fitRows();
 }
 
 void MainWindow::obisUpdatReadReady()
@@ -254,18 +226,10 @@ void MainWindow::obisUpdatReadReady()
     if (!reply)
         return;
 
-    QVector<quint16> values;
-    if (takeReadValues(reply, kBlockRegisters, &values)) {
-        const int block = EntryTable::blockOfStart(reply->result().startAddress(), ObisCodec::kFirstRegister,
-                                                   kBlockRegisters, kBlockCount);
-        if (block >= 0) {
-            for (int n = 0; n < kBlockEntries; ++n)
-                ObisCodec::decodeEntry(values, ObisCodec::kEntryRegisters * n,
-                                       &obisRows[kBlockEntries * block + n]);
-            obisBlocksLoaded |= 1 << block;
-            obisModel->setList(obisRows);
-            hideFreeRows(ui->obisView, obisRows);
-        }
+    int block = -1;
+    if (obisTable.applyReply(this, reply, &block)) {
+        if (block >= 0)
+            obisTable.fitRows();
         ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();

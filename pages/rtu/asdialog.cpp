@@ -6,7 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "mapmodel.h"
 #include "multistep.h"
 #include "registers.h"

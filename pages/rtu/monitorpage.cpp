@@ -4,7 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "multistep.h"
 #include "rulecodec.h"
 #include "timing.h"
@@ -60,20 +60,9 @@ void MainWindow::ruleMonitorTableReadReady()
     // Rows are placed by the block the reply answers, so a lost reply
     // leaves the other rows where they belong; an error or a short reply
     // changes no row.
-    QVector<quint16> values;
-    if (takeReadValues(reply, RuleCodec::kBlockRegisters, &values)) {
-        const int block = EntryTable::blockOfStart(reply->result().startAddress(),
-                                                   RuleCodec::kMonitorFirstRegister,
-                                                   RuleCodec::kBlockRegisters, RuleCodec::kBlockCount);
-        if (block >= 0) {
-            const int first = block * RuleCodec::kBlockEntries;
-            for (int i = 0; i < RuleCodec::kBlockEntries; ++i)
-                RuleCodec::decodeMonitor(values, i * RuleCodec::kEntryRegisters, &monitorRows[first + i]);
-            monitorModel->updateList(monitorRows);
-            EntryTable::showFilledRows(ui->MonitorView, monitorRows, first, RuleCodec::kBlockEntries,
-                                       &MonitorRow::tag);
-        }
-    }
+    int block = -1;
+    if (monitorTable.applyReply(this, reply, &block) && block >= 0)
+        monitorTable.showUsedBlock(block);
     reply->deleteLater();
 }
 
@@ -93,13 +82,5 @@ void MainWindow::on_monitorRadioButton_clicked()
 
 void MainWindow::on_monitorClearPushButton_clicked()
 {
-    for (int r = 0; r < monitorRows.size(); ++r) {
-        MonitorRow &row = monitorRows[r];
-        row.tag.clear();
-        row.timeText.clear();
-        row.value = 0;
-        row.type = 0;
-        row.result = 0;
-        ui->MonitorView->setRowHidden(r, true);
-    }
+    monitorTable.clear();
 }

@@ -3,6 +3,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "rulecodec.h"
+#include "sensorcodec.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -48,6 +51,79 @@ QList<Row> numberedRows(int count, Number Row::*number)
     return rows;
 }
 
+// Free rows: every field empty or 0 but the row's own number (and a
+// sensor's last value and spare).
+void freeSensor(SensorRow *row)
+{
+    row->name.clear();
+    row->deleted = 0;
+    row->slaveId = 0;
+    row->functionCode = 0;
+    row->address = 0;
+    row->length = 0;
+}
+
+void freeRule(RuleChainRow *row)
+{
+    row->tag.clear();
+    row->inDevId = 0;
+    row->inChannel = 0;
+    row->type = 0;
+    row->outDevId = 0;
+    row->outChannel = 0;
+}
+
+void freeMonitor(MonitorRow *row)
+{
+    row->tag.clear();
+    row->timeText.clear();
+    row->value = 0;
+    row->type = 0;
+    row->result = 0;
+}
+
+EntryTable::Kind<SensorRow> sensorKind()
+{
+    EntryTable::Kind<SensorRow> kind;
+    kind.layout = {SensorCodec::kFirstRegister, SensorCodec::kEntryRegisters, 10,
+                   SensorCodec::kEntryCount / 10};
+    kind.indexColumn = 5;
+    kind.text = &SensorRow::name;
+    kind.decode = SensorCodec::decodeEntry;
+    kind.empty = freeSensor;
+    kind.same = SensorCodec::sameEntry;
+    kind.changedMessage = SensorCodec::entryChangedMessage();
+    kind.readFirstMessage = QStringLiteral("Please Update Sensor Configure Firstly");
+    return kind;
+}
+
+EntryTable::Kind<RuleChainRow> ruleChainKind()
+{
+    EntryTable::Kind<RuleChainRow> kind;
+    kind.layout = {RuleCodec::kRuleFirstRegister, RuleCodec::kEntryRegisters, RuleCodec::kBlockEntries,
+                   RuleCodec::kBlockCount};
+    kind.indexColumn = 6;
+    kind.text = &RuleChainRow::tag;
+    kind.decode = RuleCodec::decodeRule;
+    kind.empty = freeRule;
+    kind.same = RuleCodec::sameRule;
+    kind.changedMessage = QStringLiteral("The rule entry has changed, please check it and try again.");
+    kind.readFirstMessage = QStringLiteral("Please check the rule chain table first.");
+    return kind;
+}
+
+// The monitor has no commands on its rows: it only reads and clears.
+EntryTable::Kind<MonitorRow> monitorKind()
+{
+    EntryTable::Kind<MonitorRow> kind;
+    kind.layout = {RuleCodec::kMonitorFirstRegister, RuleCodec::kEntryRegisters, RuleCodec::kBlockEntries,
+                   RuleCodec::kBlockCount};
+    kind.text = &MonitorRow::tag;
+    kind.decode = RuleCodec::decodeMonitor;
+    kind.empty = freeMonitor;
+    return kind;
+}
+
 QMenu *editDeleteMenu(QTableView *view)
 {
     auto *menu = new QMenu(view);
@@ -76,6 +152,7 @@ void MainWindow::setupSensorTable()
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::sensMensu);
 
     sensorRows = numberedRows(rowCount, &SensorRow::sequence);
+    sensorTable.attach(sensorModel, view, sensorKind());
     sensorModel->setList(sensorRows);
     hideRows(view, rowCount);
     view->setColumnHidden(5, true);
@@ -99,6 +176,7 @@ void MainWindow::setupRuleChainTable()
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::ruleChainMenuPaint);
 
     ruleChainRows = numberedRows(rowCount, &RuleChainRow::index);
+    ruleChainTable.attach(ruleChainModel, view, ruleChainKind());
     ruleChainModel->setList(ruleChainRows);
     hideRows(view, rowCount);
 }
@@ -115,6 +193,7 @@ void MainWindow::setupMonitorTable()
     view->setContextMenuPolicy(Qt::CustomContextMenu); // no menu: right-click does nothing
 
     monitorRows = numberedRows(rowCount, &MonitorRow::index);
+    monitorTable.attach(monitorModel, view, monitorKind());
     monitorModel->setList(monitorRows);
     hideRows(view, rowCount);
 }

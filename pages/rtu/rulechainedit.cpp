@@ -2,8 +2,9 @@
 #include "fieldwidths.h"
 #include "ui_rulechainedit.h"
 
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "mainwindow.h"
+#include "registers.h"
 #include "rulecodec.h"
 
 #include <QComboBox>
@@ -81,22 +82,13 @@ void ruleChainEdit::on_ruleChainEditPushButton_clicked()
 
     // Another command may have changed the entry since the dialog opened
     // (Delete, Clear, a Check, Add into a freed entry): storing now would
-    // overwrite what the device holds there.
+    // overwrite what the device holds there. The window may also have been
+    // connected to another device meanwhile.
+    if (!w->ruleChainTable.mayChange(row, opened, w->modbusDevice != nullptr, true)) {
+        close();
+        return;
+    }
     RuleChainRow &r = w->ruleChainRows[row];
-    if (!RuleCodec::sameRule(r, opened)) {
-        showError(
-            QStringLiteral("The rule entry has changed, please check it and try again."));
-        close();
-        return;
-    }
-
-    // The window may have been connected to another device meanwhile.
-    if (w->modbusDevice && !w->ruleChainEntryKnown(row)) {
-        EntryTable::showBox(QStringLiteral("Information"),
-                            QStringLiteral("Please check the rule chain table first."));
-        close();
-        return;
-    }
 
     // A box without a current item keeps the value the row has.
     r.tag = tag;

@@ -4,7 +4,7 @@
 #include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "busycontrols.h"
 #include "multistep.h"
 #include "registers.h"
@@ -25,30 +25,6 @@
 namespace {
 
 using EntryTable::showBox;
-
-// Delete needs a row shown in use; Edit also opens on a row shown without
-// a tag, as long as it is unchanged.
-bool stillAsShown(const RuleChainRow &shown, const RuleChainRow &current, bool needsTag = true)
-{
-    return EntryTable::stillAsShown(
-        !needsTag || !shown.tag.isEmpty(), RuleCodec::sameRule(shown, current),
-        QStringLiteral("The rule entry has changed, please check it and try again."));
-}
-
-void emptyRule(RuleChainRow *row)
-{
-    row->tag.clear();
-    row->inDevId = 0;
-    row->inChannel = 0;
-    row->type = 0;
-    row->outDevId = 0;
-    row->outChannel = 0;
-}
-
-void showCheckFirst()
-{
-    showBox(QStringLiteral("Information"), QStringLiteral("Please check the rule chain table first."));
-}
 
 quint16 comboNumber(const QComboBox *box)
 {
@@ -78,14 +54,6 @@ void MainWindow::on_ruleIntervalSetPushButton_clicked()
     writeNumber(ui->ruleIntervalLineEdit, RuleCodec::kLoopTimeRegister);
 }
 
-// An entry is only known once its block was read from this device; until
-// then a write there could overwrite a rule the table does not show.
-bool MainWindow::ruleChainEntryKnown(int entry) const
-{
-    return entry >= 0 && entry < RuleCodec::kEntryCount
-           && EntryTable::blockLoaded(ruleChainBlocksLoaded, entry, RuleCodec::kBlockEntries);
-}
-
 void MainWindow::writeRuleChainEntry(const RuleChainRow &row, int entry)
 {
     if (!modbusDevice || entry < 0 || entry >= RuleCodec::kEntryCount)
@@ -113,7 +81,7 @@ void MainWindow::on_ruleChkPushButton_clicked()
     ruleChainCheckBlocks = 0;
     // Each block counts as read again only once its reply is in; a block
     // whose read fails stays unknown.
-    ruleChainBlocksLoaded = 0;
+    ruleChainTable.forgetRead();
 
     for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
         const int first = p * RuleCodec::kBlockEntries;
@@ -134,8 +102,7 @@ void MainWindow::on_ruleChkPushButton_clicked()
     else
         showError(QStringLiteral("Read rule chain table configuration failed, please check again."));
 
-    EntryTable::showFilledRows(ui->RuleVIew, ruleChainRows, 0, ruleChainRows.size(),
-                               &RuleChainRow::tag);
+    ruleChainTable.showUsedRows();
     ruleChainModel->setList(ruleChainRows);
 }
 
@@ -147,24 +114,11 @@ void MainWindow::ruleChainTableReadReady()
 
     // An error or a short reply changes no row: missing registers would
     // read as free entries that Add could then overwrite.
-    QVector<quint16> values;
-    if (takeReadValues(reply, RuleCodec::kBlockRegisters, &values)) {
-        const int block = EntryTable::blockOfStart(reply->result().startAddress(),
-                                                   RuleCodec::kRuleFirstRegister,
-                                                   RuleCodec::kBlockRegisters, RuleCodec::kBlockCount);
-        if (block >= 0) {
-            const int first = block * RuleCodec::kBlockEntries;
-            for (int i = 0; i < RuleCodec::kBlockEntries; ++i)
-                RuleCodec::decodeRule(values, i * RuleCodec::kEntryRegisters, &ruleChainRows[first + i]);
-            const int bit = EntryTable::blockBit(first, RuleCodec::kBlockEntries);
-            ruleChainBlocksLoaded |= bit;
-            ruleChainCheckBlocks |= bit;
-
-            // Show what was decoded, also when the reply comes after Check ended.
-            ruleChainModel->updateList(ruleChainRows);
-            EntryTable::showFilledRows(ui->RuleVIew, ruleChainRows, first, RuleCodec::kBlockEntries,
-                                       &RuleChainRow::tag);
-        }
+    int block = -1;
+    if (ruleChainTable.applyReply(this, reply, &block) && block >= 0) {
+        ruleChainCheckBlocks |= 1 << block;
+        // Show what was decoded, also when the reply comes after Check ended.
+        ruleChainTable.showUsedBlock(block);
     }
     reply->deleteLater();
 }
@@ -211,10 +165,8 @@ void MainWindow::on_ruleChainAddPushButton_clicked()
 
     // An entry is only known to be free once its block was read from the
     // device; otherwise the write could overwrite a rule it holds.
-    if (modbusDevice && !ruleChainEntryKnown(entry)) {
-        showCheckFirst();
+    if (modbusDevice && !ruleChainTable.checkRead(entry))
         return;
-    }
 
     writeRuleChainEntry(rule, entry);
     rule.index = ruleChainRows.at(entry).index;
@@ -226,35 +178,18 @@ void MainWindow::on_ruleChainAddPushButton_clicked()
 
 void MainWindow::ruleChainMenuPaint(const QPoint &pos)
 {
-    const QModelIndex index = ui->RuleVIew->indexAt(pos);
-    if (!index.isValid())
-        return;
-
-    // Remember the row as it is shown now: the menu's command acts on it.
-    ruleChainTargetRow = index.row();
-    ruleChainTargetShown = ruleChainModel->rows.value(index.row());
-    ruleChainMenu->popup(QCursor::pos());
-}
-
-int MainWindow::takeRuleChainTarget(RuleChainRow *shown)
-{
-    return EntryTable::takeTarget(&ruleChainTargetRow, ruleChainTargetShown, ui->RuleVIew,
-                                  ruleChainModel, 6,
-                                  qMin(RuleCodec::kEntryCount, ruleChainRows.size()), shown);
+    // The menu's command acts on the row under the cursor, as it is shown now.
+    if (ruleChainTable.aimAt(pos))
+        ruleChainMenu->popup(QCursor::pos());
 }
 
 void MainWindow::ruleChainEditAction()
 {
+    // Edit also opens on a row shown without a tag, as long as it is unchanged.
     RuleChainRow shown;
-    const int entry = takeRuleChainTarget(&shown);
-    if (entry < 0)
+    const int entry = ruleChainTable.takeTarget(&shown);
+    if (entry < 0 || !ruleChainTable.mayChange(entry, shown, modbusDevice != nullptr, true))
         return;
-    if (!stillAsShown(shown, ruleChainRows.at(entry), false))
-        return;
-    if (modbusDevice && !ruleChainEntryKnown(entry)) {
-        showCheckFirst();
-        return;
-    }
 
     // Every edit has its own dialog; the earlier ones stay, closed, as
     // children of the window.
@@ -274,25 +209,14 @@ void MainWindow::ruleChainEditSlot(int row)
 
 void MainWindow::ruleChainDelete()
 {
-    if (!modbusDevice) {
-        ruleChainTargetRow = -1;
-        return;
-    }
-
-    RuleChainRow shown;
-    const int entry = takeRuleChainTarget(&shown);
-    if (entry < 0)
-        return;
     // Never empty an entry other than the one the operator saw, nor one
     // that was not read from this device.
-    if (!stillAsShown(shown, ruleChainRows.at(entry)))
+    RuleChainRow shown;
+    const int entry = ruleChainTable.takeTarget(&shown);
+    if (!modbusDevice || entry < 0 || !ruleChainTable.mayChange(entry, shown, true))
         return;
-    if (!ruleChainEntryKnown(entry)) {
-        showCheckFirst();
-        return;
-    }
 
-    emptyRule(&ruleChainRows[entry]);
+    ruleChainTable.emptyRow(entry);
     sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, RuleCodec::ruleAddress(entry),
                                   QVector<quint16>(RuleCodec::kEntryRegisters, 0)));
     ui->RuleVIew->setRowHidden(entry, true);
@@ -300,9 +224,5 @@ void MainWindow::ruleChainDelete()
 
 void MainWindow::on_ruleClrPushButton_clicked()
 {
-    for (int r = 0; r < ruleChainRows.size(); ++r) {
-        emptyRule(&ruleChainRows[r]);
-        ui->RuleVIew->setRowHidden(r, true);
-    }
-    ruleChainBlocksLoaded = 0;
+    ruleChainTable.clear();
 }

@@ -2,7 +2,7 @@
 #include "fieldwidths.h"
 #include "ui_sensoredit.h"
 
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "mainwindow.h"
 #include "sensorcodec.h"
 
@@ -97,7 +97,7 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     // the dialog was filled: storing now would overwrite what the device
     // holds.
     if (!w->session.isCurrent(openedSession)) {
-        showError(SensorCodec::sessionChangedMessage(w->sensorEntryKnown(row)));
+        showError(SensorCodec::sessionChangedMessage(w->sensorTable.known(row)));
         close();
         return;
     }
@@ -107,9 +107,7 @@ void sensor_edit::on_sensorAddPushButton_clicked()
         return;
     }
 
-    if (w->modbusDevice && !w->sensorEntryKnown(row)) {
-        EntryTable::showBox(QStringLiteral("Information"),
-                            QStringLiteral("Please Update Sensor Configure Firstly"));
+    if (w->modbusDevice && !w->sensorTable.checkRead(row)) {
         close();
         return;
     }

@@ -4,7 +4,7 @@
 #include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "entrytable.h"
+#include "../entrytable.h"
 #include "busycontrols.h"
 #include "multistep.h"
 #include "registers.h"
@@ -29,42 +29,15 @@
 
 namespace {
 
-const int kRowCount = 50;
-const int kBlockEntries = 10;
-const int kBlockRegisters = SensorCodec::kEntryRegisters * kBlockEntries;
-const int kAllBlocks = 0x3;
 const int kValueRegister = 700;
 const int kValueCount = 50;
 
 using EntryTable::showBox;
 
-// Edit and Delete act only on an entry that is still the one the table
-// showed the operator; otherwise they say so.
-bool stillAsShown(const SensorRow &shown, const SensorRow &current)
-{
-    return EntryTable::stillAsShown(!shown.name.isEmpty(), SensorCodec::sameEntry(shown, current),
-                                    SensorCodec::entryChangedMessage());
-}
-
 // Shows each of the first count rows of the view whose row holds a name.
 void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
 {
     EntryTable::showFilledRows(view, rows, 0, count, &SensorRow::name);
-}
-
-void showUpdateFirst()
-{
-    showBox(QStringLiteral("Information"), QStringLiteral("Please Update Sensor Configure Firstly"));
-}
-
-void emptyRow(SensorRow *row)
-{
-    row->name.clear();
-    row->deleted = 0;
-    row->slaveId = 0;
-    row->functionCode = 0;
-    row->address = 0;
-    row->length = 0;
 }
 
 // Widest values of the fields filled here.
@@ -80,14 +53,6 @@ const FieldWidths::Declare kFieldWidths("MainWindow", {
 sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
 {
     return new sensor_edit(parent);
-}
-
-// A row is only known once its block was read from this device; until then
-// a write there could overwrite an entry the table does not show.
-bool MainWindow::sensorEntryKnown(int slot) const
-{
-    return sensorConfigLoaded && slot >= 0 && slot < SensorCodec::kEntryCount
-           && EntryTable::blockLoaded(sensorBlocksLoaded, slot, kBlockEntries);
 }
 
 void MainWindow::writeSensorEntry(const SensorRow &row, int slot)
@@ -136,10 +101,8 @@ void MainWindow::on_sensorAddPushButton_clicked()
 
     // A row is only known to be free once its block was read from the
     // device; otherwise the write could overwrite an entry it holds.
-    if (slot >= 0 && modbusDevice && !sensorEntryKnown(slot)) {
-        showUpdateFirst();
+    if (slot >= 0 && modbusDevice && !sensorTable.checkRead(slot))
         return;
-    }
 
     if (slot >= 0) {
         SensorRow row;
@@ -176,13 +139,14 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     });
     on_sensorClearPushButton_clicked();
 
+    const EntryTable::Layout &layout = sensorTable.layout();
     command.pause(1000);
     command.step(tr("Entries 1-10"), [&] {
-        readRegisters(SensorCodec::kFirstRegister, kBlockRegisters, &MainWindow::sensorUpdateReadReady);
+        readRegisters(layout.firstRegister, layout.blockRegisters(), &MainWindow::sensorUpdateReadReady);
     });
     command.pause(1000);
     command.step(tr("Entries 11-20"), [&] {
-        readRegisters(SensorCodec::kFirstRegister + kBlockRegisters, kBlockRegisters,
+        readRegisters(layout.firstRegister + layout.blockRegisters(), layout.blockRegisters(),
                       &MainWindow::sensorUpdateReadReady);
     });
     command.pause(1000);
@@ -190,7 +154,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
 
     sensorModel->setList(sensorRows);
 
-    if (sensorBlocksLoaded == kAllBlocks) {
+    if (sensorTable.allKnown()) {
         QMessageBox box;
         box.setIcon(QMessageBox::Information);
         box.setWindowIconText(QStringLiteral("Tip"));
@@ -202,7 +166,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
     }
 
-    showNamedRows(ui->sensorTableView, sensorRows, SensorCodec::kEntryCount);
+    sensorTable.showUsedRows(0, SensorCodec::kEntryCount);
 }
 
 void MainWindow::sensorUpdateReadReady()
@@ -210,41 +174,20 @@ void MainWindow::sensorUpdateReadReady()
     auto *reply = qobject_cast<QModbusReply *>(sender());
     if (!reply)
         return;
-    // A short block would decode its missing entries as empty rows, which
-    // Add would then take for free slots.
-    QVector<quint16> values;
-    if (!takeReadValues(reply, kBlockRegisters, &values)) {
-        reply->deleteLater();
-        return;
-    }
-
-    const QModbusDataUnit unit = reply->result();
-    const int block =
-        EntryTable::blockOfStart(unit.startAddress(), SensorCodec::kFirstRegister, kBlockRegisters, 2);
-    if (block >= 0) {
-        const int first = block * kBlockEntries;
-        for (int n = 0; n < kBlockEntries; ++n)
-            SensorCodec::decodeEntry(values, SensorCodec::kEntryRegisters * n, &sensorRows[first + n]);
-        sensorBlocksLoaded |= EntryTable::blockBit(first, kBlockEntries);
-
+    int block = -1;
+    if (sensorTable.applyReply(this, reply, &block)) {
         // Show what was decoded, also when the reply comes after Reload ended.
-        sensorModel->setList(sensorRows);
-        for (int n = 0; n < kBlockEntries; ++n)
-            ui->sensorTableView->setRowHidden(first + n, sensorRows.at(first + n).name.isEmpty());
+        if (block >= 0)
+            sensorTable.fitBlock(block);
+        sensorConfigLoaded = true;
+        ui->statusBar->showMessage(tr("OK!"));
     }
-
-    sensorConfigLoaded = true;
-    ui->statusBar->showMessage(tr("OK!"));
     reply->deleteLater();
 }
 
 void MainWindow::on_sensorClearPushButton_clicked()
 {
-    for (int i = 0; i < sensorRows.size(); ++i) {
-        emptyRow(&sensorRows[i]);
-        ui->sensorTableView->setRowHidden(i, true);
-    }
-    sensorBlocksLoaded = 0;
+    sensorTable.clear();
 }
 
 void MainWindow::on_sensorCheckPushButton_clicked()
@@ -254,7 +197,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
 
     ui->statusBar->clearMessage();
     if (!sensorConfigLoaded) {
-        showUpdateFirst();
+        sensorTable.askToRead();
         return;
     }
 
@@ -290,42 +233,26 @@ void MainWindow::sensorCheckReadReady()
 
 void MainWindow::sensMensu(const QPoint &pos)
 {
-    const QModelIndex index = ui->sensorTableView->indexAt(pos);
-    if (!index.isValid())
-        return;
-
-    // Remember the row as it is shown now: the menu's command acts on it.
-    sensorTargetRow = index.row();
-    sensorTargetShown = sensorModel->rows.value(index.row());
-    sensorMenu->popup(QCursor::pos());
-}
-
-int MainWindow::takeSensorTarget(SensorRow *shown)
-{
-    return EntryTable::takeTarget(&sensorTargetRow, sensorTargetShown, ui->sensorTableView, sensorModel,
-                                  5, qMin(SensorCodec::kEntryCount, sensorRows.size()), shown);
+    // The menu's command acts on the row under the cursor, as it is shown now.
+    if (sensorTable.aimAt(pos))
+        sensorMenu->popup(QCursor::pos());
 }
 
 void MainWindow::sensDelete()
 {
     SensorRow shown;
-    const int slot = takeSensorTarget(&shown);
+    const int slot = sensorTable.takeTarget(&shown);
     if (slot < 0)
         return;
     qDebug() << slot;
 
     // Never clear an entry other than the one the operator saw, nor one
     // that was not read from this device.
-    if (!stillAsShown(shown, sensorRows.at(slot)))
+    if (!sensorTable.mayChange(slot, shown, modbusDevice != nullptr))
         return;
-    if (modbusDevice && !sensorEntryKnown(slot)) {
-        showUpdateFirst();
-        return;
-    }
 
-    SensorRow &row = sensorRows[slot];
-    emptyRow(&row);
-    row.deleted = 1;
+    sensorTable.emptyRow(slot);
+    sensorRows[slot].deleted = 1;
 
     if (modbusDevice) {
         writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, SensorCodec::entryAddress(slot),
@@ -336,17 +263,17 @@ void MainWindow::sensDelete()
 
 void MainWindow::sensEdit()
 {
-    if (!modbusDevice) {
-        sensorTargetRow = -1;
+    // The row aimed at is used up, whatever follows.
+    SensorRow shown;
+    const int slot = sensorTable.takeTarget(&shown);
+    if (!modbusDevice)
         return;
-    }
 
     // One edit at a time, and none while Reload waits: both turn the menu's
     // Edit off, and a double click must not get past that. An open dialog
     // comes forward.
     const QAction *editAction = sensorMenu->actions().value(0);
     if (sensorEditDialog->isVisible() || (editAction && !editAction->isEnabled())) {
-        sensorTargetRow = -1;
         const bool otherEdit = sensorEditDialog->isVisible();
         reportFailure(SensorCodec::editBusyMessage(otherEdit), 5000);
         if (otherEdit) {
@@ -356,18 +283,12 @@ void MainWindow::sensEdit()
         return;
     }
 
-    SensorRow shown;
-    const int slot = takeSensorTarget(&shown);
     if (slot < 0)
         return;
     qDebug() << slot;
 
-    if (!stillAsShown(shown, sensorRows.at(slot)))
+    if (!sensorTable.mayChange(slot, shown, true))
         return;
-    if (!sensorEntryKnown(slot)) {
-        showUpdateFirst();
-        return;
-    }
 
     // Reload, Add, Clear and Delete would change the entry under the dialog.
     BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
@@ -401,7 +322,7 @@ void MainWindow::sensEdit()
     // The connection may have changed, or what the dialog stored may have
     // been replaced, since its button was pressed.
     if (!session.isCurrent(editSession)) {
-        showError(SensorCodec::sessionChangedMessage(sensorEntryKnown(slot)));
+        showError(SensorCodec::sessionChangedMessage(sensorTable.known(slot)));
         return;
     }
     if (!SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
@@ -414,10 +335,6 @@ void MainWindow::sensEdit()
 
 void MainWindow::on_sensorTableView_doubleClicked(const QModelIndex &index)
 {
-    sensorTargetRow = -1;
-    if (index.isValid()) {
-        sensorTargetRow = index.row();
-        sensorTargetShown = sensorModel->rows.value(index.row());
-    }
+    sensorTable.aim(index);
     sensEdit();
 }
