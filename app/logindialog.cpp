@@ -84,11 +84,19 @@ void logindialog::on_loginPushButton_clicked()
         return;
     }
     // A character the device cannot store in one byte would arrive as a
-    // zero byte and so end the text early.
-    if (!isLatin1Text(ui->usernameLineEdit->text()) || !isLatin1Text(ui->passwordLineEdit->text())) {
+    // zero byte and so end the text early; a pasted control character would
+    // be sent as part of the credential.
+    switch (textFault(ui->usernameLineEdit->text() + ui->passwordLineEdit->text())) {
+    case TextFault::NotLatin1:
         QMessageBox::information(nullptr, "Error",
                                  "Username and Password Should hold Latin-1 characters only!");
         return;
+    case TextFault::ControlCharacter:
+        QMessageBox::information(nullptr, "Error",
+                                 "Username and Password Should not hold control characters!");
+        return;
+    case TextFault::None:
+        break;
     }
 
     QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), kCredentialRegisters);

@@ -183,8 +183,9 @@ public:
     void writeText(QLineEdit *edit, int start, int count,
                    TextPadding padding = TextPadding::ToField);
     // Whether text can be stored in a text field of count registers: Latin-1
-    // characters only, at most 2 * count of them. Otherwise the status bar
-    // says why (without quoting the text, which may be a secret).
+    // characters only, no control character, at most 2 * count of them.
+    // Otherwise the status bar says why (without quoting the text, which may
+    // be a secret).
     bool textFitsField(const QString &text, int count);
     void writeNumber(QLineEdit *edit, quint16 address, int lowest = -32768, int highest = 65535);
     void writeActivationMode(QRadioButton *button, quint16 address);

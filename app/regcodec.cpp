@@ -56,13 +56,17 @@ int textRegisterCount(const QString &text)
     return (text.size() + 1) / 2;
 }
 
-bool isLatin1Text(const QString &text)
+TextFault textFault(const QString &text)
 {
+    TextFault fault = TextFault::None;
     for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
+        const ushort code = c.unicode();
+        if (code > 0xFF)
+            return TextFault::NotLatin1;
+        if (code < 0x20 || code == 0x7F)
+            fault = TextFault::ControlCharacter;
     }
-    return true;
+    return fault;
 }
 
 qint16 registerToSigned(quint16 value)

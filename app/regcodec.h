@@ -24,8 +24,16 @@ QVector<quint16> textToRegisters(const QString &text, int padTo = 0);
 // Registers the packed text needs: length / 2, rounded up.
 int textRegisterCount(const QString &text);
 
-// True when every character can be written as one byte (U+0000 to U+00FF).
-bool isLatin1Text(const QString &text);
+// Why a text from a single-line field cannot be written to registers as it
+// stands. A character outside Latin-1 would be stored as a zero byte, which
+// ends the text; a control character (below U+0020, or U+007F) only gets
+// into such a field by a paste and would be stored as it is ("pw\n" is not
+// the password "pw"). Every writer of such a text checks it here first.
+enum class TextFault { None, NotLatin1, ControlCharacter };
+
+// The fault of text; a character outside Latin-1 is named before a control
+// character, wherever each stands.
+TextFault textFault(const QString &text);
 
 // One register as a signed 16-bit number (0xFFFF is -1).
 qint16 registerToSigned(quint16 value);

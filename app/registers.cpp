@@ -240,9 +240,15 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
 
 bool MainWindow::textFitsField(const QString &text, int count)
 {
-    if (!isLatin1Text(text)) {
+    switch (textFault(text)) {
+    case TextFault::NotLatin1:
         reportFailure(tr("Write error: the text may only hold Latin-1 characters."));
         return false;
+    case TextFault::ControlCharacter:
+        reportFailure(tr("Write error: the text may not hold control characters."));
+        return false;
+    case TextFault::None:
+        break;
     }
     if (textRegisterCount(text) > count) {
         reportFailure(
@@ -255,10 +261,11 @@ bool MainWindow::textFitsField(const QString &text, int count)
 // Writes the text of edit into the field of count registers at start.
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
-// so is a character the device cannot store in one byte. Without padding an
-// empty text has no registers to send and is refused too, and a text of
-// even length shorter than the field ends in one zero register, so that no
-// tail of a longer text stored before is read back as part of it.
+// so is a character the device cannot store in one byte, and a control
+// character. Without padding an empty text has no registers to send and is
+// refused too, and a text of even length shorter than the field ends in one
+// zero register, so that no tail of a longer text stored before is read
+// back as part of it.
 void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding padding)
 {
     if (!modbusDevice || !edit)

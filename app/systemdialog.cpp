@@ -255,14 +255,21 @@ void systemDialog::on_systemApply_clicked()
     const QString password = ui->passwordLineEdit->text();
     // A longer text would push the password off its registers (and past
     // 195 into the next block); a character above U+00FF would arrive as a
-    // zero byte and cut the text short.
+    // zero byte and cut the text short, and a pasted control character
+    // would become part of the credential that no login can type.
     if (username.size() > kCredentialChars || password.size() > kCredentialChars) {
         showError("Username and Password Should be at most 16 characters!");
         return;
     }
-    if (!isLatin1Text(username) || !isLatin1Text(password)) {
+    switch (textFault(username + password)) {
+    case TextFault::NotLatin1:
         showError("Username and Password Should hold Latin-1 characters only!");
         return;
+    case TextFault::ControlCharacter:
+        showError("Username and Password Should not hold control characters!");
+        return;
+    case TextFault::None:
+        break;
     }
 
     if (!confirmed(QString(), "WARN: It will change the username and password for login."))

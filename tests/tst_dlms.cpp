@@ -288,6 +288,8 @@ void TestDlms::applyRefused_data()
                                           << length;
     QTest::newRow("outside latin-1") << "1" << "16" << 0 << 2 << "60"
                                      << QString::fromUtf8("pw\xE4\xB8\xAD") << latin1;
+    QTest::newRow("pasted line feed") << "1" << "16" << 0 << 2 << "60" << "pw\n"
+                                      << "The Password may not hold control characters.";
 }
 
 void TestDlms::applyRefused()

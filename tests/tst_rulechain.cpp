@@ -74,6 +74,7 @@ const QString kChanged = "The rule entry has changed, please check it and try ag
 const QString kCheckFirst = "Please check the rule chain table first.";
 const QString kTooLong = "Please set Rule-Name with maximum 8 words.";
 const QString kNotLatin1 = "Please set Rule-Name with Latin-1 characters only.";
+const QString kControl = "Please set Rule-Name without control characters.";
 
 } // namespace
 
@@ -298,6 +299,11 @@ void TestRuleChain::tagProblem_data()
     QTest::newRow("empty") << "" << "EMPTY";
     QTest::newRow("outside latin-1 first") << QString::fromUtf8("\xE4\xB8\xAD" "A") << kNotLatin1;
     QTest::newRow("outside latin-1 later") << QString::fromUtf8("AB\xE2\x82\xAC") << kNotLatin1;
+    QTest::newRow("tab") << "\t" << kControl;
+    QTest::newRow("trailing line feed") << "RULE\n" << kControl;
+    QTest::newRow("NUL") << QString("A") + QChar(0) + "B" << kControl;
+    QTest::newRow("DEL") << QString(QChar(0x7F)) << kControl;
+    QTest::newRow("outside latin-1 before control") << QString::fromUtf8("\t\xE4\xB8\xAD") << kNotLatin1;
 }
 
 void TestRuleChain::tagProblem()
@@ -484,6 +490,9 @@ void TestRuleChain::addTagChecks_data()
     QTest::newRow("nine characters") << "ABCDEFGHI" << kTooLong;
     QTest::newRow("empty") << "" << "Please set Rule Name.";
     QTest::newRow("outside latin-1 first") << QString::fromUtf8("\xE4\xB8\xAD") << kNotLatin1;
+    QTest::newRow("latin-1") << QString::fromUtf8("\xC3\xA9") << "";
+    QTest::newRow("pasted tab") << "\t" << kControl;
+    QTest::newRow("pasted line feed") << "RULE\n" << kControl;
 }
 
 void TestRuleChain::addTagChecks()
@@ -913,6 +922,7 @@ void TestRuleChain::editDialogChecks_data()
     QTest::newRow("empty") << "" << kTooLong;
     QTest::newRow("nine characters") << "ABCDEFGHI" << kTooLong;
     QTest::newRow("outside latin-1") << QString::fromUtf8("\xE4\xB8\xAD" "AB") << kNotLatin1;
+    QTest::newRow("pasted carriage return") << "AB\r" << kControl;
 }
 
 void TestRuleChain::editDialogChecks()

@@ -90,6 +90,8 @@ private slots:
     void dialogChecks();
     void edit_data();
     void edit();
+    void editName_data();
+    void editName();
     void secondEditWhileOpen();
     void editChangedEntry_data();
     void editChangedEntry();
@@ -285,6 +287,8 @@ void TestSensor::addChecks_data()
     const QString len10 = "Please set Length number between 1 and 10.";
     const QString len80 = "Please set Length number between 1 and 80.";
     const QString plc = "Please set PLC Address between 1 and 65535.";
+    const QString notLatin1 = "Please set RTU number with Latin-1 characters only.";
+    const QString control = "Please set RTU number without control characters.";
 
     QTest::newRow("three characters") << "ABC" << "1" << 2 << "100" << "2" << ""
                                       << Regs{0x4142, 0x4300, 0, 0, 0x0301, 100, 2};
@@ -309,6 +313,14 @@ void TestSensor::addChecks_data()
     QTest::newRow("address empty") << "T" << "1" << 2 << "" << "1" << plc << Regs();
     QTest::newRow("address 0") << "T" << "1" << 2 << "0" << "1" << plc << Regs();
     QTest::newRow("address 65536") << "T" << "1" << 2 << "65536" << "1" << plc << Regs();
+    // Stored as zero bytes, such a name would free the entry it is written to.
+    QTest::newRow("outside latin-1") << QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97") << "1" << 2
+                                     << "100" << "2" << notLatin1 << Regs();
+    QTest::newRow("outside latin-1 after latin-1") << QString::fromUtf8("T\xC3\xA9\xE2\x82\xAC") << "1"
+                                                   << 2 << "100" << "2" << notLatin1 << Regs();
+    QTest::newRow("pasted tab") << "\t" << "1" << 2 << "100" << "2" << control << Regs();
+    QTest::newRow("pasted line feed") << "PUMP\n" << "1" << 2 << "100" << "2" << control << Regs();
+    QTest::newRow("DEL") << QString("P") + QChar(0x7F) << "1" << 2 << "100" << "2" << control << Regs();
 }
 
 void TestSensor::addChecks()
@@ -602,6 +614,8 @@ void TestSensor::dialogChecks_data()
     const QString noName = "Please set RTU number.";
     const QString len10 = "Please set Length number between 1 and 10.";
     const QString len80 = "Please set Length number between 1 and 80.";
+    const QString notLatin1 = "Please set RTU number with Latin-1 characters only.";
+    const QString control = "Please set RTU number without control characters.";
 
     QTest::newRow("valid") << "ABCDEFGH" << "255" << 3 << "65535" << "10" << "";
     QTest::newRow("empty slave id counts as 0") << "X" << "" << 2 << "1" << "1" << "";
@@ -615,6 +629,12 @@ void TestSensor::dialogChecks_data()
     QTest::newRow("fc 3 length 0") << "X" << "1" << 2 << "1" << "0" << len10;
     QTest::newRow("fc 2 length 81") << "X" << "1" << 1 << "1" << "81" << len80;
     QTest::newRow("no function code, length 81") << "X" << "1" << -1 << "1" << "81" << len80;
+    QTest::newRow("latin-1") << QString::fromUtf8("\xC3\xA9") << "1" << 2 << "1" << "1" << "";
+    QTest::newRow("outside latin-1") << QString::fromUtf8("\xE6\xB8\xA9\xE5\xBA\xA6") << "1" << 2
+                                     << "1" << "1" << notLatin1;
+    QTest::newRow("pasted tab") << "\t" << "1" << 2 << "1" << "1" << control;
+    QTest::newRow("pasted carriage return") << "FLOW\r" << "1" << 2 << "1" << "1" << control;
+    QTest::newRow("control before length") << "X\n" << "1" << 2 << "1" << "0" << control;
 }
 
 void TestSensor::dialogChecks()
@@ -789,6 +809,85 @@ void TestSensor::edit()
     // Neighbours untouched.
     QCOMPARE(device->registerValues(kFirst + 7 * 2, 7), entry("S2", 2, 3, 12, 2));
     QCOMPARE(device->registerValues(kFirst + 7 * 4, 7), entry("S4", 4, 3, 14, 2));
+}
+
+// The name an Edit gives an entry -> the box that refuses it (empty: the
+// entry is written with it); a refused name leaves the device's entry as
+// it was once the dialog is closed.
+void TestSensor::editName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("latin1");   // the name as the device holds it
+    QTest::addColumn<QString>("refusal");
+
+    const QString notLatin1 = "Please set RTU number with Latin-1 characters only.";
+    const QString control = "Please set RTU number without control characters.";
+    QTest::newRow("plain") << "FLOW" << QByteArray("FLOW") << "";
+    QTest::newRow("latin-1") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << QByteArray("\xE9t\xE9") << "";
+    QTest::newRow("outside latin-1") << QString::fromUtf8("\xE6\xB8\xA9\xE5\xBA\xA6") << QByteArray()
+                                     << notLatin1;
+    QTest::newRow("pasted tab") << "\t" << QByteArray() << control;
+    QTest::newRow("pasted line feed") << "FLOW\n" << QByteArray() << control;
+}
+
+void TestSensor::editName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, latin1);
+    QFETCH(QString, refusal);
+
+    const int slot = 1;
+    const Regs before = entry("OLD", 4, 3, 40, 2);
+    device->setRegisters(kFirst, entry("S0", 1, 3, 10, 2) + before);
+    reloadDevice();
+    device->clearLog();
+    boxes->clear();
+
+    sensor_edit *dialog = w->sensorEditDialog;
+    bool pressed = false;
+    bool openAfterRefusal = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (pressed || !dialog->isVisible())
+            return;
+        pressed = true;
+        field(dialog, "sensorTypeLE")->setText(name);
+        editButton(dialog)->click();
+        if (!refusal.isEmpty()) {
+            openAfterRefusal = dialog->isVisible();
+            dialog->close();
+        }
+    });
+    driver.start(5);
+    bool rescued = false;
+    QTimer::singleShot(10000, dialog, [&] {
+        rescued = true;
+        dialog->hide();
+    });
+
+    w->ui->sensorTableView->setCurrentIndex(w->sensorModel->index(slot, 0));
+    w->sensEdit();
+    driver.stop();
+    QVERIFY(pressed);
+    QVERIFY2(!rescued, "the edit wait did not end");
+
+    if (!refusal.isEmpty()) {
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text, refusal);
+        QTest::qWait(200);
+        QVERIFY(writes().isEmpty());
+        QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), before);
+        QCOMPARE(w->sensorRows.at(slot).name, QString("OLD"));
+        QVERIFY(rowShown(slot));
+        return;
+    }
+
+    QTRY_COMPARE(writes().size(), 1);
+    QCOMPARE(device->registerValues(kFirst + 7 * slot, 7), entry(latin1, 4, 3, 40, 2));
+    QTRY_COMPARE(w->statusBar()->currentMessage(), QString("OK!"));
+    QCOMPARE(w->sensorRows.at(slot).name, name);
 }
 
 // While one edit waits, another request only brings the dialog forward.

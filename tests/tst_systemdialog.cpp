@@ -37,6 +37,7 @@ const char *const kApplied = "Successed to Reset Username and Password.";
 const char *const kApplyFailed = "Failed to Reset Username and Password.";
 const char *const kTooLong = "Username and Password Should be at most 16 characters!";
 const char *const kNotLatin1 = "Username and Password Should hold Latin-1 characters only!";
+const char *const kControl = "Username and Password Should not hold control characters!";
 const char *const kException2 = "Read response error: Modbus Exception Response. (Mobus exception: 0x2)";
 
 Regs text16(const QString &text)
@@ -245,6 +246,18 @@ void TestSystemDialog::apply_data()
                                          << Regs{} << QStringList{kNotLatin1};
     QTest::newRow("password beyond Latin-1") << "admin" << QString::fromUtf8("p\xd0\x96") << QMessageBox::Yes
                                              << Regs{} << QStringList{kNotLatin1};
+    // Pasted, a control character would become part of a credential that no
+    // login can type.
+    QTest::newRow("password with line feed") << "admin" << "newpass\n" << QMessageBox::Yes
+                                             << Regs{} << QStringList{kControl};
+    QTest::newRow("password with CR LF") << "admin" << "newpass\r\n" << QMessageBox::Yes
+                                         << Regs{} << QStringList{kControl};
+    QTest::newRow("name with tab") << "\t" << "pw" << QMessageBox::Yes << Regs{}
+                                   << QStringList{kControl};
+    QTest::newRow("password with DEL") << "admin" << QString("pw") + QChar(0x7F) << QMessageBox::Yes
+                                       << Regs{} << QStringList{kControl};
+    QTest::newRow("blank and tilde") << " " << "~" << QMessageBox::Yes
+        << (Regs{0x2000} + Regs(7, 0) + Regs{0x7E00} + Regs(7, 0)) << yes;
 }
 
 void TestSystemDialog::apply()

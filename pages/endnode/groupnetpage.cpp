@@ -257,7 +257,9 @@ void MainWindow::on_netAesKeyWrite_clicked()
         showError("Length of AES Key Should be 16!");
         return;
     }
-    if (!isLatin1Text(key)) {
+    // The key is 16 raw bytes, shown as read (zero and control bytes
+    // included), so only a character without a byte of its own is refused.
+    if (textFault(key) == TextFault::NotLatin1) {
         showError("AES Key Should only hold Latin-1 characters!");
         return;
     }

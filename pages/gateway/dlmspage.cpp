@@ -124,8 +124,13 @@ void MainWindow::on_dlmsApply_clicked()
     // With "None" the device keeps the password it holds.
     if (auth != 0) {
         const QString password = ui->dlmsPwd->text();
-        if (!isLatin1Text(password)) {
+        const TextFault fault = textFault(password);
+        if (fault == TextFault::NotLatin1) {
             showError(QStringLiteral("The Password may only hold Latin-1 characters."));
+            return;
+        }
+        if (fault == TextFault::ControlCharacter) {
+            showError(QStringLiteral("The Password may not hold control characters."));
             return;
         }
         if (textRegisterCount(password) > kPasswordRegisters) {

@@ -61,6 +61,11 @@ QString tagNotLatin1Message()
     return QStringLiteral("Please set Rule-Name with Latin-1 characters only.");
 }
 
+QString tagControlMessage()
+{
+    return QStringLiteral("Please set Rule-Name without control characters.");
+}
+
 QString tagProblem(const QString &tag, const QString &emptyMessage)
 {
     if (tag.size() > kMaxTagLength)
@@ -69,8 +74,14 @@ QString tagProblem(const QString &tag, const QString &emptyMessage)
         return emptyMessage;
     // A character without a Latin-1 code would be stored as a zero byte,
     // which ends the tag (or, first, makes the entry read back as free).
-    if (!isLatin1Text(tag))
+    switch (textFault(tag)) {
+    case TextFault::NotLatin1:
         return tagNotLatin1Message();
+    case TextFault::ControlCharacter:
+        return tagControlMessage();
+    case TextFault::None:
+        break;
+    }
     return QString();
 }
 

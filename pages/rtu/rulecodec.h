@@ -49,5 +49,6 @@ QString tagProblem(const QString &tag, const QString &emptyMessage);
 // Messages of the tag rules.
 QString tagTooLongMessage();
 QString tagNotLatin1Message();
+QString tagControlMessage();
 
 } // namespace RuleCodec
