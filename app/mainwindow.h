@@ -272,6 +272,7 @@ public:
     bool eventLogDownloadRunning() const;
     bool reopenModbusLink();
     bool openSerialSideChannel(const QString &portName);
+    QString sideChannelPortName() const;
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();
@@ -472,6 +473,7 @@ public slots:
     void ruleMonitorTableReadReady();
     void on_monitorRadioButton_clicked();
     void on_monitorClearPushButton_clicked();
+    void monitorAutoTick();
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
     SessionMark<int> ruleChainBlocksLoaded{&session};  // bit p: entries 10p to 10p + 9 read in this session since the last Clear (a Check reads them anew)

@@ -1,6 +1,10 @@
 #include "ymodemsender.h"
 
+#include "simdevice.h"
+
 namespace {
+
+const quint16 kEventLogEnable = 3000;
 
 const char SOH = 0x01;
 const char STX = 0x02;
@@ -85,18 +89,40 @@ YmodemSender::YmodemSender(const QString &portPath, const Options &options)
     QObject::connect(&port, &QSerialPort::readyRead, this, [this]() { onReadyRead(); });
 }
 
+YmodemSender::YmodemSender(SimDevice *device, const Options &options)
+    : YmodemSender(QString(), options)
+{
+    this->device = device;
+}
+
+YmodemSender::~YmodemSender()
+{
+    close();
+}
+
 bool YmodemSender::open()
 {
+    if (device) {
+        device->setRawListener(kEventLogEnable, [this](const QByteArray &in) { onBytes(in); });
+        return true;
+    }
     return openSerial9600(port, port.portName());
 }
 
 void YmodemSender::close()
 {
-    port.close();
+    if (device)
+        device->setRawListener(0, nullptr);
+    else
+        port.close();
 }
 
 void YmodemSender::write(const QByteArray &bytes)
 {
+    if (device) {
+        device->writeRaw(bytes);
+        return;
+    }
     port.write(bytes);
     port.flush();
 }
@@ -125,7 +151,11 @@ void YmodemSender::sendBlock(int i)
 
 void YmodemSender::onReadyRead()
 {
-    const QByteArray in = port.readAll();
+    onBytes(port.readAll());
+}
+
+void YmodemSender::onBytes(const QByteArray &in)
+{
     for (const char b : in) {
         if (b == CAN) {
             if (++cans >= 2)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class SimDevice;
+
 // Frames of a YMODEM transfer, built independently of the program's code.
 namespace YmodemFrames {
 
@@ -42,6 +44,10 @@ public:
     };
 
     YmodemSender(const QString &portPath, const Options &options);
+    // On the device's own line, as the device answers the download: it hears
+    // the line while the device's event log is on (register 3000).
+    YmodemSender(SimDevice *device, const Options &options);
+    ~YmodemSender() override;
 
     bool open();
     void close();
@@ -64,9 +70,11 @@ private:
     void sendHeader();
     void sendBlock(int i);
     void onReadyRead();
+    void onBytes(const QByteArray &in);
 
     Options opt;
     QSerialPort port;
+    SimDevice *device = nullptr;
     QList<QByteArray> blocks;
     State state = Idle;
     int current = 0;
