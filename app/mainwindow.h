@@ -318,6 +318,7 @@ public:
     bool eventLogDownloadRunning() const;
     bool reopenModbusLink();
     bool openSerialSideChannel(const QString &portName);
+    QString sideChannelPortName() const;
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();
@@ -516,6 +517,7 @@ public slots:
     void ruleMonitorTableReadReady();
     void on_monitorRadioButton_clicked();
     void on_monitorClearPushButton_clicked();
+    void monitorAutoTick();
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
     EntryTable::Table<RuleChainRow> ruleChainTable{ruleChainRows, &session};  // a Check reads it anew

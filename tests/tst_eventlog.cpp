@@ -347,7 +347,7 @@ void TestEventLog::downloadGoodLog()
     o.payload = logFile(sampleEvents()); // one 1K block, mostly fill
     o.doubleFirst = doubleFirst;
     o.corruptBlock = corruptBlock;
-    YmodemSender sender(linePty->pathB(), o);
+    YmodemSender sender(device, o);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
     QModbusDevice::State stateDuringTransfer = QModbusDevice::ConnectedState;
     sender.onHeaderSent = [&]() { stateDuringTransfer = w->modbusDevice->state(); };
@@ -447,11 +447,16 @@ void TestEventLog::downloadFailures()
         o.sizeText = "abc";
         o.payload = QByteArray(int(ymodem::MaxFileSize) + 1024, 'E');
     }
+    // The port that fails is the connection bar's: with the link down at
+    // Check the download takes that one.
+    const bool barPort = mode == QLatin1String("noport") || mode == QLatin1String("broken");
     std::unique_ptr<YmodemSender> sender;
-    if (mode != QLatin1String("silent") && mode != QLatin1String("cancelpolls")) {
+    if (mode == QLatin1String("broken"))
         sender.reset(new YmodemSender(linePty->pathB(), o));
+    else if (mode != QLatin1String("silent") && mode != QLatin1String("cancelpolls"))
+        sender.reset(new YmodemSender(device, o));
+    if (sender)
         QVERIFY(sender->open());
-    }
     if (mode == QLatin1String("noport"))
         ui()->portComboBox->setItemText(ui()->portComboBox->currentIndex(),
                                         QStringLiteral("/nonexistent/tty-event-log"));
@@ -463,6 +468,8 @@ void TestEventLog::downloadFailures()
 
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
     QVERIFY(enable());
+    if (barPort)
+        w->modbusDevice->disconnectDevice();
     ui()->ELogChkPushButton->click();
 
     if (mode == QLatin1String("cancel") || mode == QLatin1String("broken")) {
@@ -518,11 +525,11 @@ void TestEventLog::connectDuringDownload()
     QVERIFY(shownModel.startsWith(model));
     const int gatedPage = 3;
     QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
-    ui()->portComboBox->setCurrentIndex(0); // the line the log comes on
+    ui()->portComboBox->setCurrentIndex(0); // another port; the log comes on the link's
 
     YmodemSender::Options o;
     o.payload = logFile(sampleEvents());
-    YmodemSender sender(linePty->pathB(), o);
+    YmodemSender sender(device, o);
     bool senderOpen = false;
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
     QVERIFY(enable());
@@ -546,7 +553,7 @@ void TestEventLog::connectDuringDownload()
 
 // The device stays on the same line for the whole session and ends each
 // batch with its end block, which comes after the receiver has closed the
-// port and waits in the line until the next download opens it.
+// port, when the link has taken it back.
 void TestEventLog::downloadsInARowOnOneLine()
 {
     QList<Event> events;
@@ -555,7 +562,7 @@ void TestEventLog::downloadsInARowOnOneLine()
                         quint16(1000 - i), 1700000000u + quint32(i * 60), quint16(i % 3 == 0)};
     YmodemSender::Options o;
     o.payload = logFile(events); // three 1K blocks, the last one filled up
-    YmodemSender sender(linePty->pathB(), o);
+    YmodemSender sender(device, o);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
 
@@ -605,7 +612,7 @@ void TestEventLog::receiverFolderGoesWithTheWindow()
 
     YmodemSender::Options o;
     o.payload = logFile(sampleEvents());
-    YmodemSender sender(linePty->pathB(), o);
+    YmodemSender sender(device, o);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
     download(finished);

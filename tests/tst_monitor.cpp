@@ -5,6 +5,8 @@
 #include "ui_mainwindow.h"
 
 #include "devicetest.h"
+#include "logindriver.h"
+#include "regcodec.h"
 #include "rulecodec.h"
 #include "rulemonitormodel.h"
 #include "timing.h"
@@ -12,6 +14,7 @@
 #include <QModbusClient>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -61,11 +64,15 @@ private slots:
     void replyFillsItsOwnBlock();
     void tickDuringCheck();
     void autoCheck();
+    void autoTickOnGatedModel_data();
+    void autoTickOnGatedModel();
     void clear();
 
 private:
     void fillDevice(const QByteArray &prefix);
     void runCheck();
+    // Disconnects a link that is up, then logs in to the device as model.
+    void loginAs(const QString &model);
     bool rowShown(int row) const { return !w->ui->MonitorView->isRowHidden(row); }
     QList<SimDevice::Request> reads() const;
 };
@@ -102,6 +109,20 @@ void TestMonitor::runCheck()
 {
     w->ui->monitorCheckpushButton->click();
     QVERIFY(w->ui->monitorCheckpushButton->isEnabled());
+}
+
+void TestMonitor::loginAs(const QString &model)
+{
+    if (w->modbusDevice->state() != QModbusDevice::UnconnectedState)
+        w->ui->connectButton->click();   // Disconnect
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    if (w->ui->portComboBox->findText(pty->pathB()) < 0)
+        w->ui->portComboBox->addItem(pty->pathB());
+    w->ui->portComboBox->setCurrentIndex(w->ui->portComboBox->findText(pty->pathB()));
+    QVERIFY(connectAndLogin(w, "admin", "secret"));
+    QVERIFY(w->loggedIn);
+    QVERIFY(w->ui->portEdit_3->text().startsWith(model));
 }
 
 QList<SimDevice::Request> TestMonitor::reads() const
@@ -325,6 +346,55 @@ void TestMonitor::autoCheck()
     QVERIFY(!timer->isActive());
     QCOMPARE(w->monitorRows.at(0).tag, QString("U0"));
     QVERIFY(rowShown(0));
+}
+
+void TestMonitor::autoTickOnGatedModel_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("hasPage");
+    QTest::newRow("end node KD455-900: no Chain Monitor page") << "KD455-900" << false;
+    QTest::newRow("RTU KP320-400") << "KP320-400" << true;
+}
+
+// Auto, ticked on an RTU, stays on across a login to another model; a tick
+// asks only a device whose model has the page.
+void TestMonitor::autoTickOnGatedModel()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, hasPage);
+    Timing::setScale(0.01);
+    fillDevice("G");
+    loginAs("KP320-400");
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QSignalSpy ticks(w->monitorTimer, &QTimer::timeout);
+    QVERIFY(ticks.isValid());
+
+    loginAs(model);
+    const int page = w->ui->tabWidget->indexOf(w->ui->tab_13);
+    QCOMPARE(w->ui->tabWidget->isTabEnabled(page), hasPage);
+    device->clearLog();
+    w->ui->statusBar->clearMessage();
+    ticks.clear();
+    // Two ticks, each one's Check (if any) run to its end.
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2 && !w->monitorCheckRunning, 20000);
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QVERIFY(w->monitorTimer->isActive());
+    if (hasPage) {
+        QVERIFY(reads().size() >= 4);
+        QCOMPARE(reads().first().address, quint16(kFirst));
+    } else {
+        QCOMPARE(device->requests().size(), 0);
+        QCOMPARE(message(), QString());
+
+        // Back on an RTU, the same Auto asks it again.
+        loginAs("KP320-400");
+        device->clearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(reads().size() >= 4, 20000);
+    }
+    w->ui->monitorRadioButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->monitorCheckRunning, 5000);
+    QCOMPARE(w->monitorRows.at(39).tag, QString("G39"));
 }
 
 void TestMonitor::clear()

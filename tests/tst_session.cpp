@@ -88,7 +88,7 @@ private slots:
 private:
     // The Connect command with Login pressed twice in a row.
     void loginTwice();
-    // Enable, Check and the whole download from a sender on its own line.
+    // Enable, Check and the whole download from device A on the link's line.
     void downloadEventLog();
     // The M-Bus Scan frame on the link's port; when reopenFails, the port is
     // gone as the link would take it back, and device A is logged in to again
@@ -212,9 +212,9 @@ void TestSession::downloadEventLog()
     QVERIFY2(line->isReady(), qPrintable(line->log()));
     YmodemSender::Options options;
     options.payload = oneEventLog();
-    YmodemSender sender(line->pathB(), options);
+    YmodemSender sender(device, options);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
-    // The download uses the port of the connection bar; the link keeps its own.
+    // The connection bar shows another port; the download keeps to the link's.
     choosePort(line->pathA());
 
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);

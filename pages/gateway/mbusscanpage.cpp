@@ -64,12 +64,8 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
     }
 
     const bool linkWasUp = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
-    QString portName = ui->portComboBox->currentText();
+    const QString portName = sideChannelPortName();
     if (linkWasUp) {
-        const QString linkPort =
-            modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
-        if (!linkPort.isEmpty())
-            portName = linkPort;
         // The session goes on if the link comes back afterwards.
         session.holdLink();
         modbusDevice->disconnectDevice();

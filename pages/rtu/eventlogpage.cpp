@@ -84,13 +84,15 @@ void MainWindow::on_ELogChkPushButton_clicked()
     if (eventLogDownloadRunning())
         return;
 
+    // Taken before the link lets go of its port.
+    const QString portName = sideChannelPortName();
     // The session goes on across the download if the link comes back.
     if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState) {
         session.holdLink();
         modbusDevice->disconnectDevice();
     }
 
-    const bool opened = openSerialSideChannel(ui->portComboBox->currentText());
+    const bool opened = openSerialSideChannel(portName);
 
     ui->statusBar->clearMessage();
     ui->ELogChkPushButton->setEnabled(false);
@@ -145,6 +147,20 @@ void MainWindow::eventLogTransferFailed(QString reason)
                     .arg(modbusDevice->errorString());
     }
     QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), text);
+}
+
+// The port a side channel talks to the device on: the one the Modbus link
+// is open on while it is up (a refilled port list may show another one
+// first), the connection bar's choice while it is down.
+QString MainWindow::sideChannelPortName() const
+{
+    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState) {
+        const QString linkPort =
+            modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
+        if (!linkPort.isEmpty())
+            return linkPort;
+    }
+    return ui->portComboBox->currentText();
 }
 
 // Opens the window's own serial port on portName at 9600 8N1 without flow

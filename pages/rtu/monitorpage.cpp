@@ -72,12 +72,21 @@ void MainWindow::on_monitorRadioButton_clicked()
         monitorTimer = new QTimer(this);
         monitorTimer->setTimerType(Qt::PreciseTimer);
         monitorTimer->setInterval(Timing::scaled(60000));
-        connect(monitorTimer, &QTimer::timeout, this, &MainWindow::on_monitorCheckpushButton_clicked);
+        connect(monitorTimer, &QTimer::timeout, this, &MainWindow::monitorAutoTick);
     }
     if (ui->monitorRadioButton->isChecked())
         monitorTimer->start();
     else
         monitorTimer->stop();
+}
+
+// The Auto choice outlives a change of device; a device whose model has no
+// Chain Monitor page is not asked, and the next tick on one that has it is.
+void MainWindow::monitorAutoTick()
+{
+    if (!ui->tabWidget->isTabEnabled(ui->tabWidget->indexOf(ui->tab_13)))
+        return;
+    on_monitorCheckpushButton_clicked();
 }
 
 void MainWindow::on_monitorClearPushButton_clicked()

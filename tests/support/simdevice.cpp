@@ -181,6 +181,26 @@ void SimDevice::clearLog()
 {
     const QMutexLocker lock(&m_mutex);
     m_log.clear();
+    m_raw.clear();
+}
+
+QByteArray SimDevice::rawReceived() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_raw;
+}
+
+void SimDevice::setRawListener(quint16 gate, std::function<void(const QByteArray &)> listener)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_rawGate = gate;
+    m_rawListener = std::move(listener);
+}
+
+void SimDevice::writeRaw(const QByteArray &bytes)
+{
+    m_port->write(bytes);
+    m_port->flush();
 }
 
 void SimDevice::onReadyRead()
@@ -188,24 +208,37 @@ void SimDevice::onReadyRead()
     if (m_sinceLastByte.isValid() && m_sinceLastByte.elapsed() > kFrameGapMs)
         m_buffer.clear();
     m_sinceLastByte.start();
-    m_buffer += m_port->readAll();
+    const QByteArray chunk = m_port->readAll();
+    std::function<void(const QByteArray &)> listener;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_raw += chunk;
+        listener = m_rawListener;
+    }
+    if (listener && registerValue(m_rawGate) != 0)
+        listener(chunk);
+    m_buffer += chunk;
 
+    // Bytes that start no frame (traffic outside Modbus just before a
+    // request) are dropped one at a time, so the request behind them is found.
     while (m_buffer.size() >= 4) {
         const quint8 functionCode = quint8(m_buffer.at(1));
         const int dataSize = requestDataSize(functionCode, m_buffer.mid(2));
         if (dataSize == -2) {
-            m_buffer.clear();
-            return;
+            m_buffer.remove(0, 1);
+            continue;
         }
         if (dataSize < 0 || m_buffer.size() < 2 + dataSize + 2)
             return;
         const QByteArray frame = m_buffer.left(2 + dataSize + 2);
-        m_buffer.remove(0, frame.size());
-
         const QByteArray body = frame.left(frame.size() - 2);
         const quint16 crc = quint16(quint8(frame.at(frame.size() - 2)) | quint8(frame.at(frame.size() - 1)) << 8);
-        if (crc == crc16(body))
-            handleFrame(body);
+        if (crc != crc16(body)) {
+            m_buffer.remove(0, 1);
+            continue;
+        }
+        m_buffer.remove(0, frame.size());
+        handleFrame(body);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class QModbusClient;
 class QModbusPdu;
 class QModbusResponse;
@@ -68,7 +70,18 @@ public:
     // Every request received, oldest first.
     QList<Request> requests() const;
     Request lastRequest() const;
+    // Also empties rawReceived().
     void clearLog();
+
+    // Every byte received, Modbus frames and the traffic outside Modbus
+    // alike, oldest first.
+    QByteArray rawReceived() const;
+    // The device's talk outside Modbus: while holding register gate is not
+    // 0, every byte received is handed to listener too, before it is taken
+    // as Modbus. A null listener detaches.
+    void setRawListener(quint16 gate, std::function<void(const QByteArray &)> listener);
+    // Puts bytes on the line as they are.
+    void writeRaw(const QByteArray &bytes);
 
 signals:
     void requestReceived(const SimDevice::Request &request);
@@ -99,6 +112,9 @@ private:
     QSet<quint8> m_units;
     QList<Rule> m_rules;
     QList<Request> m_log;
+    QByteArray m_raw;
+    quint16 m_rawGate = 0;
+    std::function<void(const QByteArray &)> m_rawListener;
 };
 
 // Points the client at portName with 9600 8N1, connects it and waits (real

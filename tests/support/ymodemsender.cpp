@@ -1,8 +1,11 @@
 #include "ymodemsender.h"
 
 #include "timing.h"
+#include "simdevice.h"
 
 namespace {
+
+const quint16 kEventLogEnable = 3000;
 
 const char SOH = 0x01;
 const char STX = 0x02;
@@ -86,7 +89,7 @@ YmodemSender::YmodemSender(const QString &portPath, const Options &options)
     blocks = YmodemFrames::dataFrames(opt.payload, opt.blockSize, opt.firstNumber);
     QObject::connect(&port, &QSerialPort::readyRead, this, [this]() { onReadyRead(); });
     QObject::connect(&noise, &QTimer::timeout, this, [this]() {
-        if (!port.isOpen())
+        if (!device && !port.isOpen())
             return;
         write(QByteArray(1, opt.noiseByte));
         ++noiseSent;
@@ -98,19 +101,41 @@ void YmodemSender::stopNoise()
     noise.stop();
 }
 
+YmodemSender::YmodemSender(SimDevice *device, const Options &options)
+    : YmodemSender(QString(), options)
+{
+    this->device = device;
+}
+
+YmodemSender::~YmodemSender()
+{
+    close();
+}
+
 bool YmodemSender::open()
 {
+    if (device) {
+        device->setRawListener(kEventLogEnable, [this](const QByteArray &in) { onBytes(in); });
+        return true;
+    }
     return openSerial9600(port, port.portName());
 }
 
 void YmodemSender::close()
 {
     stopNoise();
-    port.close();
+    if (device)
+        device->setRawListener(0, nullptr);
+    else
+        port.close();
 }
 
 void YmodemSender::write(const QByteArray &bytes)
 {
+    if (device) {
+        device->writeRaw(bytes);
+        return;
+    }
     port.write(bytes);
     port.flush();
 }
@@ -142,7 +167,11 @@ void YmodemSender::sendBlock(int i)
 
 void YmodemSender::onReadyRead()
 {
-    const QByteArray in = port.readAll();
+    onBytes(port.readAll());
+}
+
+void YmodemSender::onBytes(const QByteArray &in)
+{
     for (const char b : in) {
         if (b == CAN) {
             if (++cans >= 2)

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class SimDevice;
+
 // Frames of a YMODEM transfer, built independently of the program's code.
 namespace YmodemFrames {
 
@@ -50,6 +52,10 @@ public:
     };
 
     YmodemSender(const QString &portPath, const Options &options);
+    // On the device's own line, as the device answers the download: it hears
+    // the line while the device's event log is on (register 3000).
+    YmodemSender(SimDevice *device, const Options &options);
+    ~YmodemSender() override;
 
     bool open();
     void close();
@@ -75,10 +81,12 @@ private:
     void sendBlock(int i);
     void onReadyRead();
     void stopNoise();
+    void onBytes(const QByteArray &in);
 
     Options opt;
     QSerialPort port;
     QTimer noise;
+    SimDevice *device = nullptr;
     QList<QByteArray> blocks;
     State state = Idle;
     int current = 0;
