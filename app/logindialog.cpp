@@ -33,13 +33,6 @@ QString credentialText(const QVector<quint16> &values, int first)
     return text;
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("logindialog", {
-    {"usernameLineEdit", FieldWidths::freeText(kCredentialChars)},
-    {"passwordLineEdit", FieldWidths::freeText(kCredentialChars)},
-    {"deviceIdLineEdit", "###"},
-});
-
 } // namespace
 
 logindialog::logindialog(QWidget *parent)
@@ -54,6 +47,10 @@ logindialog::logindialog(QWidget *parent)
     ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
     ui->label_4->hide();
     ui->deviceIdLineEdit->hide();
+    // The widest values its fields show.
+    FieldWidths::declare(ui->usernameLineEdit, FieldWidths::freeText(kCredentialChars));
+    FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(kCredentialChars));
+    FieldWidths::declare(ui->deviceIdLineEdit, "###");
     fitWindow(this);
 }
 

@@ -22,12 +22,13 @@ void showError(const QString &text)
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"portEdit_2", "###"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareSerialPageWidths()
+{
+    FieldWidths::declare(ui->portEdit_2, "###");
+}
 
 void MainWindow::on_serialBtnRead_clicked()
 {

@@ -40,12 +40,13 @@ void hideFreeRows(QTableView *view, const QList<ObisRow> &rows)
         view->setRowHidden(i, rows.at(i).code.isEmpty());
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"obisCode", FieldWidths::hexBytes(6)},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareObisPageWidths()
+{
+    FieldWidths::declare(ui->obisCode, FieldWidths::hexBytes(6));
+}
 
 void MainWindow::setupObisTable()
 {

@@ -68,16 +68,19 @@ QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
             ui->checkBox_20, ui->checkBox_21, ui->checkBox_22, ui->checkBox_23};
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"sensorTZLineEdit", "-#####"},
-    {"sensorCountDownLineEdit", "#####"},
-    {"sensorTSLineEdit", FieldWidths::timeStamp()},
-    {"sensorIntervalLineEdit", "#####"},
-    {"sensorTimeOutLineEdit", "##"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareRtuTimingPageWidths()
+{
+    // The time-zone text of any bias the register holds, -546 h 8 min to +546 h 7 min.
+    FieldWidths::declare(ui->sensorTZLineEdit, "UTC+ ### : ##");
+    FieldWidths::declare(ui->sensorTZLineEdit, "UTC -### : ##");
+    FieldWidths::declare(ui->sensorCountDownLineEdit, "#####");
+    FieldWidths::declare(ui->sensorTSLineEdit, FieldWidths::timeStamp());
+    FieldWidths::declare(ui->sensorIntervalLineEdit, "#####");
+    FieldWidths::declare(ui->sensorTimeOutLineEdit, "##");
+}
 
 QString MainWindow::timeZoneText(int bias)
 {
