@@ -71,6 +71,9 @@ private slots:
 
     void declaredFieldGetsRoom();
 
+    void widestPerFont_data();
+    void widestPerFont();
+
     void checksFindFaults();
 
     void pictures();
@@ -484,6 +487,66 @@ void TestLayout::declaredFieldGetsRoom()
     const QString ten = LayoutCheck::scrolledValue(present, "0000000000");
     QVERIFY2(ten.isEmpty(), qPrintable(ten));
     QVERIFY(!LayoutCheck::scrolledValue(present, "00000000000000000000").isEmpty());
+}
+
+// The widest characters are worked out once per font: fonts measured one
+// after the other each get their own, the same as measured afresh.
+void TestLayout::widestPerFont_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("digits") << "-#####";
+    QTest::newRow("device text") << FieldWidths::deviceText(4);
+    QTest::newRow("names") << FieldWidths::nameText(3);
+    QTest::newRow("time stamp") << FieldWidths::timeStamp();
+}
+
+void TestLayout::widestPerFont()
+{
+    QFETCH(QString, pattern);
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(31);
+    QFont bold = small;
+    bold.setBold(true);
+    QFont mono(QStringLiteral("Courier"));
+    mono.setPixelSize(11);
+    // The widest of each set, measured without the cache.
+    auto expected = [&pattern](const QFont &font) {
+        const QFontMetrics fm(font);
+        auto widest = [&fm](const QStringList &choices) {
+            QString best;
+            for (const QString &c : choices) {
+                if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best))
+                    best = c;
+            }
+            return best;
+        };
+        QStringList printable;
+        for (char c = ' '; c <= '~'; ++c)
+            printable << QString(QLatin1Char(c));
+        const QStringList digits = printable.mid('0' - ' ', 10);
+        const QStringList deviceText = printable.mid('A' - ' ', 26) + digits;
+        QString text;
+        for (int i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            if (c == QLatin1Char('[')) {
+                const int close = pattern.indexOf(QLatin1Char(']'), i + 2);
+                const QString set = pattern.mid(i + 1, close - i - 1);
+                text += widest(set == QLatin1String(" -~") ? printable : deviceText);
+                i = close;
+            } else if (c == QLatin1Char('#')) {
+                text += widest(digits);
+            } else if (c == QLatin1Char('~')) {
+                text += widest({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"});
+            } else {
+                text += c;
+            }
+        }
+        return fm.horizontalAdvance(text);
+    };
+    for (const QFont &font : {small, large, bold, mono, small})
+        QCOMPARE(FieldWidths::patternWidth(font, pattern), expected(font));
 }
 
 // Each check finds the fault it is there for, on a window built to have it.

@@ -73,7 +73,8 @@ QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
 // Widest values of the fields filled here.
 void MainWindow::declareRtuTimingPageWidths()
 {
-    // The time-zone text of any bias the register holds, -546 h 8 min to +546 h 7 min.
+    // The time-zone text of any bias the register holds, "UTC+ 546 : 8" (-32768) to
+    // "UTC -546 : 7" (32767).
     FieldWidths::declare(ui->sensorTZLineEdit, "UTC+ ### : ##");
     FieldWidths::declare(ui->sensorTZLineEdit, "UTC -### : ##");
     FieldWidths::declare(ui->sensorCountDownLineEdit, "#####");
