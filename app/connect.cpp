@@ -81,14 +81,15 @@ void addItems(QComboBox *box, const QStringList &items)
         box->addItem(item);
 }
 
+} // namespace
+
 // Widest values of the fields filled here. The model name as the device gives it, or the failed
 // read's text.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"portEdit_3", FieldWidths::deviceText(kModelNameRegisters * 2)},
-    {"portEdit_3", QStringLiteral("Unknown Device")},
-});
-
-} // namespace
+void MainWindow::declareConnectionBarWidths()
+{
+    FieldWidths::declare(ui->portEdit_3, FieldWidths::deviceText(kModelNameRegisters * 2));
+    FieldWidths::declare(ui->portEdit_3, QStringLiteral("Unknown Device"));
+}
 
 void MainWindow::on_connectButton_clicked()
 {

@@ -1,13 +1,13 @@
 #include "fieldwidths.h"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QSet>
 #include <QVariant>
 #include <QStringList>
 #include <QStyle>
@@ -16,23 +16,12 @@
 #include <QVector>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
-// Declared widest values: window class, then field name, then patterns.
-using Fields = QHash<QString, QStringList>;
-
-QHash<QString, Fields> &registry()
-{
-    static QHash<QString, Fields> declared;
-    return declared;
-}
-
-QStringList &unmatched()
-{
-    static QStringList names;
-    return names;
-}
+// The dynamic property that holds a field's declared patterns.
+const char kWidestProperty[] = "fieldWidestValues";
 
 // The characters of a set such as "0-9A-Z".
 QStringList setCharacters(const QString &set)
@@ -53,11 +42,71 @@ QStringList setCharacters(const QString &set)
 QString widestOf(const QFontMetrics &fm, const QStringList &choices)
 {
     QString best;
+    int bestWidth = 0;
     for (const QString &c : choices) {
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best))
+        const int width = fm.horizontalAdvance(c);
+        if (width > bestWidth) {
             best = c;
+            bestWidth = width;
+        }
     }
     return best;
+}
+
+// Whatever decides the advances of a font's characters.
+QString fontKey(const QFont &font)
+{
+    return font.key() + QLatin1Char('/') + QString::number(font.stretch()) + QLatin1Char('/')
+        + QString::number(font.letterSpacingType()) + QLatin1Char(':') + QString::number(font.letterSpacing())
+        + QLatin1Char('/') + QString::number(font.wordSpacing()) + QLatin1Char('/')
+        + QString::number(font.capitalization()) + QLatin1Char('/') + QString::number(font.styleStrategy())
+        + QLatin1Char('/') + QString::number(font.hintingPreference()) + QLatin1Char('/')
+        + QString::number(QFontInfo(font).pixelSize());
+}
+
+// The widest choice of each set of one font, worked out on first use:
+// measuring a whole set for every character of every pattern is what
+// fitting a window would spend its time on.
+class WidestCache
+{
+public:
+    explicit WidestCache(const QFont &font) : fm(font) {}
+
+    const QString &ofSet(const QString &set)
+    {
+        auto it = sets.find(set);
+        if (it == sets.end())
+            it = sets.insert(set, widestOf(fm, setCharacters(set)));
+        return it.value();
+    }
+
+    const QString &weekday()
+    {
+        if (!weekdayKnown) {
+            weekdayText = widestOf(fm, {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                        QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                                        QStringLiteral("Sun")});
+            weekdayKnown = true;
+        }
+        return weekdayText;
+    }
+
+    const QFontMetrics fm;
+
+private:
+    QHash<QString, QString> sets;
+    QString weekdayText;
+    bool weekdayKnown = false;
+};
+
+WidestCache &widestCache(const QFont &font)
+{
+    static QHash<QString, std::shared_ptr<WidestCache>> fonts;
+    const QString key = fontKey(font);
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, std::make_shared<WidestCache>(font));
+    return *it.value();
 }
 
 // The pattern's parts: one entry per character of the value, each either a
@@ -79,13 +128,12 @@ QStringList parts(const QString &pattern)
 
 int textWidth(const QLineEdit *edit, const QString &pattern)
 {
-    const QFontMetrics fm(edit->font());
     if (edit->echoMode() == QLineEdit::Password || edit->echoMode() == QLineEdit::PasswordEchoOnEdit) {
         // A masked edit shows one mask character per character.
         const QChar mask(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
-        return fm.horizontalAdvance(QString(parts(pattern).size(), mask));
+        return QFontMetrics(edit->font()).horizontalAdvance(QString(parts(pattern).size(), mask));
     }
-    return FieldWidths::patternWidth(fm, pattern);
+    return FieldWidths::patternWidth(edit->font(), pattern);
 }
 
 // The width the edit needs to show the widest of the patterns whole.
@@ -223,11 +271,30 @@ void fitDialog(QWidget *dialog)
 
 namespace FieldWidths {
 
-Declare::Declare(const char *windowClass, std::initializer_list<Widest> fields)
+namespace {
+
+void addPattern(QWidget *field, const QString &pattern)
 {
-    Fields &declared = registry()[QString::fromLatin1(windowClass)];
-    for (const Widest &widest : fields)
-        declared[QString::fromLatin1(widest.field)] << widest.pattern;
+    QStringList patterns = field->property(kWidestProperty).toStringList();
+    patterns << pattern;
+    field->setProperty(kWidestProperty, patterns);
+}
+
+} // namespace
+
+void declare(QLineEdit *field, const QString &pattern)
+{
+    addPattern(field, pattern);
+}
+
+void declare(QComboBox *field, const QString &pattern)
+{
+    addPattern(field, pattern);
+}
+
+QStringList declared(const QWidget *field)
+{
+    return field->property(kWidestProperty).toStringList();
 }
 
 QString anyOf(const QString &set, int count)
@@ -266,23 +333,19 @@ QString timeStamp()
     return QStringLiteral("####-##-## ##:##:## ~");
 }
 
-QString widestText(const QFontMetrics &fm, const QString &pattern)
+QString widestText(const QFont &font, const QString &pattern)
 {
-    const QString digit = widestOf(fm, setCharacters(QStringLiteral("0-9")));
-    const QString hex = widestOf(fm, setCharacters(QStringLiteral("0-9A-F")));
-    const QString weekday = widestOf(fm, {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                                          QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                                          QStringLiteral("Sun")});
+    WidestCache &widest = widestCache(font);
     QString out;
     for (const QString &part : parts(pattern)) {
         if (part.size() > 1) {
-            out += widestOf(fm, setCharacters(part.mid(1, part.size() - 2)));
+            out += widest.ofSet(part.mid(1, part.size() - 2));
             continue;
         }
         switch (part.at(0).unicode()) {
-        case '#': out += digit; break;
-        case '%': out += hex; break;
-        case '~': out += weekday; break;
+        case '#': out += widest.ofSet(QStringLiteral("0-9")); break;
+        case '%': out += widest.ofSet(QStringLiteral("0-9A-F")); break;
+        case '~': out += widest.weekday(); break;
         case '@': break;
         default: out += part;
         }
@@ -290,32 +353,11 @@ QString widestText(const QFontMetrics &fm, const QString &pattern)
     return out;
 }
 
-int patternWidth(const QFontMetrics &fm, const QString &pattern)
+int patternWidth(const QFont &font, const QString &pattern)
 {
-    return fm.horizontalAdvance(widestText(fm, pattern))
+    const QFontMetrics &fm = widestCache(font).fm;
+    return fm.horizontalAdvance(widestText(font, pattern))
         + int(parts(pattern).count(QStringLiteral("@"))) * fm.averageCharWidth();
-}
-
-QStringList declared(const QString &windowClass, const QString &field)
-{
-    return registry().value(windowClass).value(field);
-}
-
-QStringList declaredFields()
-{
-    QStringList out;
-    const QHash<QString, Fields> &all = registry();
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        for (auto f = it.value().cbegin(); f != it.value().cend(); ++f)
-            out << it.key() + QLatin1Char('/') + f.key();
-    }
-    out.sort();
-    return out;
-}
-
-QStringList unmatchedNames()
-{
-    return unmatched();
 }
 
 QRect textArea(const QLineEdit *edit)
@@ -339,36 +381,27 @@ QRect textArea(const QLineEdit *edit)
 
 void fitWindow(QWidget *window)
 {
+    // A dialog made while its window is still being built is fitted with it.
+    if (window->isWindow() && window->parentWidget()
+        && !window->parentWidget()->window()->testAttribute(Qt::WA_WState_Polished))
+        return;
     // Fonts and frames as the style sheet makes them.
     window->ensurePolished();
     QList<QWidget *> all = window->findChildren<QWidget *>();
     all.prepend(window);
-    QSet<QString> matched;
     QList<QWidget *> windows;
     for (QWidget *w : all) {
-        QWidget *top = w->window();
-        if (w == top)
+        if (w->isWindow())
             windows << w;
-        const QString owner = QString::fromLatin1(top->metaObject()->className());
-        const QStringList patterns = FieldWidths::declared(owner, w->objectName());
-        if (!patterns.isEmpty()) {
-            matched.insert(owner + QLatin1Char('/') + w->objectName());
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        auto *combo = edit ? nullptr : qobject_cast<QComboBox *>(w);
+        if (!edit && !combo)
+            continue;
+        const QStringList patterns = FieldWidths::declared(w);
+        if (!patterns.isEmpty())
             fitField(w, patterns);
-        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        else if (combo)
             fitItems(combo);
-        }
-    }
-    // A declared name that no widget of its window has is a fault.
-    for (QWidget *top : windows) {
-        const QString owner = QString::fromLatin1(top->metaObject()->className());
-        const Fields fields = registry().value(owner);
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            const QString name = owner + QLatin1Char('/') + it.key();
-            if (!matched.contains(name) && !unmatched().contains(name)) {
-                unmatched() << name;
-                qWarning("fitWindow: no field %s", qPrintable(name));
-            }
-        }
     }
     for (QWidget *top : windows)
         fitDialog(top);

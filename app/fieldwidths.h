@@ -4,9 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <initializer_list>
-
-class QFontMetrics;
+class QComboBox;
+class QFont;
 class QLineEdit;
 class QWidget;
 
@@ -18,22 +17,15 @@ class QWidget;
 // itself); other characters stand for themselves.
 namespace FieldWidths {
 
-// One field of a window, by object name, and the widest value it shows.
-struct Widest
-{
-    const char *field;
-    QString pattern;
-};
+// Declares the widest value a field shows, in the field's own window's
+// set-up code; fitWindow gives the field the room for it. A field may be
+// declared more than once: the widest of its patterns counts. A combo box
+// declared so is an editable one, its edit the field.
+void declare(QLineEdit *field, const QString &pattern);
+void declare(QComboBox *field, const QString &pattern);
 
-// Registers the widest values of fields of the windows of class
-// windowClass (the main window "MainWindow", a dialog's class name). Kept
-// as a file-scope object beside the code that fills the fields; a field may
-// be named more than once (the widest of its patterns counts).
-class Declare
-{
-public:
-    Declare(const char *windowClass, std::initializer_list<Widest> fields);
-};
+// The patterns declared for the field (none for any other widget).
+QStringList declared(const QWidget *field);
 
 // A pattern for count characters, each any of the set (as inside "[...]").
 QString anyOf(const QString &set, int count);
@@ -48,20 +40,12 @@ QString hexBytes(int count);
 // A time stamp as "yyyy-MM-dd hh:mm:ss ddd".
 QString timeStamp();
 
-// The pattern as text, '@' left out.
-QString widestText(const QFontMetrics &fm, const QString &pattern);
+// The pattern as text in the font, '@' left out. The widest character of
+// each set is worked out once per font.
+QString widestText(const QFont &font, const QString &pattern);
 
 // The width the pattern's text takes in the font.
-int patternWidth(const QFontMetrics &fm, const QString &pattern);
-
-// The patterns declared for the named field of a window class.
-QStringList declared(const QString &windowClass, const QString &field);
-// The window classes and field names declared, as "class/field".
-QStringList declaredFields();
-
-// Every declared name that matched no widget when its window was fitted, as
-// "class/field"; each is also reported as a warning.
-QStringList unmatchedNames();
+int patternWidth(const QFont &font, const QString &pattern);
 
 // The area a line edit draws its text in, in its own coordinates.
 QRect textArea(const QLineEdit *edit);
@@ -72,8 +56,10 @@ QRect textArea(const QLineEdit *edit);
 // each declared field gets the width its widest value needs, each combo box
 // the width of its widest item, each hand-placed layout holder of a dialog
 // the width its layout needs, and a dialog of fixed size the width its
-// children need. Widths never fall below the form's own. Called when a
-// window is built and whenever a style sheet reaches it.
+// children need. Widths never fall below the form's own. Called once a
+// window is built with its style sheet, and whenever a new sheet reaches it.
+// A window that belongs to another one not yet polished is left to that
+// one's fit: fonts and frames are known only once the sheet is in place.
 void fitWindow(QWidget *window);
 
 // Widens each header section of the form's tables that is too narrow for

@@ -20,12 +20,6 @@ const int kCredentialStart = 199;
 const int kCredentialRegisters = 8;           // per text
 const int kCredentialChars = kCredentialRegisters * 2;
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("logindialog", {
-    {"usernameLineEdit", FieldWidths::freeText(kCredentialChars)},
-    {"passwordLineEdit", FieldWidths::freeText(kCredentialChars)},
-    {"deviceIdLineEdit", "###"},
-});
 
 } // namespace
 
@@ -41,6 +35,10 @@ logindialog::logindialog(QWidget *parent)
     ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
     ui->label_4->hide();
     ui->deviceIdLineEdit->hide();
+    // The widest values its fields show.
+    FieldWidths::declare(ui->usernameLineEdit, FieldWidths::freeText(kCredentialChars));
+    FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(kCredentialChars));
+    FieldWidths::declare(ui->deviceIdLineEdit, "###");
     fitWindow(this);
 }
 

@@ -97,7 +97,10 @@ MainWindow::MainWindow(QWidget *parent)
     ui->connectType->hide();
     ui->serverEdit->hide();
     ui->tabWidget->setTabEnabled(kAdjustPage, false);
-    ui->tabWidget->show();
+    // The form shows it already; an explicit show would polish every page
+    // before the style sheet is there, and the sheet would polish them again.
+    if (ui->tabWidget->isHidden())
+        ui->tabWidget->show();
     ui->tabWidget_2->hide();
 
     prepareEndNodePages();
@@ -132,7 +135,26 @@ MainWindow::MainWindow(QWidget *parent)
     prepareDlmsPages();
 
     startPortWatchTimer();
-    fitWindow(this);
+
+    declareConnectionBarWidths();
+    declareSerialPageWidths();
+    declareLoraPageWidths();
+    declareLorawanPageWidths();
+    declareGroupNetPageWidths();
+    declareIoPageWidths();
+    declareRfPageWidths();
+    declareAdjustPageWidths();
+    declareSensorPageWidths();
+    declareRtuTimingPageWidths();
+    declareRuleChainPageWidths();
+    declareNbiotPageWidths();
+    declareMqttPageWidths();
+    declareCoapPageWidths();
+    declareMbusSetPageWidths();
+    declareMbusScanPageWidths();
+    declareDlmsPageWidths();
+    declareObisPageWidths();
+    // The fields are fitted once the style sheet is in place (applyStyleSheet).
 }
 
 MainWindow::~MainWindow()

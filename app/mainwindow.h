@@ -689,6 +689,27 @@ private:
 
     void prepareEndNodePages();
     void prepareRtuPages();
+
+    // Each page's widest field values (FieldWidths::declare), beside the
+    // code that fills the fields.
+    void declareConnectionBarWidths();
+    void declareSerialPageWidths();
+    void declareLoraPageWidths();
+    void declareLorawanPageWidths();
+    void declareGroupNetPageWidths();
+    void declareIoPageWidths();
+    void declareRfPageWidths();
+    void declareAdjustPageWidths();
+    void declareSensorPageWidths();
+    void declareRtuTimingPageWidths();
+    void declareRuleChainPageWidths();
+    void declareNbiotPageWidths();
+    void declareMqttPageWidths();
+    void declareCoapPageWidths();
+    void declareMbusSetPageWidths();
+    void declareMbusScanPageWidths();
+    void declareDlmsPageWidths();
+    void declareObisPageWidths();
 };
 
 template <class Show>

@@ -29,8 +29,11 @@ const int kLeastWindowHeight = 735;
 int neededHeight(MainWindow *window)
 {
     window->ensurePolished();
-    // The bars take the style sheet's font in events still queued.
-    QCoreApplication::sendPostedEvents();
+    // The bars take the style sheet's font in the polish and layout requests
+    // still queued. Nothing else queued runs here: the port list, for one,
+    // is filled once the event loop runs, after the window is shown.
+    for (const QEvent::Type type : {QEvent::PolishRequest, QEvent::LayoutRequest})
+        QCoreApplication::sendPostedEvents(nullptr, type);
     const auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     const int central = tabs ? tabs->geometry().bottom() + 1 : 0;
     const int bars = window->menuBar()->sizeHint().height()

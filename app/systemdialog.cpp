@@ -58,15 +58,6 @@ bool confirmed(const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
-// Widest values of the fields filled here. Version and serial number as the device gives them.
-const FieldWidths::Declare kFieldWidths("systemDialog", {
-    {"systemVersionLineEdit", FieldWidths::deviceText(16)},
-    {"SNShow", FieldWidths::deviceText(16)},
-    {"globalTSLineEdit", FieldWidths::timeStamp()},
-    {"usernameLineEdit", FieldWidths::freeText(16)},
-    {"passwordLineEdit", FieldWidths::freeText(16)},
-});
-
 } // namespace
 
 systemDialog::systemDialog(QWidget *parent)
@@ -80,6 +71,12 @@ systemDialog::systemDialog(QWidget *parent)
     ui->usernameLineEdit->setEnabled(true);
     ui->passwordLineEdit->setEnabled(true);
     ui->widget->hide();
+    // The widest values its fields show. Version and serial number as the device gives them.
+    FieldWidths::declare(ui->systemVersionLineEdit, FieldWidths::deviceText(16));
+    FieldWidths::declare(ui->SNShow, FieldWidths::deviceText(16));
+    FieldWidths::declare(ui->globalTSLineEdit, FieldWidths::timeStamp());
+    FieldWidths::declare(ui->usernameLineEdit, FieldWidths::freeText(16));
+    FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(16));
     fitWindow(this);
     placeRows();
 }

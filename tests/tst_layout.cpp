@@ -42,14 +42,7 @@ QString joined(const QStringList &faults)
     return faults.join(QLatin1String("\n  "));
 }
 
-// A dialog for the fitter's own checks, with a field it declares and one
-// name it declares that no widget has.
-class FitFixture : public QDialog
-{
-    Q_OBJECT
-};
-
-const FieldWidths::Declare kFixtureWidths("FitFixture", {{"present", "##########"}, {"absent", "###"}});
+const char *const kDialogs[] = {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"};
 
 } // namespace
 
@@ -76,8 +69,10 @@ private slots:
     void deviceValues_data();
     void deviceValues();
 
-    void declaredNamesMatch();
-    void unmatchedNameIsReported();
+    void declaredFieldGetsRoom();
+
+    void widestPerFont_data();
+    void widestPerFont();
 
     void checksFindFaults();
 
@@ -85,6 +80,8 @@ private slots:
 
 private:
     void useTheme(const QString &theme);
+    // The named dialog as the window keeps it or a command makes it.
+    QDialog *dialogFor(const QString &name);
     // Shows page `page` of the named tab widget (the other one hidden).
     QWidget *showPage(const QString &tabs, int page);
     // The named dialog, shown and styled as the window would style it.
@@ -152,7 +149,7 @@ QWidget *TestLayout::showPage(const QString &tabs, int page)
     return shown->widget(page);
 }
 
-QDialog *TestLayout::showDialog(const QString &name)
+QDialog *TestLayout::dialogFor(const QString &name)
 {
     static const std::map<QString, std::function<QDialog *(QWidget *)>> makers = {
         {"login", [](QWidget *p) { return new logindialog(p); }},
@@ -178,6 +175,12 @@ QDialog *TestLayout::showDialog(const QString &name)
             own.reset(makers.at(name)(window));
         dialog = own.get();
     }
+    return dialog;
+}
+
+QDialog *TestLayout::showDialog(const QString &name)
+{
+    QDialog *dialog = dialogFor(name);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog))
         return nullptr;
@@ -283,7 +286,7 @@ void TestLayout::dialogs_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("dialog");
     for (const char *theme : kThemes) {
-        for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"})
+        for (const char *dialog : kDialogs)
             QTest::addRow("%s %s", theme, dialog) << theme << dialog;
     }
 }
@@ -337,19 +340,36 @@ void TestLayout::fields_data()
     const QStringList adjust = {"vinLineEdit",     "vinLineEdit_2",   "voutLineEdit",    "iinLineEdit",
                                 "iinLineEdit_2",   "ioutLineEdit",    "factor1LineEdit", "factor2LineEdit",
                                 "factor3LineEdit", "factor4LineEdit", "factor5LineEdit", "factor6LineEdit"};
-    const QStringList declared = FieldWidths::declaredFields();
+    // "class/field" and the patterns declared for it, from the widgets of
+    // the window and of each dialog.
+    std::map<QString, QStringList> declared;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const char *dialog : kDialogs)
+        widgets += dialogFor(dialog)->findChildren<QWidget *>();
+    for (const QWidget *w : widgets) {
+        const QStringList patterns = FieldWidths::declared(w);
+        if (patterns.isEmpty())
+            continue;
+        QVERIFY2(!w->objectName().isEmpty(), "a declared field without a name");
+        QStringList &known = declared[QString::fromLatin1(w->window()->metaObject()->className()) + QLatin1Char('/')
+                                      + w->objectName()];
+        for (const QString &pattern : patterns) {
+            if (!known.contains(pattern))
+                known << pattern;
+        }
+    }
     QVERIFY(declared.size() > 80);
     for (const char *theme : kThemes) {
-        for (const QString &entry : declared) {
-            const QString owner = entry.section(QLatin1Char('/'), 0, 0);
-            const QString field = entry.section(QLatin1Char('/'), 1);
-            if (owner == QLatin1String("FitFixture") || hidden.contains(entry))
+        for (const auto &entry : declared) {
+            const QString owner = entry.first.section(QLatin1Char('/'), 0, 0);
+            const QString field = entry.first.section(QLatin1Char('/'), 1);
+            if (hidden.contains(entry.first))
                 continue;
             if (owner == QLatin1String("MainWindow") && adjust.contains(field) && QByteArray(theme) != "dark")
                 continue;
             const QString host = hostOf(owner);
             QVERIFY2(!host.isEmpty(), qPrintable(owner + " is no window the test knows"));
-            for (const QString &pattern : FieldWidths::declared(owner, field))
+            for (const QString &pattern : entry.second)
                 QTest::addRow("%s %s %s \"%s\"", theme, qPrintable(host), qPrintable(field), qPrintable(pattern))
                     << theme << host << field << pattern;
         }
@@ -407,6 +427,18 @@ void TestLayout::deviceValues_data()
         {"main", "ruleNameLineEdit", "WWWWWWWW"},
         {"rulechain", "ruleChainRuleNameEdit", "WWWWWWWW"},
         {"rulechain", "ruleChainRuleNameEdit", "@@@@@@@@"},
+        // time-zone texts of register values -32768, 32767, -32759 and 32759
+        {"main", "sensorTZLineEdit", "UTC+ 546 : 8"},
+        {"main", "sensorTZLineEdit", "UTC -546 : 7"},
+        {"main", "sensorTZLineEdit", "UTC+ 545 : 59"},
+        {"main", "sensorTZLineEdit", "UTC -545 : 59"},
+        // the MQTT port register, signed (40000) and unsigned
+        {"main", "portLineEdit", "-25536"},
+        {"main", "portLineEdit", "65535"},
+        // the NB-IoT address text, 16 characters
+        {"main", "ipLineEdit", "255.255.255.255"},
+        {"main", "ipLineEdit", "WWWWWWWWWWWWWWWW"},
+        {"main", "ipLineEdit", "@@@@@@@@@@@@@@@@"},
     };
     for (const char *theme : kThemes) {
         for (const auto &row : table)
@@ -433,40 +465,88 @@ void TestLayout::deviceValues()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-// Every name declared for a window's fields names a widget of it.
-void TestLayout::declaredNamesMatch()
+// A declared field gets the room its widest value needs, and no more than
+// the form gives where that is enough.
+void TestLayout::declaredFieldGetsRoom()
 {
-    for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"}) {
-        QDialog *shown = showDialog(dialog);
-        QVERIFY(shown);
-        shown->hide();
-    }
-    QStringList unmatched;
-    for (const QString &name : FieldWidths::unmatchedNames()) {
-        if (!name.startsWith(QLatin1String("FitFixture/")))
-            unmatched << name;
-    }
-    QVERIFY2(unmatched.isEmpty(), qPrintable(joined(unmatched)));
-}
-
-// A declared name that no widget of the window has is reported; the field
-// that is there gets its room.
-void TestLayout::unmatchedNameIsReported()
-{
-    FitFixture fixture;
+    QDialog fixture;
     auto *present = new QLineEdit(&fixture);
     present->setObjectName("present");
     present->setGeometry(10, 10, 30, 28);
-    QTest::ignoreMessage(QtWarningMsg, "fitWindow: no field FitFixture/absent");
+    auto *plain = new QLineEdit(&fixture);
+    plain->setObjectName("plain");
+    plain->setGeometry(10, 50, 30, 28);
+    FieldWidths::declare(present, "##########");
     fitWindow(&fixture);
-    QVERIFY(FieldWidths::unmatchedNames().contains("FitFixture/absent"));
-    QVERIFY(!FieldWidths::unmatchedNames().contains("FitFixture/present"));
+    QCOMPARE(FieldWidths::declared(present), QStringList{"##########"});
+    QVERIFY(FieldWidths::declared(plain).isEmpty());
+    QCOMPARE(plain->minimumWidth(), 0);
     fixture.move(window ? window->width() + 20 : 0, 0);
     fixture.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fixture));
     const QString ten = LayoutCheck::scrolledValue(present, "0000000000");
     QVERIFY2(ten.isEmpty(), qPrintable(ten));
     QVERIFY(!LayoutCheck::scrolledValue(present, "00000000000000000000").isEmpty());
+}
+
+// The widest characters are worked out once per font: fonts measured one
+// after the other each get their own, the same as measured afresh.
+void TestLayout::widestPerFont_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("digits") << "-#####";
+    QTest::newRow("device text") << FieldWidths::deviceText(4);
+    QTest::newRow("names") << FieldWidths::nameText(3);
+    QTest::newRow("time stamp") << FieldWidths::timeStamp();
+}
+
+void TestLayout::widestPerFont()
+{
+    QFETCH(QString, pattern);
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(31);
+    QFont bold = small;
+    bold.setBold(true);
+    QFont mono(QStringLiteral("Courier"));
+    mono.setPixelSize(11);
+    // The widest of each set, measured without the cache.
+    auto expected = [&pattern](const QFont &font) {
+        const QFontMetrics fm(font);
+        auto widest = [&fm](const QStringList &choices) {
+            QString best;
+            for (const QString &c : choices) {
+                if (fm.horizontalAdvance(c) > fm.horizontalAdvance(best))
+                    best = c;
+            }
+            return best;
+        };
+        QStringList printable;
+        for (char c = ' '; c <= '~'; ++c)
+            printable << QString(QLatin1Char(c));
+        const QStringList digits = printable.mid('0' - ' ', 10);
+        const QStringList deviceText = printable.mid('A' - ' ', 26) + digits;
+        QString text;
+        for (int i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            if (c == QLatin1Char('[')) {
+                const int close = pattern.indexOf(QLatin1Char(']'), i + 2);
+                const QString set = pattern.mid(i + 1, close - i - 1);
+                text += widest(set == QLatin1String(" -~") ? printable : deviceText);
+                i = close;
+            } else if (c == QLatin1Char('#')) {
+                text += widest(digits);
+            } else if (c == QLatin1Char('~')) {
+                text += widest({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"});
+            } else {
+                text += c;
+            }
+        }
+        return fm.horizontalAdvance(text);
+    };
+    for (const QFont &font : {small, large, bold, mono, small})
+        QCOMPARE(FieldWidths::patternWidth(font, pattern), expected(font));
 }
 
 // Each check finds the fault it is there for, on a window built to have it.
@@ -601,7 +681,7 @@ void TestLayout::pictures()
             }
         }
         showPage("tabWidget", 0);
-        for (const char *dialog : {"login", "settings", "system", "sensor", "rulechain", "obis", "autoscan"}) {
+        for (const char *dialog : kDialogs) {
             QDialog *shown = showDialog(dialog);
             QVERIFY(shown);
             save(shown, QStringLiteral("%1-dialog-%2").arg(theme, dialog));

@@ -22,23 +22,24 @@ const quint16 kFactor4Register = 407;
 const quint16 kFactor5Register = 408;
 const quint16 kFactor6Register = 409;
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"vinLineEdit", "-#####"},
-    {"vinLineEdit_2", "-#####"},
-    {"voutLineEdit", "-#####"},
-    {"iinLineEdit", "-#####"},
-    {"iinLineEdit_2", "-#####"},
-    {"ioutLineEdit", "-#####"},
-    {"factor1LineEdit", "-#####"},
-    {"factor2LineEdit", "-#####"},
-    {"factor3LineEdit", "-#####"},
-    {"factor4LineEdit", "-#####"},
-    {"factor5LineEdit", "-#####"},
-    {"factor6LineEdit", "-#####"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareAdjustPageWidths()
+{
+    FieldWidths::declare(ui->vinLineEdit, "-#####");
+    FieldWidths::declare(ui->vinLineEdit_2, "-#####");
+    FieldWidths::declare(ui->voutLineEdit, "-#####");
+    FieldWidths::declare(ui->iinLineEdit, "-#####");
+    FieldWidths::declare(ui->iinLineEdit_2, "-#####");
+    FieldWidths::declare(ui->ioutLineEdit, "-#####");
+    FieldWidths::declare(ui->factor1LineEdit, "-#####");
+    FieldWidths::declare(ui->factor2LineEdit, "-#####");
+    FieldWidths::declare(ui->factor3LineEdit, "-#####");
+    FieldWidths::declare(ui->factor4LineEdit, "-#####");
+    FieldWidths::declare(ui->factor5LineEdit, "-#####");
+    FieldWidths::declare(ui->factor6LineEdit, "-#####");
+}
 
 void MainWindow::on_vinRead_clicked()
 {

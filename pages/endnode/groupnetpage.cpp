@@ -90,16 +90,17 @@ QVector<quint16> bitMapFromModel(const NetModel *model)
     return values;
 }
 
+} // namespace
+
 // Widest values of the fields filled here. The key field shows the keys the switch draws as
 // well as those read.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"srcIDLineEdit", "###"},
-    {"aesLineEdit", FieldWidths::anyOf(QString::fromLatin1(kKeyAlphabet), kAesKeyLength)},
-    {"ResTOutlineEdit", "###"},
-    {"KDTimeOutlineEdit", "#####"},
-});
-
-} // namespace
+void MainWindow::declareGroupNetPageWidths()
+{
+    FieldWidths::declare(ui->srcIDLineEdit, "###");
+    FieldWidths::declare(ui->aesLineEdit, FieldWidths::anyOf(QString::fromLatin1(kKeyAlphabet), kAesKeyLength));
+    FieldWidths::declare(ui->ResTOutlineEdit, "###");
+    FieldWidths::declare(ui->KDTimeOutlineEdit, "#####");
+}
 
 // --- reads ---
 

@@ -102,20 +102,21 @@ TypedCurrent typedCurrent(const QString &text)
     return current;
 }
 
-// Widest values of the fields filled here. Currents in mA with five significant digits.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"currentInputLineEdit", "##.###"},
-    {"currentOutputLineEdit", "##.###"},
-    {"voltageInputLineEdit", "#####"},
-    {"voltageOutputLineEdit", "#####"},
-    {"PWMInputlineEdit", "#####"},
-    {"PWMInputlineEdit2", "#####"},
-    {"PWMOutputlineEdit", "#####"},
-    {"PWMOutputLineEdit2", "#####"},
-    {"thermocopuleLineEdit", "#####"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here. Currents in mA with five significant digits.
+void MainWindow::declareIoPageWidths()
+{
+    FieldWidths::declare(ui->currentInputLineEdit, "##.###");
+    FieldWidths::declare(ui->currentOutputLineEdit, "##.###");
+    FieldWidths::declare(ui->voltageInputLineEdit, "#####");
+    FieldWidths::declare(ui->voltageOutputLineEdit, "#####");
+    FieldWidths::declare(ui->PWMInputlineEdit, "#####");
+    FieldWidths::declare(ui->PWMInputlineEdit2, "#####");
+    FieldWidths::declare(ui->PWMOutputlineEdit, "#####");
+    FieldWidths::declare(ui->PWMOutputLineEdit2, "#####");
+    FieldWidths::declare(ui->thermocopuleLineEdit, "#####");
+}
 
 void MainWindow::readIoChannel(QLineEdit *edit, int start, quint16 count, ReplySlot slot)
 {

@@ -48,14 +48,15 @@ QString frequencyProblem(double f, int band)
     return QString();
 }
 
+} // namespace
+
 // Widest values of the fields filled here. The register in tenths of a MHz, four significant
 // digits.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"FrequencyComboBox", "###.#"},
-    {"FrequencyComboBox", "####"},
-});
-
-} // namespace
+void MainWindow::declareLoraPageWidths()
+{
+    FieldWidths::declare(ui->FrequencyComboBox, "###.#");
+    FieldWidths::declare(ui->FrequencyComboBox, "####");
+}
 
 void MainWindow::on_loraGetButton_clicked()
 {

@@ -68,17 +68,18 @@ void writeKeyField(MainWindow *window, const KeyField &field)
     window->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, field.start, values));
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"otaaDevEuiLine", FieldWidths::hexBytes(8)},
-    {"otaaAppEuiLine", FieldWidths::hexBytes(8)},
-    {"otaaAppKeyLine", FieldWidths::hexBytes(16)},
-    {"abpDevAddrLine", FieldWidths::hexBytes(4)},
-    {"abpAppsKeyLine", FieldWidths::hexBytes(16)},
-    {"abpNswksKeyLine", FieldWidths::hexBytes(16)},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareLorawanPageWidths()
+{
+    FieldWidths::declare(ui->otaaDevEuiLine, FieldWidths::hexBytes(8));
+    FieldWidths::declare(ui->otaaAppEuiLine, FieldWidths::hexBytes(8));
+    FieldWidths::declare(ui->otaaAppKeyLine, FieldWidths::hexBytes(16));
+    FieldWidths::declare(ui->abpDevAddrLine, FieldWidths::hexBytes(4));
+    FieldWidths::declare(ui->abpAppsKeyLine, FieldWidths::hexBytes(16));
+    FieldWidths::declare(ui->abpNswksKeyLine, FieldWidths::hexBytes(16));
+}
 
 void MainWindow::on_abpDevAddrRead_clicked()
 {

@@ -10,13 +10,14 @@ namespace {
 const int kRssiRegister = 160;
 const int kSnrRegister = 161;
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"rssiLineEdit", "-#####"},
-    {"snnrLineEdit", "-#####"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareRfPageWidths()
+{
+    FieldWidths::declare(ui->rssiLineEdit, "-#####");
+    FieldWidths::declare(ui->snnrLineEdit, "-#####");
+}
 
 void MainWindow::on_RSSIRead_clicked()
 {

@@ -16,12 +16,14 @@ const int kSerialStart = 0;
 const int kSerialCount = 5;
 const int kAddressRegister = 4;
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"portEdit_2", "###"},
-});
 
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareSerialPageWidths()
+{
+    FieldWidths::declare(ui->portEdit_2, "###");
+}
 
 void MainWindow::on_serialBtnRead_clicked()
 {

@@ -30,17 +30,18 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
     return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
 }
 
+} // namespace
+
 // Widest values of the fields filled here. The URL and the DTLS PSK (64 characters each) are
 // the operator's own text and scroll in their fields.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"coapStatus", "-#####"},
-    {"URLGetLineEdit", "#####"},
-    {"dtlsUSerIDLineEdit", FieldWidths::freeText(32)},
-    {"dtlsURLGetLineEdit", FieldWidths::freeText(80)},
-    {"payloadLineEdit", FieldWidths::freeText(80)},
-});
-
-} // namespace
+void MainWindow::declareCoapPageWidths()
+{
+    FieldWidths::declare(ui->coapStatus, "-#####");
+    FieldWidths::declare(ui->URLGetLineEdit, "#####");
+    FieldWidths::declare(ui->dtlsUSerIDLineEdit, FieldWidths::freeText(32));
+    FieldWidths::declare(ui->dtlsURLGetLineEdit, FieldWidths::freeText(80));
+    FieldWidths::declare(ui->payloadLineEdit, FieldWidths::freeText(80));
+}
 
 void MainWindow::on_mqttApply_3_clicked()
 {

@@ -40,17 +40,18 @@ bool parseField(const QLineEdit *edit, quint32 max, quint32 *value)
     return true;
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"dlmsSrvAddr", "#####"},
-    {"dlmsCliAddr", "#####"},
-    {"dlmsReadout", "##########"},
-    {"dlmsPwd", FieldWidths::freeText(16)},
-    {"dlmsLstSeen", FieldWidths::timeStamp()},
-    {"dlmsSts", "disconnected"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareDlmsPageWidths()
+{
+    FieldWidths::declare(ui->dlmsSrvAddr, "#####");
+    FieldWidths::declare(ui->dlmsCliAddr, "#####");
+    FieldWidths::declare(ui->dlmsReadout, "##########");
+    FieldWidths::declare(ui->dlmsPwd, FieldWidths::freeText(16));
+    FieldWidths::declare(ui->dlmsLstSeen, FieldWidths::timeStamp());
+    FieldWidths::declare(ui->dlmsSts, "disconnected");
+}
 
 void MainWindow::prepareDlmsPages()
 {

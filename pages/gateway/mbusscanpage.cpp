@@ -22,14 +22,15 @@ const int kFrameSize = 4;
 const int kWriteBoundMs = 2000;    // real time: a stuck port must not hang the window
 const int kCloseWaitMs = 100;
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"mbusReqEdit", "###"},
-    {"mbusCmdType", "%%"},
-    {"mbusCmdRet", "%%"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareMbusScanPageWidths()
+{
+    FieldWidths::declare(ui->mbusReqEdit, "###");
+    FieldWidths::declare(ui->mbusCmdType, "%%");
+    FieldWidths::declare(ui->mbusCmdRet, "%%");
+}
 
 // Request: scan the one meter at the primary address typed beside it.
 void MainWindow::on_pushButton_6_clicked()

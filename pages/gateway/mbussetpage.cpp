@@ -36,14 +36,15 @@ QModbusDataUnit holding(int start, const QVector<quint16> &values)
     return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"mbusPrimaryAddressEdit_11", "###"},
-    {"mbusReadOutEdit", "##########"},
-    {"mbusTimestampEdit", FieldWidths::timeStamp()},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareMbusSetPageWidths()
+{
+    FieldWidths::declare(ui->mbusPrimaryAddressEdit_11, "###");
+    FieldWidths::declare(ui->mbusReadOutEdit, "##########");
+    FieldWidths::declare(ui->mbusTimestampEdit, FieldWidths::timeStamp());
+}
 
 int MainWindow::mbusSlotBase() const
 {

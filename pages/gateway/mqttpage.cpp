@@ -31,17 +31,19 @@ const int kStatusRegister = 5500;
 // Pause between the requests of Reload and Apply.
 const int kStepWait = 2000;
 
+} // namespace
+
 // Widest values of the fields filled here. Server, topic and client ID are the operator's own
 // text; a long one scrolls.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"srvLineEdit", FieldWidths::freeText(32)},
-    {"portLineEdit", "#####"},
-    {"topicLineEdit", FieldWidths::freeText(64)},
-    {"idLineEdit", FieldWidths::freeText(32)},
-    {"mqttStatusLineEdit", "DISCONNECTED"},
-});
-
-} // namespace
+void MainWindow::declareMqttPageWidths()
+{
+    FieldWidths::declare(ui->srvLineEdit, FieldWidths::freeText(32));
+    // The port as the register holds it, signed or not.
+    FieldWidths::declare(ui->portLineEdit, "-#####");
+    FieldWidths::declare(ui->topicLineEdit, FieldWidths::freeText(64));
+    FieldWidths::declare(ui->idLineEdit, FieldWidths::freeText(32));
+    FieldWidths::declare(ui->mqttStatusLineEdit, "DISCONNECTED");
+}
 
 // ---------------------------------------------------------------- rows
 

@@ -34,19 +34,21 @@ const int kStepWait = 2000;
 
 const char *const kModeMissing = "Please select the IOT mode.";
 
+} // namespace
+
 // Widest values of the fields filled here. The APN, user and password are the operator's own
 // text; a long one scrolls.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"userLineEdit", FieldWidths::freeText(16)},
-    {"passwordLineEdit", FieldWidths::freeText(16)},
-    {"apnLineEdit", FieldWidths::freeText(32)},
-    {"ipLineEdit", "###.###.###.###"},
-    {"nbStatusLineEdit", "CEL_SIM_NOT_READY"},
-    {"nbStatusLineEdit", "CEL_MODULE_READY"},
-    {"nbStatusLineEdit", "CEL_DISCONNECTED"},
-});
-
-} // namespace
+void MainWindow::declareNbiotPageWidths()
+{
+    FieldWidths::declare(ui->userLineEdit, FieldWidths::freeText(16));
+    FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(16));
+    FieldWidths::declare(ui->apnLineEdit, FieldWidths::freeText(32));
+    // The device keeps an address or a host name of up to 16 characters.
+    FieldWidths::declare(ui->ipLineEdit, FieldWidths::nameText(2 * kIpCount));
+    FieldWidths::declare(ui->nbStatusLineEdit, "CEL_SIM_NOT_READY");
+    FieldWidths::declare(ui->nbStatusLineEdit, "CEL_MODULE_READY");
+    FieldWidths::declare(ui->nbStatusLineEdit, "CEL_DISCONNECTED");
+}
 
 // ---------------------------------------------------------------- rows
 

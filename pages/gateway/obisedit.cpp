@@ -9,20 +9,13 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-namespace {
-
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("obis_edit", {
-    {"obisCode", FieldWidths::hexBytes(6)},
-});
-
-} // namespace
-
 obis_edit::obis_edit(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::obis_edit)
 {
     ui->setupUi(this);
+    // The widest values its fields show.
+    FieldWidths::declare(ui->obisCode, FieldWidths::hexBytes(6));
     fitWindow(this);
 }
 

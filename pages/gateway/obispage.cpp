@@ -54,12 +54,13 @@ EntryTable::Kind<ObisRow> obisKind()
     return kind;
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"obisCode", FieldWidths::hexBytes(6)},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareObisPageWidths()
+{
+    FieldWidths::declare(ui->obisCode, FieldWidths::hexBytes(6));
+}
 
 void MainWindow::setupObisTable()
 {

@@ -46,12 +46,6 @@ bool parseSeconds(const QString &text, quint16 *value)
     return true;
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("asDialog", {
-    {"mapLoopLineEdit", "#####"},
-    {"mapIntervalLineEdit", "#####"},
-});
-
 } // namespace
 
 asDialog::asDialog(QWidget *parent)
@@ -62,6 +56,9 @@ asDialog::asDialog(QWidget *parent)
 {
     ui->setupUi(this);
     initMapTable();
+    // The widest values its fields show.
+    FieldWidths::declare(ui->mapLoopLineEdit, "#####");
+    FieldWidths::declare(ui->mapIntervalLineEdit, "#####");
     fitWindow(this);
 }
 

@@ -61,16 +61,20 @@ QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
             ui->checkBox_20, ui->checkBox_21, ui->checkBox_22, ui->checkBox_23};
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"sensorTZLineEdit", "-#####"},
-    {"sensorCountDownLineEdit", "#####"},
-    {"sensorTSLineEdit", FieldWidths::timeStamp()},
-    {"sensorIntervalLineEdit", "#####"},
-    {"sensorTimeOutLineEdit", "##"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareRtuTimingPageWidths()
+{
+    // The time-zone text of any bias the register holds, "UTC+ 546 : 8" (-32768) to
+    // "UTC -546 : 7" (32767).
+    FieldWidths::declare(ui->sensorTZLineEdit, "UTC+ ### : ##");
+    FieldWidths::declare(ui->sensorTZLineEdit, "UTC -### : ##");
+    FieldWidths::declare(ui->sensorCountDownLineEdit, "#####");
+    FieldWidths::declare(ui->sensorTSLineEdit, FieldWidths::timeStamp());
+    FieldWidths::declare(ui->sensorIntervalLineEdit, "#####");
+    FieldWidths::declare(ui->sensorTimeOutLineEdit, "##");
+}
 
 QString MainWindow::timeZoneText(int bias)
 {

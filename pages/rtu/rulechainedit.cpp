@@ -17,11 +17,6 @@ quint16 numberOf(const QComboBox *box, quint16 keep)
     return box->currentIndex() < 0 ? keep : quint16(box->currentText().toUInt());
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("ruleChainEdit", {
-    {"ruleChainRuleNameEdit", FieldWidths::nameText(8)},
-});
-
 } // namespace
 
 ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
@@ -41,6 +36,8 @@ ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
     }
     ui->ruleChainRuleTypeComBox->addItems({QStringLiteral("V-V"), QStringLiteral("V-A"),
                                            QStringLiteral("A-V"), QStringLiteral("A-A")});
+    // The widest values its fields show.
+    FieldWidths::declare(ui->ruleChainRuleNameEdit, FieldWidths::nameText(8));
     fitWindow(this);
 
     MainWindow *w = mainWindow();

@@ -31,13 +31,14 @@ quint16 comboNumber(const QComboBox *box)
     return quint16(box->currentText().toUInt());
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"ruleNameLineEdit", FieldWidths::nameText(8)},
-    {"ruleIntervalLineEdit", "-#####"},
-});
-
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareRuleChainPageWidths()
+{
+    FieldWidths::declare(ui->ruleNameLineEdit, FieldWidths::nameText(8));
+    FieldWidths::declare(ui->ruleIntervalLineEdit, "-#####");
+}
 
 void MainWindow::on_ruleIntervalChkPushButton_clicked()
 {

@@ -9,18 +9,6 @@
 #include <QIntValidator>
 
 
-namespace {
-
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("sensor_edit", {
-    {"sensorTypeLE", FieldWidths::nameText(8)},
-    {"sensorSlaveId", "###"},
-    {"sensorPLCAddress", "#####"},
-    {"sensorLLE", "##"},
-});
-
-} // namespace
-
 sensor_edit::sensor_edit(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::sensor_edit)
@@ -29,6 +17,11 @@ sensor_edit::sensor_edit(QWidget *parent)
     ui->sensorSlaveId->setValidator(new QIntValidator(0, 255, this));
     ui->sensorPLCAddress->setValidator(new QIntValidator(0, 65535, this));
     ui->sensorLLE->setValidator(new QIntValidator(1, 80, this));
+    // The widest values its fields show.
+    FieldWidths::declare(ui->sensorTypeLE, FieldWidths::nameText(8));
+    FieldWidths::declare(ui->sensorSlaveId, "###");
+    FieldWidths::declare(ui->sensorPLCAddress, "#####");
+    FieldWidths::declare(ui->sensorLLE, "##");
     fitWindow(this);
 }
 

@@ -40,15 +40,17 @@ void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
     EntryTable::showFilledRows(view, rows, 0, count, &SensorRow::name);
 }
 
-// Widest values of the fields filled here.
-const FieldWidths::Declare kFieldWidths("MainWindow", {
-    {"sensorTypeLineEdit", FieldWidths::nameText(8)},
-    {"sensorSlaveId", "###"},
-    {"sensorPLCAddress", "#####"},
-    {"sensorLength", "##"},
-});
 
 } // namespace
+
+// Widest values of the fields filled here.
+void MainWindow::declareSensorPageWidths()
+{
+    FieldWidths::declare(ui->sensorTypeLineEdit, FieldWidths::nameText(8));
+    FieldWidths::declare(ui->sensorSlaveId, "###");
+    FieldWidths::declare(ui->sensorPLCAddress, "#####");
+    FieldWidths::declare(ui->sensorLength, "##");
+}
 
 sensor_edit *MainWindow::createSensorEditDialog(MainWindow *parent)
 {

@@ -435,14 +435,13 @@ QString scrolledValue(QLineEdit *edit, const QString &text)
 
 QString clippedPattern(QLineEdit *edit, const QString &pattern)
 {
-    const QFontMetrics fm(edit->font());
     const bool masked = edit->echoMode() != QLineEdit::Normal;
     if (!pattern.contains(QLatin1Char('@')))
-        return clippedValue(edit, FieldWidths::widestText(fm, pattern));
+        return clippedValue(edit, FieldWidths::widestText(edit->font(), pattern));
     // Free text: any characters; a masked edit shows one mask for each.
     if (masked)
         return clippedValue(edit, QString(pattern.size(), QLatin1Char('x')));
-    const int needed = FieldWidths::patternWidth(fm, pattern) + 1;
+    const int needed = FieldWidths::patternWidth(edit->font(), pattern) + 1;
     const int room = FieldWidths::textArea(edit).width();
     if (needed > room)
         return fault(edit, QStringLiteral("%1 characters of text").arg(pattern.size()), needed, room);
