@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "sensorcodec.h"
 
+#include <QHideEvent>
 #include <QIntValidator>
 
 
@@ -43,6 +44,7 @@ void sensor_edit::fillFromSensorRow()
 
     const SensorRow &r = w->sensorRows.at(row);
     openedRow = row;
+    storedRow = -1;
     opened = r;
     openedSession = w->session.current();
     ui->sensorTypeLE->setText(r.name);
@@ -50,6 +52,45 @@ void sensor_edit::fillFromSensorRow()
     ui->sensorFunctionCodeComboBox->setCurrentIndex(int(r.functionCode) - 1);
     ui->sensorPLCAddress->setText(QString::number(r.address));
     ui->sensorLLE->setText(QString::number(r.length));
+}
+
+bool sensor_edit::stillHolds(int at, const SensorRow &expected) const
+{
+    MainWindow *w = mainWindow();
+    if (!w || row < 0 || row >= w->sensorRows.size())
+        return false;
+
+    if (!w->session.isCurrent(openedSession)) {
+        showError(SensorCodec::sessionChangedMessage(w->sensorTable.known(row)));
+        return false;
+    }
+    if (at != row) {
+        showError(SensorCodec::entryChangedMessage());
+        return false;
+    }
+    return w->sensorTable.mayChange(row, expected, w->modbusDevice != nullptr, true);
+}
+
+int sensor_edit::takeStoredEntry(SensorRow *entry)
+{
+    const int at = storedRow;
+    storedRow = -1;
+    // The connection may have changed, or what was stored may have been
+    // replaced, since the Edit button was pressed.
+    if (at < 0 || !stillHolds(at, opened))
+        return -1;
+    *entry = opened;
+    return at;
+}
+
+void sensor_edit::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A minimised window is not closed.
+    if (event->spontaneous())
+        return;
+    if (MainWindow *w = mainWindow())
+        w->sensorEditDone = true;
 }
 
 void sensor_edit::on_sensorAddPushButton_clicked()
@@ -89,18 +130,7 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     // The connection may have changed, or a read changed the entry, since
     // the dialog was filled: storing now would overwrite what the device
     // holds.
-    if (!w->session.isCurrent(openedSession)) {
-        showError(SensorCodec::sessionChangedMessage(w->sensorTable.known(row)));
-        close();
-        return;
-    }
-    if (openedRow != row || !SensorCodec::sameEntry(w->sensorRows.at(row), opened)) {
-        showError(SensorCodec::entryChangedMessage());
-        close();
-        return;
-    }
-
-    if (w->modbusDevice && !w->sensorTable.checkRead(row)) {
+    if (!stillHolds(openedRow, opened)) {
         close();
         return;
     }
@@ -112,8 +142,8 @@ void sensor_edit::on_sensorAddPushButton_clicked()
     r.address = quint32(address);
     r.length = qint16(length);
     r.value = QStringLiteral("null");
+    opened = r;
+    storedRow = row;
     openedRow = -1;
-    emit entryEdited(row, r);
-    w->sensorEditDone = true;
     close();
 }

@@ -34,12 +34,6 @@ const int kValueCount = 50;
 
 using EntryTable::showBox;
 
-// Shows each of the first count rows of the view whose row holds a name.
-void showNamedRows(QTableView *view, const QList<SensorRow> &rows, int count)
-{
-    EntryTable::showFilledRows(view, rows, 0, count, &SensorRow::name);
-}
-
 
 } // namespace
 
@@ -229,7 +223,7 @@ void MainWindow::sensorCheckReadReady()
         for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
             sensorRows[k].value = QString::number(values.at(k));
         sensorModel->setList(sensorRows);
-        showNamedRows(ui->sensorTableView, sensorRows, sensorRows.size());
+        sensorTable.showUsedRows();
     });
 }
 
@@ -277,7 +271,7 @@ void MainWindow::sensEdit()
     const QAction *editAction = sensorMenu->actions().value(0);
     if (sensorEditDialog->isVisible() || (editAction && !editAction->isEnabled())) {
         const bool otherEdit = sensorEditDialog->isVisible();
-        reportFailure(SensorCodec::editBusyMessage(otherEdit), 5000);
+        reportFailure(SensorCodec::editBusyMessage(otherEdit), kErrorTimeout);
         if (otherEdit) {
             sensorEditDialog->raise();
             sensorEditDialog->activateWindow();
@@ -295,16 +289,6 @@ void MainWindow::sensEdit()
     // Reload, Add, Clear and Delete would change the entry under the dialog.
     BusyControls busy({ui->sensorUpdatePushButton, ui->sensorAddPushButton, ui->sensorClearPushButton},
                       sensorMenu->actions());
-    const SessionToken editSession = session.current();
-    bool edited = false;
-    SensorRow entry;
-    const QMetaObject::Connection handover =
-        connect(sensorEditDialog, &sensor_edit::entryEdited, this, [&](int row, const SensorRow &r) {
-            if (row == slot) {
-                entry = r;
-                edited = true;
-            }
-        });
 
     sensorEditDone = false;
     sensorEditDialog->row = slot;
@@ -312,25 +296,17 @@ void MainWindow::sensEdit()
     sensorEditDialog->show();
     sensorEditDialog->setWindowTitle(QStringLiteral("Sensor Setting"));
 
-    // The dialog's Edit button stores the row and closes it; closing it any
-    // other way ends the wait without a write, and so does quitting.
-    while (!sensorEditDone && sensorEditDialog->isVisible() && !Timing::quitting())
+    // The dialog sets the flag when it closes, whether its Edit button
+    // stored the row or not; quitting ends the wait too.
+    while (!sensorEditDone && !Timing::quitting())
         delay(500);
-    disconnect(handover);
     sensorEditDone = false;
-    if (!edited || Timing::quitting())
+    if (Timing::quitting())
         return;
 
-    // The connection may have changed, or what the dialog stored may have
-    // been replaced, since its button was pressed.
-    if (!session.isCurrent(editSession)) {
-        showError(SensorCodec::sessionChangedMessage(sensorTable.known(slot)));
+    SensorRow entry;
+    if (sensorEditDialog->takeStoredEntry(&entry) != slot)
         return;
-    }
-    if (!SensorCodec::sameEntry(sensorRows.at(slot), entry)) {
-        showError(SensorCodec::entryChangedMessage());
-        return;
-    }
     writeSensorEntry(entry, slot);
     sensorModel->setList(sensorRows);
 }
