@@ -305,7 +305,6 @@ void TestAutoScan::halvesOnePauseApart()
     QFETCH(During, during);
     const ScaleBack scaleBack;
     Timing::setScale(0.1);
-    const int pause = Timing::scaled(1800);
 
     if (during == During::SensorEdit) {
         device->setRegisters(SensorCodec::entryAddress(0), sensorEntryOf("KT-90", 3, 3, 100, 2));
@@ -319,6 +318,10 @@ void TestAutoScan::halvesOnePauseApart()
     device->setRegisters(813, Regs(40, 0xAAAA));
     if (during == During::SecondHalfRefused)
         device->answerException(833, 852, 4);
+    // The Apply at full time, so that a busy machine's delays stay small
+    // beside the pause that is measured.
+    Timing::setScale(1.0);
+    const int pause = Timing::scaled(1800);
     if (during == During::TickAtStart || during == During::TickInPause) {
         ui()->monitorRadioButton->click();
         QVERIFY(w->monitorTimer);
