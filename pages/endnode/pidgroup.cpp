@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -83,7 +82,7 @@ void MainWindow::on_pidButtonWrite_clicked()
     } else if (pidControlRead >= 0) {
         control = quint16(pidControlRead);
     } else {
-        QMessageBox::information(nullptr, "Error", "Please select the PID control.", QMessageBox::Ok);
+        showError("Please select the PID control.");
         return;
     }
 
@@ -103,10 +102,7 @@ void MainWindow::on_pidButtonWrite_clicked()
     for (const auto &field : fields) {
         quint16 value = 0;
         if (!pidValue(field.edit, &value)) {
-            QMessageBox::information(nullptr, "Error",
-                                     QString("%1 should be a whole number between 0 and 65535!")
-                                         .arg(field.name),
-                                     QMessageBox::Ok);
+            showError(QString("%1 should be a whole number between 0 and 65535!").arg(field.name));
             return;
         }
         values.append(value);

@@ -7,10 +7,10 @@
 
 #include "busycontrols.h"
 #include "multistep.h"
+#include "registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QPushButton>
@@ -158,7 +158,7 @@ bool MainWindow::writeComboIndex(QComboBox *box, int address, const QString &mis
 
     // A combo that a read left without an item would go out as 65535.
     if (box->currentIndex() < 0) {
-        QMessageBox::information(nullptr, "Error", missing, QMessageBox::Ok);
+        showError(missing);
         return false;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address,
