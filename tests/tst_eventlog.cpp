@@ -509,7 +509,7 @@ void TestEventLog::connectDuringDownload()
     QVERIFY(w->loggedIn);
     const QString shownModel = ui()->portEdit_3->text();
     QVERIFY(shownModel.startsWith(model));
-    const int gatedPage = 3;
+    const int gatedPage = MainWindow::kLoraWanPage;
     QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
     ui()->portComboBox->setCurrentIndex(0); // another port; the log comes on the link's
 
