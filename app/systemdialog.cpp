@@ -319,14 +319,10 @@ void systemDialog::globalTSChkReadReady()
 
 void systemDialog::on_globalTSSetPushButton_clicked()
 {
-    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
-    ui->globalTSLineEdit->setText(formatTimestamp(now));
-
-    MainWindow *w = mainWindow();
-    if (!w || !w->modbusDevice)
-        return;
-    w->ui->statusBar->clearMessage();
-    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kClockStart, uint32ToRegisters(now)));
+    if (MainWindow *w = mainWindow())
+        w->writePcTime(ui->globalTSLineEdit, kClockStart);
+    else
+        ui->globalTSLineEdit->setText(formatTimestamp(quint32(QDateTime::currentSecsSinceEpoch())));
 }
 
 // --- holds ---
@@ -336,7 +332,7 @@ void systemDialog::holdReadReady(QComboBox *box)
     // 0 is "OFF", 1 "ON"; any other value matches no item.
     if (MainWindow *w = mainWindow())
         w->handleRead(sender(), 1, [box](const QVector<quint16> &v) {
-            box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
+            showItemIndex(box, v.first());
         }, MainWindow::ReadSuccess::ShowNothing);
 }
 

@@ -54,8 +54,7 @@ void MainWindow::PIDReadReady()
 {
     const auto show = [this](const QVector<quint16> &v) {
         pidControlRead = v[0];
-        QComboBox *control = ui->pidControlComboBox;
-        control->setCurrentIndex(v[0] < control->count() ? v[0] : -1);
+        showItemIndex(ui->pidControlComboBox, v[0]);
         ui->temperatureLineEdit->setText(QString::number(v[1]));
         ui->pidMaxLineEdit->setText(QString::number(v[2]));
         ui->pidMinLineEdit->setText(QString::number(v[3]));

@@ -146,7 +146,7 @@ void MainWindow::comboReadReady(QComboBox *box)
 {
     handleRead(sender(), 1, [box](const QVector<quint16> &v) {
         if (box)
-            box->setCurrentIndex(v[0] < box->count() ? int(v[0]) : -1);
+            showItemIndex(box, v[0]);
     });
 }
 
