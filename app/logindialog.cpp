@@ -75,26 +75,11 @@ void logindialog::on_loginPushButton_clicked()
         server = id;
     }
 
-    // Each text has eight registers; a longer one would spill into the
-    // registers after the field.
-    if (ui->usernameLineEdit->text().size() > kCredentialChars
-        || ui->passwordLineEdit->text().size() > kCredentialChars) {
-        showError("Username and Password Should be at most 16 characters!");
-        return;
-    }
     // A character the device cannot store in one byte would arrive as a
     // zero byte and so end the text early; a pasted control character would
     // be sent as part of the credential.
-    switch (textFault(ui->usernameLineEdit->text() + ui->passwordLineEdit->text())) {
-    case TextFault::NotLatin1:
-        showError("Username and Password Should hold Latin-1 characters only!");
+    if (!credentialsFit(ui->usernameLineEdit->text(), ui->passwordLineEdit->text()))
         return;
-    case TextFault::ControlCharacter:
-        showError("Username and Password Should not hold control characters!");
-        return;
-    case TextFault::None:
-        break;
-    }
 
     QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), kCredentialRegisters);
     values += textToRegisters(ui->passwordLineEdit->text(), kCredentialRegisters);

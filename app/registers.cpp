@@ -73,6 +73,27 @@ void showError(const QString &text)
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
 }
 
+bool credentialsFit(const QString &username, const QString &password)
+{
+    // A longer text would spill into the registers after its field.
+    const int maxChars = 16;
+    if (username.size() > maxChars || password.size() > maxChars) {
+        showError("Username and Password Should be at most 16 characters!");
+        return false;
+    }
+    switch (textFault(username + password)) {
+    case TextFault::NotLatin1:
+        showError("Username and Password Should hold Latin-1 characters only!");
+        return false;
+    case TextFault::ControlCharacter:
+        showError("Username and Password Should not hold control characters!");
+        return false;
+    case TextFault::None:
+        break;
+    }
+    return true;
+}
+
 void deliverIfFinished(QModbusReply *reply)
 {
     if (reply->isFinished())

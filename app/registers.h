@@ -30,3 +30,8 @@ void showItemIndex(QComboBox *box, int index);
 // Information box of a refused input: no parent, titled "Error", one OK
 // button; returns once it is closed.
 void showError(const QString &text);
+
+// Whether a username and password fit the device's credential fields
+// (eight registers each): at most 16 Latin-1 characters each, no control
+// character. Otherwise an "Error" box says why.
+bool credentialsFit(const QString &username, const QString &password);
