@@ -120,7 +120,7 @@ void MainWindow::on_connectButton_clicked()
     // it back to the link when it ends: a login now cannot reach the device,
     // and the link would come back without one.
     if (serialPort && serialPort->isOpen()) {
-        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."), 5000);
+        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."), kErrorTimeout);
         return;
     }
 

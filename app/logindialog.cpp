@@ -67,35 +67,17 @@ void logindialog::on_loginPushButton_clicked()
         bool ok = false;
         const int id = ui->deviceIdLineEdit->text().trimmed().toInt(&ok, 10);
         if (!ok || id < 1 || id > 247) {
-            QMessageBox::information(nullptr, "Error", "Device ID Should between 1 and 247!");
+            showError("Device ID Should between 1 and 247!");
             return;
         }
         server = id;
     }
 
-    // Each text has eight registers; a longer one would spill into the
-    // registers after the field.
-    if (ui->usernameLineEdit->text().size() > kCredentialChars
-        || ui->passwordLineEdit->text().size() > kCredentialChars) {
-        QMessageBox::information(nullptr, "Error",
-                                 "Username and Password Should be at most 16 characters!");
-        return;
-    }
     // A character the device cannot store in one byte would arrive as a
     // zero byte and so end the text early; a pasted control character would
     // be sent as part of the credential.
-    switch (textFault(ui->usernameLineEdit->text() + ui->passwordLineEdit->text())) {
-    case TextFault::NotLatin1:
-        QMessageBox::information(nullptr, "Error",
-                                 "Username and Password Should hold Latin-1 characters only!");
+    if (!credentialsFit(ui->usernameLineEdit->text(), ui->passwordLineEdit->text()))
         return;
-    case TextFault::ControlCharacter:
-        QMessageBox::information(nullptr, "Error",
-                                 "Username and Password Should not hold control characters!");
-        return;
-    case TextFault::None:
-        break;
-    }
 
     QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), kCredentialRegisters);
     values += textToRegisters(ui->passwordLineEdit->text(), kCredentialRegisters);

@@ -188,6 +188,13 @@ public:
     // be a secret).
     bool textFitsField(const QString &text, int count);
     void writeNumber(QLineEdit *edit, quint16 address, int lowest = -32768, int highest = 65535);
+    // writeNumber, but a text outside lowest to highest is refused with the
+    // box refusal (showError) instead of a status text.
+    void writeNumberOrRefuse(QLineEdit *edit, quint16 address, int lowest, int highest,
+                             const QString &refusal);
+    // Sets a device clock to the PC's: shows the time in edit, then writes
+    // it as Unix seconds to the two registers from address.
+    void writePcTime(QLineEdit *edit, quint16 address);
     void writeActivationMode(QRadioButton *button, quint16 address);
     void setDeviceId(const QString &text);
     static void delay(unsigned int ms);

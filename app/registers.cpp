@@ -10,6 +10,8 @@
 #include "regcodec.h"
 #include "timing.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QModbusClient>
@@ -50,15 +52,46 @@ void showWriteReply(MainWindow *w, QModbusReply *reply)
 
 } // namespace
 
+QModbusDataUnit holding(int start, const QVector<quint16> &values)
+{
+    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
+}
+
 QVector<quint16> resultValues(const QModbusReply *reply)
 {
     const QModbusDataUnit unit = reply->result();
     return unit.values().mid(0, int(unit.valueCount()));
 }
 
+void showItemIndex(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
 void showError(const QString &text)
 {
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+bool credentialsFit(const QString &username, const QString &password)
+{
+    // A longer text would spill into the registers after its field.
+    const int maxChars = 16;
+    if (username.size() > maxChars || password.size() > maxChars) {
+        showError("Username and Password Should be at most 16 characters!");
+        return false;
+    }
+    switch (textFault(username + password)) {
+    case TextFault::NotLatin1:
+        showError("Username and Password Should hold Latin-1 characters only!");
+        return false;
+    case TextFault::ControlCharacter:
+        showError("Username and Password Should not hold control characters!");
+        return false;
+    case TextFault::None:
+        break;
+    }
+    return true;
 }
 
 void deliverIfFinished(QModbusReply *reply)
@@ -307,6 +340,31 @@ void MainWindow::writeNumber(QLineEdit *edit, quint16 address, int lowest, int h
         return;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}));
+}
+
+void MainWindow::writeNumberOrRefuse(QLineEdit *edit, quint16 address, int lowest, int highest,
+                                     const QString &refusal)
+{
+    if (!modbusDevice || !edit)
+        return;
+    ui->statusBar->clearMessage();
+
+    quint16 value = 0;
+    if (!parseRegisterNumber(edit->text(), &value, lowest, highest)) {
+        showError(refusal);
+        return;
+    }
+    writeUnit(holding(address, {value}));
+}
+
+void MainWindow::writePcTime(QLineEdit *edit, quint16 address)
+{
+    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
+    edit->setText(formatTimestamp(now));
+    if (!modbusDevice)
+        return;
+    ui->statusBar->clearMessage();
+    writeUnit(holding(address, uint32ToRegisters(now)));
 }
 
 void MainWindow::writeActivationMode(QRadioButton *button, quint16 address)

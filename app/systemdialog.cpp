@@ -31,7 +31,6 @@ const int kResetRegister = 178;
 const int kUsernameStart = 180;
 const int kPasswordStart = 188;
 const int kCredentialRegisters = 8;          // per text
-const int kCredentialChars = kCredentialRegisters * 2;
 const int kVoltageHold = 306;
 const int kCurrentHold = 307;
 const int kPwm5Hold = 308;
@@ -254,20 +253,8 @@ void systemDialog::on_systemApply_clicked()
     // 195 into the next block); a character above U+00FF would arrive as a
     // zero byte and cut the text short, and a pasted control character
     // would become part of the credential that no login can type.
-    if (username.size() > kCredentialChars || password.size() > kCredentialChars) {
-        showError("Username and Password Should be at most 16 characters!");
+    if (!credentialsFit(username, password))
         return;
-    }
-    switch (textFault(username + password)) {
-    case TextFault::NotLatin1:
-        showError("Username and Password Should hold Latin-1 characters only!");
-        return;
-    case TextFault::ControlCharacter:
-        showError("Username and Password Should not hold control characters!");
-        return;
-    case TextFault::None:
-        break;
-    }
 
     if (!confirmed(QString(), "WARN: It will change the username and password for login."))
         return;
@@ -316,14 +303,10 @@ void systemDialog::globalTSChkReadReady()
 
 void systemDialog::on_globalTSSetPushButton_clicked()
 {
-    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
-    ui->globalTSLineEdit->setText(formatTimestamp(now));
-
-    MainWindow *w = mainWindow();
-    if (!w || !w->modbusDevice)
-        return;
-    w->ui->statusBar->clearMessage();
-    w->writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kClockStart, uint32ToRegisters(now)));
+    if (MainWindow *w = mainWindow())
+        w->writePcTime(ui->globalTSLineEdit, kClockStart);
+    else
+        ui->globalTSLineEdit->setText(formatTimestamp(quint32(QDateTime::currentSecsSinceEpoch())));
 }
 
 // --- holds ---
@@ -333,7 +316,7 @@ void systemDialog::holdReadReady(QComboBox *box)
     // 0 is "OFF", 1 "ON"; any other value matches no item.
     if (MainWindow *w = mainWindow())
         w->handleRead(sender(), 1, [box](const QVector<quint16> &v) {
-            box->setCurrentIndex(v.first() < box->count() ? int(v.first()) : -1);
+            showItemIndex(box, v.first());
         }, MainWindow::ReadSuccess::ShowNothing);
 }
 

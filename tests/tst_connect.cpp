@@ -97,6 +97,23 @@ private:
     std::function<void()> m_fn;
 };
 
+// Disabled pages: after the login of a model family, and after the
+// disconnect (the RTU page stays off once a family disabled it). The adjust
+// page is closed under the default theme.
+const QList<int> kAdjustOff{MainWindow::kAdjustPage};
+const QList<int> kAdjustRtuOff{MainWindow::kAdjustPage, MainWindow::kRtuPage};
+const QList<int> kKdOff{MainWindow::kLoraWanPage, MainWindow::kAdjustPage, MainWindow::kRtuPage,
+                        MainWindow::kRuleChainPage, MainWindow::kChainMonitorPage,
+                        MainWindow::kEventLogPage};
+const QList<int> kKuOff{MainWindow::kGroupNetPage, MainWindow::kLoraPage, MainWindow::kAdjustPage,
+                        MainWindow::kRuleChainPage, MainWindow::kChainMonitorPage,
+                        MainWindow::kEventLogPage};
+const QList<int> kKp320Off{MainWindow::kLoraWanPage, MainWindow::kIoPage, MainWindow::kAdjustPage,
+                           MainWindow::kRtuPage};
+const QList<int> kKp310KdOff{MainWindow::kLoraWanPage, MainWindow::kIoPage, MainWindow::kAdjustPage,
+                             MainWindow::kRtuPage, MainWindow::kRuleChainPage,
+                             MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
+
 const char *const kUnknownNotice = "Unknown Device: Please input the correct type of IOT Devices.";
 const char *const kIdRule = "Device ID Should between 1 and 247!";
 
@@ -313,31 +330,31 @@ void TestConnect::modelGating_data()
     const QString nul16(16, QChar(0));
     QString kd = "KD455-900";
     QTest::newRow("KD455 900") << Name << kd << kd + QString(7, QChar(0)) << "OK!"
-                               << QList<int>{3, 6, 7, 8, 9, 10} << 1 << true
+                               << kKdOff << 1 << true
                                << "1 3|4|0 2|5||6 7|" << 1 << QStringList{"868", "915"}
-                               << QList<int>{6, 7};
+                               << kAdjustRtuOff;
     QString ku = "KU560-400";
     QTest::newRow("KU 400") << Name << ku << ku + QString(7, QChar(0)) << "OK!"
-                            << QList<int>{1, 2, 6, 8, 9, 10} << -1 << false
+                            << kKuOff << -1 << false
                             << "1 3||0 2||||" << 0 << QStringList{"433", "470", "490"}
-                            << QList<int>{6};
+                            << kAdjustOff;
     QString kp320 = "KP320-TH-LORA";
     QTest::newRow("KP320 TH") << Name << kp320 << kp320 + QString(3, QChar(0)) << "OK!"
-                              << QList<int>{3, 4, 6, 7} << 0 << true << "||||||" << 2
-                              << QStringList{"920", "925"} << QList<int>{6, 7};
+                              << kKp320Off << 0 << true << "||||||" << 2
+                              << QStringList{"920", "925"} << kAdjustRtuOff;
     QString kp310 = "KP310KD-ABCDEFGH";
     QTest::newRow("KP310 and KD") << Name << kp310 << kp310 << "OK!"
-                                  << QList<int>{3, 4, 6, 7, 8, 9, 10} << 0 << true
-                                  << "||||||" << -1 << QStringList{} << QList<int>{6, 7};
-    QTest::newRow("eight zero registers") << Name << QString() << nul16 << "OK!" << QList<int>{6}
+                                  << kKp310KdOff << 0 << true
+                                  << "||||||" << -1 << QStringList{} << kAdjustRtuOff;
+    QTest::newRow("eight zero registers") << Name << QString() << nul16 << "OK!" << kAdjustOff
                                           << -1 << true << "||||||" << -1 << QStringList{}
-                                          << QList<int>{6};
+                                          << kAdjustOff;
     QTest::newRow("time-out") << Silent << "KD455-900" << "Unknown Device" << kUnknownNotice
-                              << QList<int>{6} << -1 << true << "||||||" << -1 << QStringList{}
-                              << QList<int>{6};
+                              << kAdjustOff << -1 << true << "||||||" << -1 << QStringList{}
+                              << kAdjustOff;
     QTest::newRow("exception") << Exception << "KD455-900" << "" << "(Mobus exception: 0x2)"
-                               << QList<int>{6} << -1 << true << "||||||" << -1
-                               << QStringList{} << QList<int>{6};
+                               << kAdjustOff << -1 << true << "||||||" << -1
+                               << QStringList{} << kAdjustOff;
 }
 
 void TestConnect::modelGating()
@@ -732,7 +749,7 @@ void TestConnect::linkDropped()
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     } else {
         login();
-        QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
+        QCOMPARE(disabledPages(), kKuOff);
         QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
         w->modbusDevice->disconnectDevice();
         QVERIFY(w->loggedIn);
@@ -754,7 +771,7 @@ void TestConnect::linkDropped()
     QCOMPARE(w->ui->portEdit_3->text().left(9), QString("KD455-900"));
     QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
     QCOMPARE(w->loraBand, 1);
-    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QCOMPARE(disabledPages(), kKdOff);
     QVERIFY(!w->ui->label_8->isHidden());
 }
 
@@ -774,7 +791,7 @@ void TestConnect::portFails()
     setModelName(device, "KU560-400");
     login();
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
-    QCOMPARE(disabledPages(), (QList<int>{1, 2, 6, 8, 9, 10}));
+    QCOMPARE(disabledPages(), kKuOff);
 
     if (readPending) {
         // Only the closing of the link may end this read.
@@ -813,7 +830,7 @@ void TestConnect::portFails()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
     QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
-    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QCOMPARE(disabledPages(), kKdOff);
     QVERIFY(!w->ui->portEdit_2->isHidden());
 }
 
@@ -853,7 +870,7 @@ void TestConnect::connectTwice()
     QVERIFY(again.done());
     QVERIFY(w->loggedIn);
     QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
-    QCOMPARE(disabledPages(), (QList<int>{3, 6, 7, 8, 9, 10}));
+    QCOMPARE(disabledPages(), kKdOff);
     QCOMPARE(requestsAt(133).size(), 2);
     QVERIFY(boxes->boxes().isEmpty());
 }
@@ -883,7 +900,7 @@ void TestConnect::disconnectDuringModelRead()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->ui->portEdit_3->text(), QString());
-    QCOMPARE(disabledPages(), QList<int>{6});
+    QCOMPARE(disabledPages(), kAdjustOff);
     QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
     QVERIFY(ownEnabled(w->ui->netSIDRead));
     QVERIFY(w->ui->actionConnect->isEnabled());

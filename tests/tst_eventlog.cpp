@@ -3,10 +3,9 @@
 
 #include "boxcatcher.h"
 #include "connectprobe.h"
+#include "devicetest.h"
 #include "logindriver.h"
-#include "ptypair.h"
 #include "regcodec.h"
-#include "simdevice.h"
 #include "timing.h"
 #include "ymodem.h"
 #include "ymodemsender.h"
@@ -36,9 +35,6 @@
 #include <memory>
 
 namespace {
-
-QString g_portName;
-QStringList ymodemPort() { return {g_portName}; }
 
 struct Event
 {
@@ -94,7 +90,7 @@ const QByteArray kSampleExport = "T1,230,V-A,5,2023-11-14 22:13:20,Success\r\n"
 
 Q_DECLARE_METATYPE(QList<Event>)
 
-class TestEventLog : public QObject
+class TestEventLog : public DeviceTest
 {
     Q_OBJECT
 
@@ -148,8 +144,7 @@ private:
         ui()->statusBar->clearMessage();
         ui()->eventLogEnableRadioButton->setChecked(false); // the switch toggles
         ui()->eventLogEnableRadioButton->click();
-        return QTest::qWaitFor([this]() { return !ui()->statusBar->currentMessage().isEmpty(); }, 3000)
-               && ui()->statusBar->currentMessage() == QLatin1String("OK!")
+        return waitForMessage() && message() == QLatin1String("OK!")
                && device->requests().size() == 1
                && device->lastRequest().address == 3000
                && device->lastRequest().values == QVector<quint16>{1};
@@ -221,10 +216,8 @@ private:
     QTemporaryDir work;
     QTemporaryDir inbox;
     QString oldCwd;
-    PtyPair *modbusPty = nullptr;
-    SimDevice *device = nullptr;
+    // The line the device sends its log on (the window's port list).
     std::unique_ptr<PtyPair> linePty;
-    MainWindow *w = nullptr;
     BoxCatcher *boxes = nullptr;
     int fileCount = 0;
 };
@@ -243,11 +236,9 @@ void TestEventLog::initTestCase()
     oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
 
-    MainWindow::setPortLister(&ymodemPort);
-    modbusPty = new PtyPair;
-    QVERIFY2(modbusPty->isReady(), qPrintable(modbusPty->log()));
-    device = new SimDevice;
-    QVERIFY2(device->open(modbusPty->pathA()), qPrintable(device->errorString()));
+    startDevice();
+    if (QTest::currentTestFailed())
+        return;
 
     ymodem probe; // left-overs of earlier runs
     QDir received(probe.receiveDirectory());
@@ -257,9 +248,7 @@ void TestEventLog::initTestCase()
 
 void TestEventLog::cleanupTestCase()
 {
-    delete device;
-    delete modbusPty;
-    MainWindow::setPortLister(nullptr);
+    stopDevice();
     QDir::setCurrent(oldCwd);
 }
 
@@ -267,16 +256,15 @@ void TestEventLog::init()
 {
     linePty.reset(new PtyPair);
     QVERIFY2(linePty->isReady(), qPrintable(linePty->log()));
-    g_portName = linePty->pathA();
-    device->clearLog();
     device->setRegister(3000, 0);
 
-    w = new MainWindow;
-    QCoreApplication::processEvents(); // the first port listing
-    QCOMPARE(ui()->portComboBox->currentText(), g_portName);
-    w->modbusDevice->setTimeout(300);
-    w->modbusDevice->setNumberOfRetries(0);
-    QVERIFY(openClient(w->modbusDevice, modbusPty->pathB()));
+    newWindow();
+    choosePort(linePty->pathA());
+    QCoreApplication::processEvents(); // the first port listing keeps it
+    QCOMPARE(ui()->portComboBox->currentText(), linePty->pathA());
+    connectWindow(300);
+    if (QTest::currentTestFailed())
+        return;
     boxes = new BoxCatcher;
 }
 
@@ -285,8 +273,7 @@ void TestEventLog::cleanup()
     QTest::qWait(150); // let a last Modbus reply arrive before the window goes
     delete boxes;
     boxes = nullptr;
-    delete w;
-    w = nullptr;
+    closeWindow();
     linePty.reset();
     QDir dir(work.path());
     for (const QString &name : exportFiles())
@@ -515,15 +502,14 @@ void TestEventLog::downloadFailures()
 void TestEventLog::connectDuringDownload()
 {
     const QString model = QStringLiteral("KP320-400");
-    device->setRegisters(133, textToRegisters(model, 8).mid(0, 8));
+    setModelName(device, model);
     w->modbusDevice->disconnectDevice();
-    ui()->portComboBox->addItem(modbusPty->pathB());
-    ui()->portComboBox->setCurrentIndex(ui()->portComboBox->count() - 1);
+    choosePort(pty->pathB());
     QVERIFY(connectAndLogin(w, "admin", "secret"));
     QVERIFY(w->loggedIn);
     const QString shownModel = ui()->portEdit_3->text();
     QVERIFY(shownModel.startsWith(model));
-    const int gatedPage = 3;
+    const int gatedPage = MainWindow::kLoraWanPage;
     QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
     ui()->portComboBox->setCurrentIndex(0); // another port; the log comes on the link's
 

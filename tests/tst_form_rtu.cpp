@@ -182,10 +182,10 @@ void TestFormRtu::pageOrder_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("title");
-    QTest::newRow("7") << 7 << "sensor" << "RTU";
-    QTest::newRow("8") << 8 << "tab_10" << " Rule Chain";
-    QTest::newRow("9") << 9 << "tab_13" << " Chain Monitor";
-    QTest::newRow("10") << 10 << "tab_14" << "Event Log";
+    QTest::newRow("7") << int(MainWindow::kRtuPage) << "sensor" << "RTU";
+    QTest::newRow("8") << int(MainWindow::kRuleChainPage) << "tab_10" << " Rule Chain";
+    QTest::newRow("9") << int(MainWindow::kChainMonitorPage) << "tab_13" << " Chain Monitor";
+    QTest::newRow("10") << int(MainWindow::kEventLogPage) << "tab_14" << "Event Log";
 }
 
 void TestFormRtu::pageOrder()
@@ -200,7 +200,7 @@ void TestFormRtu::pageOrder()
     QCOMPARE(QByteArray(w->metaObject()->className()), QByteArray("QWidget"));
     QVERIFY(!w->layout());
     QCOMPARE(ui->tabWidget->tabText(index), title);
-    QCOMPARE(ui->tabWidget->currentIndex(), 7);
+    QCOMPARE(ui->tabWidget->currentIndex(), int(MainWindow::kRtuPage));
 }
 
 void TestFormRtu::classes_data()

@@ -535,7 +535,7 @@ void TestIoPages::adjustRows()
     QVERIFY(!read->isEnabled());   // the page is closed under the default theme
     w->darkTheme();
     QVERIFY(read->isEnabled());
-    QVERIFY(w->ui->tabWidget->isTabEnabled(6));
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kAdjustPage));
 
     read->click();
     QVERIFY(waitForMessage());

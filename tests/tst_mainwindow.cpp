@@ -94,7 +94,7 @@ void TestMainWindow::startupState_data()
     QTest::newRow("serverEdit min") << "serverEdit" << "minimum" << QVariant(1);
     QTest::newRow("serverEdit max") << "serverEdit" << "maximum" << QVariant(247);
     QTest::newRow("tabWidget shown") << "tabWidget" << "hidden" << QVariant(false);
-    QTest::newRow("tabWidget page") << "tabWidget" << "currentIndex" << QVariant(7);
+    QTest::newRow("tabWidget page") << "tabWidget" << "currentIndex" << QVariant(int(MainWindow::kRtuPage));
     QTest::newRow("gateway hidden") << "tabWidget_2" << "hidden" << QVariant(true);
     QTest::newRow("gateway page") << "tabWidget_2" << "currentIndex" << QVariant(4);
     QTest::newRow("status bar disabled") << "statusBar" << "enabled" << QVariant(false);
@@ -146,9 +146,9 @@ void TestMainWindow::startupFrame()
     QCOMPARE(comboItems(ui->connectType), (QStringList{"Serial", "TCP"}));
 
     // The page that only the dark theme opens.
-    QVERIFY(!ui->tabWidget->isTabEnabled(6));
+    QVERIFY(!ui->tabWidget->isTabEnabled(MainWindow::kAdjustPage));
     for (int i = 0; i < ui->tabWidget->count(); ++i)
-        if (i != 6)
+        if (i != MainWindow::kAdjustPage)
             QVERIFY2(ui->tabWidget->isTabEnabled(i), qPrintable(QString::number(i)));
 
     // The client exists, the link is closed.
@@ -321,7 +321,7 @@ void TestMainWindow::themes()
 
     ui->actionDa_rk->trigger();
     QVERIFY(w->styleSheet().contains("#222222"));
-    QVERIFY(ui->tabWidget->isTabEnabled(6));
+    QVERIFY(ui->tabWidget->isTabEnabled(MainWindow::kAdjustPage));
     QCOMPARE(ui->tabWidget->styleSheet(), rule);
 
     // Dark twice changes nothing.
@@ -331,19 +331,19 @@ void TestMainWindow::themes()
 
     // A disabled tab stays invisible in the dark theme too: the tab widget's
     // own rule wins over the window sheet's yellow one.
-    ui->tabWidget->setTabEnabled(3, false);
+    ui->tabWidget->setTabEnabled(MainWindow::kLoraWanPage, false);
     ui->actionDa_rk->trigger();
     QTabBar *bar = ui->tabWidget->tabBar();
-    QCOMPARE(bar->tabRect(3).width(), 0);
-    QVERIFY(bar->tabRect(6).width() > 0);
-    ui->tabWidget->setTabEnabled(3, true);
+    QCOMPARE(bar->tabRect(MainWindow::kLoraWanPage).width(), 0);
+    QVERIFY(bar->tabRect(MainWindow::kAdjustPage).width() > 0);
+    ui->tabWidget->setTabEnabled(MainWindow::kLoraWanPage, true);
 
     ui->action_Default->trigger();
     QVERIFY(!w->styleSheet().contains("#222222"));
     QVERIFY(w->styleSheet().contains("QTabBar::tab:disabled"));
-    QVERIFY(!ui->tabWidget->isTabEnabled(6));
+    QVERIFY(!ui->tabWidget->isTabEnabled(MainWindow::kAdjustPage));
     QCOMPARE(ui->tabWidget->styleSheet(), rule);
-    QCOMPARE(bar->tabRect(6).width(), 0);
+    QCOMPARE(bar->tabRect(MainWindow::kAdjustPage).width(), 0);
 }
 
 void TestMainWindow::portWatch_data()

@@ -83,7 +83,7 @@ void TestMonitor::init()
     startDevice();
     newWindow();
     w->show();
-    w->ui->tabWidget->setCurrentIndex(9);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kChainMonitorPage);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     connectWindow(1000);
 }

@@ -142,7 +142,7 @@ void TestRuleChain::init()
     startDevice();
     newWindow();
     w->show();
-    w->ui->tabWidget->setCurrentIndex(8);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kRuleChainPage);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     connectWindow(1000);
     boxes = std::make_unique<BoxCatcher>();

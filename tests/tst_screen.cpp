@@ -197,7 +197,7 @@ void TestScreen::smallScreen()
     QVERIFY(globalRect(w->statusBar()).top() >= globalRect(scroller->viewport()).bottom());
 
     auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-    tabs->setCurrentIndex(7);
+    tabs->setCurrentIndex(MainWindow::kRtuPage);
     settle();
     auto *target = w->findChild<QPushButton *>(button);
     QVERIFY(target && target->isVisible());

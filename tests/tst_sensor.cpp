@@ -124,7 +124,7 @@ void TestSensor::init()
 
     newWindow();
     w->show();
-    w->ui->tabWidget->setCurrentIndex(7);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kRtuPage);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(openClient(w->modbusDevice, pty->pathB()));
     boxes = std::make_unique<BoxCatcher>();

@@ -91,7 +91,7 @@ void TestSensorEdit::init()
     device->setRegisters(500, sensorTableOf("A", kEntries));
     deviceB->setRegisters(500, sensorTableOf("B", kEntries));
     login(device, pty, "SIM-DEVICE-A");
-    w->ui->tabWidget->setCurrentIndex(7);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kRtuPage);
     w->ui->sensorUpdatePushButton->click();
     settle(device, 2);
     QCOMPARE(w->sensorRows.at(kSlot).name, QString("A2"));

@@ -201,7 +201,7 @@ void TestSession::repeatedLoginRefused()
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(w->ui->portEdit_3->text(), model.leftJustified(16, QChar(0)));
-    QVERIFY(!w->ui->tabWidget->isTabEnabled(7));
+    QVERIFY(!w->ui->tabWidget->isTabEnabled(MainWindow::kRtuPage));
     QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
     QVERIFY2(boxes->count() == 0, qPrintable(boxes->last().text));
 }
@@ -305,7 +305,7 @@ void TestSession::applyAndEditAcross()
     map[1] = 10;
     device->setRegisters(813, map);
     login(device, pty, "SIM-DEVICE-A");
-    w->ui->tabWidget->setCurrentIndex(7);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kRtuPage);
     readSensorTable();
     asDialog *d = checkMap();
     QVERIFY(d);
@@ -381,7 +381,7 @@ void TestSession::doubleClickWhileBusy()
     QFETCH(bool, otherEdit);
     device->setRegisters(500, sensorTableOf("A", kEntries));
     login(device, pty, "SIM-DEVICE-A");
-    w->ui->tabWidget->setCurrentIndex(7);
+    w->ui->tabWidget->setCurrentIndex(MainWindow::kRtuPage);
     readSensorTable();
     device->clearLog();
 

@@ -22,14 +22,7 @@
 
 namespace {
 
-const char SOH = 0x01;
-const char STX = 0x02;
-const char EOT = 0x04;
-const char ACK = 0x06;
-const char NAK = 0x15;
-const char CAN = 0x18;
-
-using YmodemFrames::dataFrames;
+using namespace YmodemFrames;
 using DeviceSender = YmodemSender;
 
 quint16 referenceCrc(const QByteArray &data) { return YmodemFrames::crc16(data); }

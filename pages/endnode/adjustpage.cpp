@@ -1,5 +1,5 @@
 // Adjust page: twelve calibration registers, each one signed number in
-// its own row. Reached only under the dark theme (darkTheme enables tab 6).
+// its own row. Reached only under the dark theme (darkTheme enables its tab).
 
 #include "mainwindow.h"
 #include "fieldwidths.h"

@@ -39,23 +39,6 @@ const int kNodeIds = 255;
 const char kKeyAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const int kKeyAlphabetSize = 36;
 
-// The decimal number of text when it lies within low to high.
-bool parseInRange(const QString &text, int low, int high, int *value)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < low || n > high)
-        return false;
-    *value = n;
-    return true;
-}
-
-QModbusDataUnit oneRegister(int address, int value)
-{
-    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address,
-                           QVector<quint16>{quint16(value)});
-}
-
 // Rows for IDs 1 to 255; ID 16m + b + 1 is a destination when bit b of
 // register m is set. Bits past ID 255 are dropped.
 QList<NetRow> bitMapToRows(const QVector<quint16> &values)
@@ -157,7 +140,7 @@ void MainWindow::aesEnableReadReady()
         // The switch shows what the device holds; only the operator's own
         // change of it draws a new key.
         const QSignalBlocker quiet(ui->aesComboBox);
-        ui->aesComboBox->setCurrentIndex(v[0] < ui->aesComboBox->count() ? v[0] : -1);
+        showItemIndex(ui->aesComboBox, v[0]);
     });
 }
 
@@ -224,15 +207,7 @@ void MainWindow::on_aesComboBox_currentIndexChanged(int index)
 
 void MainWindow::on_netSIDWrite_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    int id = 0;
-    if (!parseInRange(ui->srcIDLineEdit->text(), 1, 250, &id)) {
-        showError("Source ID Should between 1 and 250!");
-        return;
-    }
-    writeUnit(oneRegister(kOwnerIdRegister, id));
+    writeNumberOrRefuse(ui->srcIDLineEdit, kOwnerIdRegister, 1, 250, "Source ID Should between 1 and 250!");
 }
 
 void MainWindow::on_netAesEnableWrite_clicked()
@@ -247,7 +222,7 @@ void MainWindow::on_netAesEnableWrite_clicked()
         showError("Please select AES Enable Off or On!");
         return;
     }
-    writeUnit(oneRegister(kAesEnableRegister, index));
+    writeUnit(holding(kAesEnableRegister, {quint16(index)}));
 }
 
 void MainWindow::on_netAesKeyWrite_clicked()
@@ -273,28 +248,14 @@ void MainWindow::on_netAesKeyWrite_clicked()
 
 void MainWindow::on_netTimeoutWrite_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    int seconds = 0;
-    if (!parseInRange(ui->ResTOutlineEdit->text(), 1, 300, &seconds)) {
-        showError("Response Timeout Should between 1 and 300!");
-        return;
-    }
-    writeUnit(oneRegister(kTimeoutRegister, seconds));
+    writeNumberOrRefuse(ui->ResTOutlineEdit, kTimeoutRegister, 1, 300,
+                        "Response Timeout Should between 1 and 300!");
 }
 
 void MainWindow::on_KDTimeoutWrite_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    int ms = 0;
-    if (!parseInRange(ui->KDTimeOutlineEdit->text(), 0, 65535, &ms)) {
-        showError("KD Timeout Should between 0 and 65535!");
-        return;
-    }
-    writeUnit(oneRegister(kKdTimeoutRegister, ms));
+    writeNumberOrRefuse(ui->KDTimeOutlineEdit, kKdTimeoutRegister, 0, 65535,
+                        "KD Timeout Should between 0 and 65535!");
 }
 
 void MainWindow::on_SNPushButtonWrite_clicked()

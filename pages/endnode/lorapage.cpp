@@ -68,10 +68,9 @@ void MainWindow::loraReadReady()
     handleRead(sender(), kLoraCount, [this](const QVector<quint16> &v) {
         ui->FrequencyComboBox->setCurrentText(QString::number(v[0] / 10.0, 'g', 4));
         ui->RFPowerComboBox->setCurrentText(QString::number(v[1]));
-        ui->SFComboBox->setCurrentIndex(v[2] < ui->SFComboBox->count() ? v[2] : -1);
-        ui->BandwidthComboBox->setCurrentIndex(v[3] < ui->BandwidthComboBox->count() ? v[3] : -1);
-        const int codeRate = int(v[4]) - 1;
-        ui->CodeRateComboBox->setCurrentIndex(codeRate < ui->CodeRateComboBox->count() ? codeRate : -1);
+        showItemIndex(ui->SFComboBox, v[2]);
+        showItemIndex(ui->BandwidthComboBox, v[3]);
+        showItemIndex(ui->CodeRateComboBox, int(v[4]) - 1);
     });
 }
 

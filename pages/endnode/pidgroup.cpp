@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
@@ -55,8 +54,7 @@ void MainWindow::PIDReadReady()
 {
     const auto show = [this](const QVector<quint16> &v) {
         pidControlRead = v[0];
-        QComboBox *control = ui->pidControlComboBox;
-        control->setCurrentIndex(v[0] < control->count() ? v[0] : -1);
+        showItemIndex(ui->pidControlComboBox, v[0]);
         ui->temperatureLineEdit->setText(QString::number(v[1]));
         ui->pidMaxLineEdit->setText(QString::number(v[2]));
         ui->pidMinLineEdit->setText(QString::number(v[3]));
@@ -83,7 +81,7 @@ void MainWindow::on_pidButtonWrite_clicked()
     } else if (pidControlRead >= 0) {
         control = quint16(pidControlRead);
     } else {
-        QMessageBox::information(nullptr, "Error", "Please select the PID control.", QMessageBox::Ok);
+        showError("Please select the PID control.");
         return;
     }
 
@@ -103,10 +101,7 @@ void MainWindow::on_pidButtonWrite_clicked()
     for (const auto &field : fields) {
         quint16 value = 0;
         if (!pidValue(field.edit, &value)) {
-            QMessageBox::information(nullptr, "Error",
-                                     QString("%1 should be a whole number between 0 and 65535!")
-                                         .arg(field.name),
-                                     QMessageBox::Ok);
+            showError(QString("%1 should be a whole number between 0 and 65535!").arg(field.name));
             return;
         }
         values.append(value);

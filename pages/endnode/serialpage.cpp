@@ -33,10 +33,10 @@ void MainWindow::on_serialBtnRead_clicked()
 void MainWindow::serialReadReady()
 {
     const auto show = [this](const QVector<quint16> &v, const QModbusReply *reply) {
-        ui->s_baudCombo->setCurrentIndex(v[0] < ui->s_baudCombo->count() ? v[0] : -1);
+        showItemIndex(ui->s_baudCombo, v[0]);
         ui->s_dataBitsCombo->setCurrentText(QString::number(v[1]));
         ui->s_stopBitsCombo->setCurrentText(QString::number(v[2]));
-        ui->s_parityCombo->setCurrentIndex(v[3] < ui->s_parityCombo->count() ? v[3] : -1);
+        showItemIndex(ui->s_parityCombo, v[3]);
         ui->portEdit_2->setText(QString::number(v[4]));
         serialDeviceAddress = v[4];
         serialAddressUnit = reply->serverAddress();

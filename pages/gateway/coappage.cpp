@@ -20,16 +20,6 @@ namespace {
 
 const int kDtlsReloadPauseMs = 2000;
 
-int comboIndexOf(const QComboBox *combo, quint16 value)
-{
-    return value < combo->count() ? int(value) : -1;
-}
-
-QModbusDataUnit holding(int start, const QVector<quint16> &values)
-{
-    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
-}
-
 } // namespace
 
 // Widest values of the fields filled here. The URL and the DTLS PSK (64 characters each) are
@@ -62,7 +52,7 @@ void MainWindow::coapReadReady()
 {
     handleRead(sender(), kUrlRegisters + 1, [this](const QVector<quint16> &v) {
         ui->coapURL->setText(textAt(v, 0, kUrlRegisters));
-        ui->coapMethod->setCurrentIndex(comboIndexOf(ui->coapMethod, v.at(kUrlRegisters)));
+        showItemIndex(ui->coapMethod, v.at(kUrlRegisters));
     });
 }
 
@@ -114,7 +104,7 @@ void MainWindow::coapReadOneReady()
 {
     handleRead(sender(), kUrlGetRegisters + 1, [this](const QVector<quint16> &v) {
         ui->dtlsURLGetLineEdit->setText(textAt(v, 0, kUrlGetRegisters));
-        ui->dtlsCombox->setCurrentIndex(comboIndexOf(ui->dtlsCombox, v.at(kUrlGetRegisters)));
+        showItemIndex(ui->dtlsCombox, v.at(kUrlGetRegisters));
     });
 }
 

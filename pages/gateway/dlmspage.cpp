@@ -23,12 +23,6 @@ const int kPasswordRegisters = 8;
 const int kStatusStart = 6014;
 const int kStatusCount = 3;
 
-// Sets a combo box to a stored index; one it does not hold leaves it empty.
-void showIndex(QComboBox *box, quint16 index)
-{
-    box->setCurrentIndex(index < box->count() ? int(index) : -1);
-}
-
 // A decimal number of the field, at most max; false for anything else.
 bool parseField(const QLineEdit *edit, quint32 max, quint32 *value)
 {
@@ -71,9 +65,9 @@ void MainWindow::dlmsReadReady()
     handleRead(sender(), kSettingsCount, [this](const QVector<quint16> &v) {
         ui->dlmsSrvAddr->setText(QString::number(v[0]));
         ui->dlmsCliAddr->setText(QString::number(v[1]));
-        showIndex(ui->dlmsLogName, v[2]);
+        showItemIndex(ui->dlmsLogName, v[2]);
         // A change of authentication empties the password: fill it after.
-        showIndex(ui->dlmsAuth, v[3]);
+        showItemIndex(ui->dlmsAuth, v[3]);
         ui->dlmsReadout->setText(QString::number(registersToUInt32(v[4], v[5])));
         ui->dlmsPwd->setText(registersToText(v.mid(kPlainSettingsCount, kPasswordRegisters)));
     });

@@ -19,12 +19,6 @@ namespace {
 const int kSerialStart = 0;
 const int kSerialCount = 4;
 
-// Index for a combo box; a value that names no item leaves it empty.
-int itemIndex(const QComboBox *box, quint16 value)
-{
-    return value < box->count() ? int(value) : -1;
-}
-
 } // namespace
 
 void MainWindow::on_serialBtnRead_2_clicked()
@@ -35,10 +29,10 @@ void MainWindow::on_serialBtnRead_2_clicked()
 void MainWindow::serialReadReady2()
 {
     handleRead(sender(), kSerialCount, [this](const QVector<quint16> &v) {
-        ui->s_baudCombo_2->setCurrentIndex(itemIndex(ui->s_baudCombo_2, v[0]));
+        showItemIndex(ui->s_baudCombo_2, v[0]);
         ui->s_dataBitsCombo_2->setCurrentText(QString::number(v[1]));
         ui->s_stopBitsCombo_2->setCurrentText(QString::number(v[2]));
-        ui->s_parityCombo_2->setCurrentIndex(itemIndex(ui->s_parityCombo_2, v[3]));
+        showItemIndex(ui->s_parityCombo_2, v[3]);
     });
 }
 

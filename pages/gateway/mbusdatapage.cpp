@@ -9,9 +9,9 @@
 #include "busycontrols.h"
 #include "multistep.h"
 #include "regcodec.h"
+#include "registers.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusClient>
 #include <QModbusReply>
 #include <QPushButton>
@@ -88,9 +88,7 @@ void MainWindow::on_mbusPrimaryRead_clicked()
     ui->statusBar->clearMessage();
     QVector<int> meters;
     if (!parseMeterList(ui->mbusPrimaryEdit->text(), &meters)) {
-        QMessageBox::information(nullptr, "Error",
-                                 QStringLiteral("Meter Number Should between 1 and %1!").arg(kMaxMeter),
-                                 QMessageBox::Ok);
+        showError(QStringLiteral("Meter Number Should between 1 and %1!").arg(kMaxMeter));
         return;
     }
 

@@ -6,6 +6,8 @@
 #include "fieldwidths.h"
 #include "ui_mainwindow.h"
 
+#include "registers.h"
+
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -37,8 +39,7 @@ void MainWindow::on_pushButton_6_clicked()
 {
     int address = -1;
     if (!parseMbusAddress(ui->mbusReqEdit->text(), &address)) {
-        QMessageBox::information(nullptr, "Error", "Primary Address Should between 0 and 250!",
-                                 QMessageBox::Ok);
+        showError("Primary Address Should between 0 and 250!");
         return;
     }
     const char frame[kFrameSize] = {0x5A, 0x12, 0x01, char(address)};

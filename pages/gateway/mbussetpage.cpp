@@ -11,7 +11,6 @@
 #include "regcodec.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QModbusClient>
 #include <QModbusDataUnit>
@@ -31,10 +30,6 @@ const int kReadoutOffset = 5;
 const int kTimestampOffset = 9;
 const int kStepWaitMs = 3000;
 
-QModbusDataUnit holding(int start, const QVector<quint16> &values)
-{
-    return QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values);
-}
 
 } // namespace
 
@@ -167,7 +162,7 @@ void MainWindow::mbusPrimaryReadReady()
     const auto show = [this](const QVector<quint16> &v, const QModbusReply *reply) {
         ui->mbusPrimaryAddressEdit_11->setText(QString::number(v[0] >> 8));
         const int mode = v[0] & 0xFF;
-        ui->mbusDeviceMode_11->setCurrentIndex(mode < ui->mbusDeviceMode_11->count() ? mode : -1);
+        showItemIndex(ui->mbusDeviceMode_11, mode);
         mbusModeReadAt = reply->result().startAddress();
     };
     // After a failed read the combo's mode is no slot's mode on the device.
@@ -258,10 +253,5 @@ void MainWindow::mbusTimeStampReadReady()
 // Sets the gateway's clock for the slot to the PC's.
 void MainWindow::on_mbusTSWrite_clicked()
 {
-    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
-    ui->mbusTimestampEdit->setText(formatTimestamp(now));
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    writeUnit(holding(mbusSlotBase() + kTimestampOffset, uint32ToRegisters(now)));
+    writePcTime(ui->mbusTimestampEdit, quint16(mbusSlotBase() + kTimestampOffset));
 }

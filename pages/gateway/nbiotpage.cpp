@@ -7,10 +7,10 @@
 
 #include "busycontrols.h"
 #include "multistep.h"
+#include "registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QPushButton>
@@ -148,7 +148,7 @@ void MainWindow::comboReadReady(QComboBox *box)
 {
     handleRead(sender(), 1, [box](const QVector<quint16> &v) {
         if (box)
-            box->setCurrentIndex(v[0] < box->count() ? int(v[0]) : -1);
+            showItemIndex(box, v[0]);
     });
 }
 
@@ -160,7 +160,7 @@ bool MainWindow::writeComboIndex(QComboBox *box, int address, const QString &mis
 
     // A combo that a read left without an item would go out as 65535.
     if (box->currentIndex() < 0) {
-        QMessageBox::information(nullptr, "Error", missing, QMessageBox::Ok);
+        showError(missing);
         return false;
     }
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address,

@@ -4,9 +4,9 @@
 
 #include "mainwindow.h"
 #include "obiscodec.h"
+#include "registers.h"
 #include "ui_mainwindow.h"
 
-#include <QMessageBox>
 #include <QStatusBar>
 
 obis_edit::obis_edit(QWidget *parent)
@@ -34,9 +34,8 @@ void obis_edit::on_obisAdd_clicked()
     QVector<quint16> registers;
     QString code;
     if (!ObisCodec::parseCode(ui->obisCode->text(), &registers, &code)) {
-        QMessageBox::information(nullptr, QStringLiteral("Error"),
-                                 QStringLiteral("Please enter the OBIS Code as six hexadecimal bytes, "
-                                                "for example 01 00 01 08 00 FF."));
+        showError(QStringLiteral("Please enter the OBIS Code as six hexadecimal bytes, "
+                                 "for example 01 00 01 08 00 FF."));
         return;
     }
     if (row < 0 || row >= w->obisRows.size())

@@ -13,7 +13,6 @@
 #include "timing.h"
 
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QSignalBlocker>
@@ -118,11 +117,11 @@ void asDialog::on_applyMapPushButton_clicked()
     quint16 loop = 0;
     quint16 interval = 0;
     if (!parseSeconds(ui->mapLoopLineEdit->text(), &loop)) {
-        QMessageBox::information(nullptr, "Error", "Loop Time Should between 0 and 65535!");
+        showError("Loop Time Should between 0 and 65535!");
         return;
     }
     if (!parseSeconds(ui->mapIntervalLineEdit->text(), &interval)) {
-        QMessageBox::information(nullptr, "Error", "Interval Time Should between 0 and 65535!");
+        showError("Interval Time Should between 0 and 65535!");
         return;
     }
     const quint16 enable = ui->mapEnableRadioButton->isChecked() ? 1 : 0;

@@ -84,7 +84,7 @@ void MainWindow::on_monitorRadioButton_clicked()
 // Chain Monitor page is not asked, and the next tick on one that has it is.
 void MainWindow::monitorAutoTick()
 {
-    if (!ui->tabWidget->isTabEnabled(ui->tabWidget->indexOf(ui->tab_13)))
+    if (!ui->tabWidget->isTabEnabled(kChainMonitorPage))
         return;
     on_monitorCheckpushButton_clicked();
 }

@@ -13,7 +13,6 @@
 #include "timezonebias.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QModbusClient>
 #include <QModbusDataUnit>
@@ -32,17 +31,6 @@ const int kTimeZoneRegister = 807;
 const int kTimeOutRegister = 808;
 const int kModeReadDelayMs = 20;
 const int kTimeOutMaxSeconds = 65;   // the register holds milliseconds
-
-// A whole number a register holds unsigned; false for anything else.
-bool unsignedRegister(const QString &text, quint16 *value)
-{
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok, 10);
-    if (!ok || number < 0 || number > 0xFFFF)
-        return false;
-    *value = quint16(number);
-    return true;
-}
 
 // Exception code of a protocol-error reply; 0xff when it carries none.
 uint exceptionCode(const QModbusReply *reply)
@@ -177,16 +165,8 @@ void MainWindow::sensorIntervalReadReady()
 
 void MainWindow::on_sensorIntervalSetPushButton_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    quint16 value = 0;
-    if (!unsignedRegister(ui->sensorIntervalLineEdit->text(), &value)) {
-        showError("Interval should be a whole number between 0 and 65535!");
-        return;
-    }
-    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kIntervalRegister,
-                              QVector<quint16>{value}));
+    writeNumberOrRefuse(ui->sensorIntervalLineEdit, kIntervalRegister, 0, 65535,
+                        "Interval should be a whole number between 0 and 65535!");
 }
 
 void MainWindow::on_sensorCountdownCheckButton_clicked()
@@ -214,16 +194,8 @@ void MainWindow::sensorCountDownReadReady()
 
 void MainWindow::on_sensorIntervalSetPushButton_2_clicked()
 {
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    quint16 value = 0;
-    if (!unsignedRegister(ui->sensorCountDownLineEdit->text(), &value)) {
-        showError("Countdown Time should be a whole number between 0 and 65535!");
-        return;
-    }
-    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kCountdownRegister,
-                              QVector<quint16>{value}));
+    writeNumberOrRefuse(ui->sensorCountDownLineEdit, kCountdownRegister, 0, 65535,
+                        "Countdown Time should be a whole number between 0 and 65535!");
 }
 
 void MainWindow::readSensorMode()
@@ -280,13 +252,7 @@ void MainWindow::sensorTimeStampReadReady()
 
 void MainWindow::on_sensorTSSetBtn_clicked()
 {
-    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
-    ui->sensorTSLineEdit->setText(formatTimestamp(now));
-    if (!modbusDevice)
-        return;
-    ui->statusBar->clearMessage();
-    writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kTimestampRegister,
-                              uint32ToRegisters(now)));
+    writePcTime(ui->sensorTSLineEdit, kTimestampRegister);
 }
 
 void MainWindow::on_sensorTZChkButton_clicked()

@@ -7,14 +7,9 @@ namespace {
 
 const quint16 kEventLogEnable = 3000;
 
-const char SOH = 0x01;
-const char STX = 0x02;
-const char EOT = 0x04;
-const char ACK = 0x06;
-const char NAK = 0x15;
-const char CAN = 0x18;
-
 } // namespace
+
+using namespace YmodemFrames;
 
 namespace YmodemFrames {
 

@@ -14,6 +14,13 @@ class SimDevice;
 // Frames of a YMODEM transfer, built independently of the program's code.
 namespace YmodemFrames {
 
+const char SOH = 0x01;
+const char STX = 0x02;
+const char EOT = 0x04;
+const char ACK = 0x06;
+const char NAK = 0x15;
+const char CAN = 0x18;
+
 quint16 crc16(const QByteArray &data);
 
 // start SOH (128 data bytes) or STX (1024); data is cut or filled to size.
