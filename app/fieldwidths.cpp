@@ -91,10 +91,21 @@ public:
         return weekdayText;
     }
 
+    // The room an item text takes: its advance, or as far as a glyph
+    // reaches past it. Combos share many items (IDs, channels, rates).
+    int itemWidth(const QString &text)
+    {
+        auto it = items.find(text);
+        if (it == items.end())
+            it = items.insert(text, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1));
+        return it.value();
+    }
+
     const QFontMetrics fm;
 
 private:
     QHash<QString, QString> sets;
+    QHash<QString, int> items;
     QString weekdayText;
     bool weekdayKnown = false;
 };
@@ -204,14 +215,13 @@ void fitItems(QComboBox *combo)
 {
     if (combo->isEditable() || combo->count() == 0)
         return;
-    const QFontMetrics fm(combo->font());
+    WidestCache &cache = widestCache(combo->font());
     int widest = 0;
     for (int i = 0; i < combo->count(); ++i) {
         // A glyph may reach past its advance; the style draws the text up
         // to 1 px inside the field and clips it at the field's edge, and a
         // font a pixel wider must still fit.
-        const QString text = combo->itemText(i);
-        widest = qMax(widest, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1) + 2);
+        widest = qMax(widest, cache.itemWidth(combo->itemText(i)) + 2);
     }
     fitTo(combo, widest + comboChrome(combo));
 }
