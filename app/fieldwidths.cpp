@@ -110,15 +110,40 @@ private:
     bool weekdayKnown = false;
 };
 
+// While a window is fitted, the font of the field before: most fields share
+// it, and working out a font's key costs more than measuring a field.
+struct LastFont
+{
+    bool on = false;
+    QFont font;
+    WidestCache *cache = nullptr;
+};
+LastFont g_lastFont;
+
 WidestCache &widestCache(const QFont &font)
 {
+    if (g_lastFont.on && g_lastFont.cache && font == g_lastFont.font)
+        return *g_lastFont.cache;
     static QHash<QString, std::shared_ptr<WidestCache>> fonts;
     const QString key = fontKey(font);
     auto it = fonts.find(key);
     if (it == fonts.end())
         it = fonts.insert(key, std::make_shared<WidestCache>(font));
+    if (g_lastFont.on) {
+        g_lastFont.font = font;
+        g_lastFont.cache = it.value().get();
+    }
     return *it.value();
 }
+
+// Turns the last-font shortcut on for one fit (screens, and with them
+// resolved font sizes, do not change in between).
+class LastFontScope
+{
+public:
+    LastFontScope() { g_lastFont.on = true; }
+    ~LastFontScope() { g_lastFont = LastFont(); }
+};
 
 // The pattern's parts: one entry per character of the value, each either a
 // class mark ('#', '%', '~', '@'), a set ("[...]") or a plain character.
@@ -397,6 +422,7 @@ void fitWindow(QWidget *window)
         return;
     // Fonts and frames as the style sheet makes them.
     window->ensurePolished();
+    const LastFontScope lastFont;
     QList<QWidget *> all = window->findChildren<QWidget *>();
     all.prepend(window);
     QList<QWidget *> windows;
