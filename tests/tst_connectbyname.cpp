@@ -114,6 +114,7 @@ public slots:
     void on_send_2_now_clicked(bool) {}
     void on_count_valueChanged(int) {}
     void on_count_valueChanged(const QString &) {}
+    void on_count_valueChanged() {}
     void on_name_textEdited() {}
     void on_name_cursorPositionChanged(int) {}
     void on_twice_toggled(bool on = false) { Q_UNUSED(on); }
