@@ -91,23 +91,59 @@ public:
         return weekdayText;
     }
 
+    // The room an item text takes: its advance, or as far as a glyph
+    // reaches past it. Combos share many items (IDs, channels, rates).
+    int itemWidth(const QString &text)
+    {
+        auto it = items.find(text);
+        if (it == items.end())
+            it = items.insert(text, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1));
+        return it.value();
+    }
+
     const QFontMetrics fm;
 
 private:
     QHash<QString, QString> sets;
+    QHash<QString, int> items;
     QString weekdayText;
     bool weekdayKnown = false;
 };
 
+// While a window is fitted, the font of the field before: most fields share
+// it, and working out a font's key costs more than measuring a field.
+struct LastFont
+{
+    bool on = false;
+    QFont font;
+    WidestCache *cache = nullptr;
+};
+LastFont g_lastFont;
+
 WidestCache &widestCache(const QFont &font)
 {
+    if (g_lastFont.on && g_lastFont.cache && font == g_lastFont.font)
+        return *g_lastFont.cache;
     static QHash<QString, std::shared_ptr<WidestCache>> fonts;
     const QString key = fontKey(font);
     auto it = fonts.find(key);
     if (it == fonts.end())
         it = fonts.insert(key, std::make_shared<WidestCache>(font));
+    if (g_lastFont.on) {
+        g_lastFont.font = font;
+        g_lastFont.cache = it.value().get();
+    }
     return *it.value();
 }
+
+// Turns the last-font shortcut on for one fit (screens, and with them
+// resolved font sizes, do not change in between).
+class LastFontScope
+{
+public:
+    LastFontScope() { g_lastFont.on = true; }
+    ~LastFontScope() { g_lastFont = LastFont(); }
+};
 
 // The pattern's parts: one entry per character of the value, each either a
 // class mark ('#', '%', '~', '@'), a set ("[...]") or a plain character.
@@ -204,14 +240,13 @@ void fitItems(QComboBox *combo)
 {
     if (combo->isEditable() || combo->count() == 0)
         return;
-    const QFontMetrics fm(combo->font());
+    WidestCache &cache = widestCache(combo->font());
     int widest = 0;
     for (int i = 0; i < combo->count(); ++i) {
         // A glyph may reach past its advance; the style draws the text up
         // to 1 px inside the field and clips it at the field's edge, and a
         // font a pixel wider must still fit.
-        const QString text = combo->itemText(i);
-        widest = qMax(widest, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1) + 2);
+        widest = qMax(widest, cache.itemWidth(combo->itemText(i)) + 2);
     }
     fitTo(combo, widest + comboChrome(combo));
 }
@@ -387,6 +422,7 @@ void fitWindow(QWidget *window)
         return;
     // Fonts and frames as the style sheet makes them.
     window->ensurePolished();
+    const LastFontScope lastFont;
     QList<QWidget *> all = window->findChildren<QWidget *>();
     all.prepend(window);
     QList<QWidget *> windows;

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "connectbyname.h"
 #include "fieldwidths.h"
 #include "portlist.h"
 #include "ui_mainwindow.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     serialPort = new QSerialPort(this);
 
     ui->setupUi(this);
+    connectByName(this);
     setWindowTitle("Nodarix V1.3.6");
 
     sensorEditDialog = createSensorEditDialog(this);

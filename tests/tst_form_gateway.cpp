@@ -2,6 +2,7 @@
 // MBus-Data, DLMS and DLMS-Data: every control as the bare form builds it and
 // as the main window's constructor leaves it, and the slot names that
 // connection by name joins to them.
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "formtest.h"
@@ -174,6 +175,7 @@ void TestFormGateway::initTestCase()
         MessageCatcher catcher;
         probe = new SlotProbe;
         probeUi.setupUi(probe);
+        connectByName(probe);
         probeMessages = catcher.connectionMessages();
         probeCallsWhileBuilding = probe->calls;
     }

@@ -1,0 +1,10 @@
+#pragma once
+
+class QObject;
+
+// Connects the receiver's slots named on_<object>_<signal> to the signals of
+// the receiver and its descendants, exactly as QMetaObject::connectSlotsByName
+// does: the same connections in the same order, the same warnings. It looks
+// each object name up once instead of once per slot, which matters for a
+// window with hundreds of slots and controls.
+void connectByName(QObject *receiver);
