@@ -23,10 +23,17 @@ void setColumnWidths(QTableView *view, std::initializer_list<int> widths)
         view->setColumnWidth(column++, width);
 }
 
+// With its updates off, the row header does not work out where each row it
+// hides starts: hiding many rows would otherwise cost the square of their
+// number.
 void hideRows(QTableView *view, int count)
 {
+    QHeaderView *header = view->verticalHeader();
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int row = 0; row < count; ++row)
         view->setRowHidden(row, true);
+    header->setUpdatesEnabled(updates);
 }
 
 // Row-wise single selection, grid and box frame, as all RTU-side tables use.
