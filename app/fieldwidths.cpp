@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -23,22 +24,7 @@ namespace {
 // The dynamic property that holds a field's declared patterns.
 const char kWidestProperty[] = "fieldWidestValues";
 
-// The characters of a set such as "0-9A-Z".
-QStringList setCharacters(const QString &set)
-{
-    QStringList list;
-    for (int i = 0; i < set.size(); ++i) {
-        if (i + 2 < set.size() && set.at(i + 1) == QLatin1Char('-')) {
-            for (ushort c = set.at(i).unicode(); c <= set.at(i + 2).unicode(); ++c)
-                list << QString(QChar(c));
-            i += 2;
-        } else {
-            list << QString(set.at(i));
-        }
-    }
-    return list;
-}
-
+// The widest of the choices: the first of those that take the most room.
 QString widestOf(const QFontMetrics &fm, const QStringList &choices)
 {
     QString best;
@@ -66,17 +52,20 @@ QString fontKey(const QFont &font)
 
 // The widest choice of each set of one font, worked out on first use:
 // measuring a whole set for every character of every pattern is what
-// fitting a window would spend its time on.
+// fitting a window would spend its time on. Each character is measured
+// once, whichever sets it is in.
 class WidestCache
 {
 public:
-    explicit WidestCache(const QFont &font) : fm(font) {}
+    explicit WidestCache(const QFont &font) : fm(font) { latin1.fill(-1); }
 
+    // The widest character of a set such as "0-9A-Z": the first of those
+    // that take the most room.
     const QString &ofSet(const QString &set)
     {
         auto it = sets.find(set);
         if (it == sets.end())
-            it = sets.insert(set, widestOf(fm, setCharacters(set)));
+            it = sets.insert(set, widestCharacter(set));
         return it.value();
     }
 
@@ -101,11 +90,57 @@ public:
         return it.value();
     }
 
+    // The width of a pattern's text; many fields share their patterns.
+    int patternWidth(const QString &pattern);
+
     const QFontMetrics fm;
 
 private:
+    // One character measured as a text of its own.
+    int advance(QChar c)
+    {
+        const ushort code = c.unicode();
+        if (code < latin1.size()) {
+            int &width = latin1[code];
+            if (width < 0)
+                width = fm.horizontalAdvance(QString(c));
+            return width;
+        }
+        auto it = others.find(code);
+        if (it == others.end())
+            it = others.insert(code, fm.horizontalAdvance(QString(c)));
+        return it.value();
+    }
+
+    // Ranges such as a-z allowed; a '-' first or last stands for itself.
+    QString widestCharacter(const QString &set)
+    {
+        QChar best;
+        int bestWidth = 0;
+        auto consider = [&](QChar c) {
+            const int width = advance(c);
+            if (width > bestWidth) {
+                best = c;
+                bestWidth = width;
+            }
+        };
+        for (int i = 0; i < set.size(); ++i) {
+            if (i + 2 < set.size() && set.at(i + 1) == QLatin1Char('-')) {
+                for (int c = set.at(i).unicode(); c <= set.at(i + 2).unicode(); ++c)
+                    consider(QChar(c));
+                i += 2;
+            } else {
+                consider(set.at(i));
+            }
+        }
+        return bestWidth > 0 ? QString(best) : QString();
+    }
+
+    std::array<int, 256> latin1;
+    QHash<ushort, int> others;
     QHash<QString, QString> sets;
     QHash<QString, int> items;
+    QHash<QString, int> patterns;
     QString weekdayText;
     bool weekdayKnown = false;
 };
@@ -162,6 +197,38 @@ QStringList parts(const QString &pattern)
     return out;
 }
 
+// The pattern's parts as text in the cache's font, '@' left out.
+QString widestTextOf(WidestCache &widest, const QStringList &patternParts)
+{
+    QString out;
+    for (const QString &part : patternParts) {
+        if (part.size() > 1) {
+            out += widest.ofSet(part.mid(1, part.size() - 2));
+            continue;
+        }
+        switch (part.at(0).unicode()) {
+        case '#': out += widest.ofSet(QStringLiteral("0-9")); break;
+        case '%': out += widest.ofSet(QStringLiteral("0-9A-F")); break;
+        case '~': out += widest.weekday(); break;
+        case '@': break;
+        default: out += part;
+        }
+    }
+    return out;
+}
+
+int WidestCache::patternWidth(const QString &pattern)
+{
+    auto it = patterns.find(pattern);
+    if (it == patterns.end()) {
+        const QStringList patternParts = parts(pattern);
+        const int width = fm.horizontalAdvance(widestTextOf(*this, patternParts))
+            + int(patternParts.count(QStringLiteral("@"))) * fm.averageCharWidth();
+        it = patterns.insert(pattern, width);
+    }
+    return it.value();
+}
+
 int textWidth(const QLineEdit *edit, const QString &pattern)
 {
     if (edit->echoMode() == QLineEdit::Password || edit->echoMode() == QLineEdit::PasswordEchoOnEdit) {
@@ -194,31 +261,31 @@ int comboChrome(const QComboBox *combo)
     return combo->width() - field.width();
 }
 
-struct WidthLimits
+// A dynamic property of the object, or none. Most widgets have no dynamic
+// property at all, and a look-up by name goes through all the properties
+// of their classes first.
+QVariant dynamicProperty(const QObject *o, const char *name)
 {
-    int minimum;
-    int maximum;
-};
-
-// The form's own width limits, kept at the first fit.
-WidthLimits baseLimits(QWidget *w)
-{
-    const QVariant minimum = w->property("fitBaseMinimumWidth");
-    const QVariant maximum = w->property("fitBaseMaximumWidth");
-    if (minimum.isValid() && maximum.isValid())
-        return {minimum.toInt(), maximum.toInt()};
-    const WidthLimits limits{w->minimumWidth(), w->maximumWidth()};
-    w->setProperty("fitBaseMinimumWidth", limits.minimum);
-    w->setProperty("fitBaseMaximumWidth", limits.maximum);
-    return limits;
+    if (o->dynamicPropertyNames().isEmpty())
+        return QVariant();
+    return o->property(name);
 }
+
+// The form's own width limits (least as width, most as height), kept
+// when a fit first changes them: until then the widget's own are.
+const char kBaseLimitsProperty[] = "fitBaseWidthLimits";
 
 // At least the form's width, at least the width needed.
 void fitTo(QWidget *w, int needed)
 {
-    const WidthLimits base = baseLimits(w);
-    const int least = qMax(base.minimum, needed);
-    const int most = qMax(base.maximum, needed);
+    const QVariant kept = dynamicProperty(w, kBaseLimitsProperty);
+    const QSize base = kept.isValid() ? kept.toSize() : QSize(w->minimumWidth(), w->maximumWidth());
+    const int least = qMax(base.width(), needed);
+    const int most = qMax(base.height(), needed);
+    if (w->minimumWidth() == least && w->maximumWidth() == most)
+        return;
+    if (!kept.isValid())
+        w->setProperty(kBaseLimitsProperty, base);
     if (w->minimumWidth() != least)
         w->setMinimumWidth(least);
     if (w->maximumWidth() != most)
@@ -329,7 +396,7 @@ void declare(QComboBox *field, const QString &pattern)
 
 QStringList declared(const QWidget *field)
 {
-    return field->property(kWidestProperty).toStringList();
+    return dynamicProperty(field, kWidestProperty).toStringList();
 }
 
 QString anyOf(const QString &set, int count)
@@ -370,29 +437,12 @@ QString timeStamp()
 
 QString widestText(const QFont &font, const QString &pattern)
 {
-    WidestCache &widest = widestCache(font);
-    QString out;
-    for (const QString &part : parts(pattern)) {
-        if (part.size() > 1) {
-            out += widest.ofSet(part.mid(1, part.size() - 2));
-            continue;
-        }
-        switch (part.at(0).unicode()) {
-        case '#': out += widest.ofSet(QStringLiteral("0-9")); break;
-        case '%': out += widest.ofSet(QStringLiteral("0-9A-F")); break;
-        case '~': out += widest.weekday(); break;
-        case '@': break;
-        default: out += part;
-        }
-    }
-    return out;
+    return widestTextOf(widestCache(font), parts(pattern));
 }
 
 int patternWidth(const QFont &font, const QString &pattern)
 {
-    const QFontMetrics &fm = widestCache(font).fm;
-    return fm.horizontalAdvance(widestText(font, pattern))
-        + int(parts(pattern).count(QStringLiteral("@"))) * fm.averageCharWidth();
+    return widestCache(font).patternWidth(pattern);
 }
 
 QRect textArea(const QLineEdit *edit)
