@@ -377,7 +377,7 @@ namespace {
 
 void addPattern(QWidget *field, const QString &pattern)
 {
-    QStringList patterns = field->property(kWidestProperty).toStringList();
+    QStringList patterns = dynamicProperty(field, kWidestProperty).toStringList();
     patterns << pattern;
     field->setProperty(kWidestProperty, patterns);
 }
