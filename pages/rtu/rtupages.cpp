@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QListView>
 #include <QMenu>
 #include <QTableView>
 
@@ -227,6 +228,12 @@ void MainWindow::prepareRtuPages()
     ui->sensorCheckPushButton->hide();
     ui->sensorTypeCombox->hide();
 
+    // Every ID is one line as tall as the others: the lists measure one
+    // item, not 250, each time a font or style reaches them.
+    for (QComboBox *box : {ui->ruleInDeviceIDComboBox, ui->ruleOutIDComboBox}) {
+        if (auto *list = qobject_cast<QListView *>(box->view()))
+            list->setUniformItemSizes(true);
+    }
     for (int n = 1; n <= 250; ++n) {
         const QString id = QString::number(n);
         ui->ruleInDeviceIDComboBox->addItem(id);
