@@ -477,6 +477,10 @@ void fitWindow(QWidget *window)
     all.prepend(window);
     QList<QWidget *> windows;
     for (QWidget *w : all) {
+        // A dialog not polished yet is fitted once it is (polishOnFirstShow).
+        QWidget *top = w->window();
+        if (top != window && !top->testAttribute(Qt::WA_WState_Polished))
+            continue;
         if (w->isWindow())
             windows << w;
         auto *edit = qobject_cast<QLineEdit *>(w);

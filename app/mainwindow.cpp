@@ -1,6 +1,12 @@
 #include "mainwindow.h"
 #include "connectbyname.h"
 #include "fieldwidths.h"
+#include "logdialog.h"
+#include "obisedit.h"
+#include "polishonshow.h"
+#include "sensoredit.h"
+#include "settingsdialog.h"
+#include "systemdialog.h"
 #include "portlist.h"
 #include "ui_mainwindow.h"
 
@@ -156,7 +162,11 @@ MainWindow::MainWindow(QWidget *parent)
     declareMbusScanPageWidths();
     declareDlmsPageWidths();
     declareObisPageWidths();
-    // The fields are fitted once the style sheet is in place (applyStyleSheet).
+    // The fields are fitted once the style sheet is in place (applyStyleSheet);
+    // the dialogs' when they are first shown.
+    for (QWidget *dialog : std::initializer_list<QWidget *>{settingsDialog, logDialog, systemSettingsDialog,
+                                                            sensorEditDialog, obisEditDialog})
+        polishOnFirstShow(dialog);
 }
 
 MainWindow::~MainWindow()

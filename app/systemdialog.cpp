@@ -45,6 +45,7 @@ const MainWindow::StatusClear kKeepStatus = MainWindow::StatusClear::Keep;
 // The form's rows above ">>>", and the room below the toggle and below the
 // credential rows.
 const int kRowsHeight = 279;
+const int kFormHeight = 315;
 const int kGap = 4;
 const int kBelowToggle = 3;
 const int kBelowCredentials = 40;
@@ -84,16 +85,21 @@ void systemDialog::placeRows()
 {
     // The rows above ">>>" take the height their layout needs at the
     // running font; the toggle and the credential rows move down with them.
+    // Not polished yet (made while the window is built), the rows keep the
+    // form's height and the dialog the form's size: measuring would polish
+    // them under no style sheet. They are measured when shown.
     QLayout *rows = ui->widget1->layout();
-    rows->activate();
-    const int height = qMax(kRowsHeight, rows->totalMinimumSize().height());
+    const bool polished = testAttribute(Qt::WA_WState_Polished);
+    if (polished)
+        rows->activate();
+    const int height = polished ? qMax(kRowsHeight, rows->totalMinimumSize().height()) : kRowsHeight;
     ui->widget1->resize(ui->widget1->width(), height);
     ui->pushButton->move(ui->pushButton->x(), ui->widget1->geometry().bottom() + 1 + kGap);
     const int toggleEnd = ui->pushButton->geometry().bottom() + 1;
     ui->widget->move(ui->widget->x(), toggleEnd + kGap);
     const int full = ui->widget->isHidden() ? toggleEnd + kBelowToggle
                                             : ui->widget->geometry().bottom() + 1 + kBelowCredentials;
-    setFixedSize(width(), full);
+    setFixedSize(width(), polished ? full : qMax(full, kFormHeight));
 }
 
 void systemDialog::showEvent(QShowEvent *event)

@@ -5,10 +5,14 @@
 #include "formtesthelpers.h"
 #include "logdialog.h"
 #include "logindriver.h"
+#include "obisedit.h"
+#include "sensoredit.h"
 #include "mainwindow.h"
 #include "ptypair.h"
 #include "settingsdialog.h"
 #include "simdevice.h"
+#include "startup.h"
+#include "systemdialog.h"
 #include "timing.h"
 #include "ui_mainwindow.h"
 #include "writeregistermodel.h"
@@ -24,6 +28,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 class TestDialogs : public DeviceTest
 {
@@ -40,6 +45,8 @@ private slots:
     void settingsClosedWithoutApply();
     void settingsDoNotReachTheLink();
     void logDialogKeptHidden();
+    void dialogsFittedWhenFirstShown_data();
+    void dialogsFittedWhenFirstShown();
     void writeModelStart();
     void writeModelWindow_data();
     void writeModelWindow();
@@ -219,6 +226,55 @@ void TestDialogs::logDialogKeptHidden()
     for (QAction *a : {w->ui->actionLog, w->ui->action_System, w->ui->actionOptions, w->ui->action_Settings})
         a->trigger();
     QVERIFY(!log->isVisible());
+}
+
+namespace {
+
+// Where each part that a shown dialog shows sits.
+QStringList shownShape(QDialog *dialog)
+{
+    dialog->show();
+    QStringList shape{QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())};
+    for (const QWidget *part : dialog->findChildren<QWidget *>()) {
+        if (!part->isVisibleTo(dialog))
+            continue;
+        const QRect r = part->geometry();
+        shape << QStringLiteral("%1 %2x%3 at %4,%5 min %6 max %7")
+                     .arg(part->objectName())
+                     .arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y())
+                     .arg(part->minimumWidth()).arg(part->maximumWidth());
+    }
+    dialog->hide();
+    return shape;
+}
+
+} // namespace
+
+// A dialog the window keeps is polished and fitted when first shown, under
+// the theme in place then: as one made once the theme is there.
+void TestDialogs::dialogsFittedWhenFirstShown_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("default") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestDialogs::dialogsFittedWhenFirstShown()
+{
+    QFETCH(bool, dark);
+    if (dark)
+        w->darkTheme();
+    else
+        w->defaultTheme();
+    QCoreApplication::processEvents();
+    const QList<QPair<QDialog *, QDialog *>> pairs = {
+        {w->settingsDialog, new SettingsDialog(w)},   {w->logDialog, new logdialog(w)},
+        {w->systemSettingsDialog, new systemDialog(w)}, {w->sensorEditDialog, new sensor_edit(w)},
+        {w->obisEditDialog, new obis_edit(w)}};
+    for (const auto &pair : pairs) {
+        const std::unique_ptr<QDialog> made(pair.second);
+        QCOMPARE(shownShape(pair.first), shownShape(made.get()));
+    }
 }
 
 void TestDialogs::writeModelStart()
