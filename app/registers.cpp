@@ -297,10 +297,10 @@ bool MainWindow::textFitsField(const QString &text, int count, TextBytes bytes)
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
 // so is a character the device cannot store in one byte, and a control
-// character in typed text. Without padding an empty text has no registers to send and is
-// refused too, and a text of even length shorter than the field ends in one
-// zero register, so that no tail of a longer text stored before is read
-// back as part of it.
+// character in typed text. Without padding an empty text has no registers
+// to send and is refused too, and a text of even length shorter than the
+// field ends in one zero register, so that no tail of a longer text stored
+// before is read back as part of it.
 void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding padding,
                            TextBytes bytes)
 {
