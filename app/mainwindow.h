@@ -180,13 +180,17 @@ public:
     // How writeText fills its field: zero registers up to the field's end,
     // or only the text's own registers.
     enum class TextPadding { ToField, None };
+    // What a text field holds: typed text (no control characters), or the
+    // bytes of a field as a read showed them (registersToRawText), whose
+    // zero and control bytes are the device's own.
+    enum class TextBytes { Typed, AsRead };
     void writeText(QLineEdit *edit, int start, int count,
-                   TextPadding padding = TextPadding::ToField);
+                   TextPadding padding = TextPadding::ToField, TextBytes bytes = TextBytes::Typed);
     // Whether text can be stored in a text field of count registers: Latin-1
-    // characters only, no control character, at most 2 * count of them.
-    // Otherwise the status bar says why (without quoting the text, which may
-    // be a secret).
-    bool textFitsField(const QString &text, int count);
+    // characters only, no control character in typed text, at most 2 * count
+    // of them. Otherwise the status bar says why (without quoting the text,
+    // which may be a secret).
+    bool textFitsField(const QString &text, int count, TextBytes bytes = TextBytes::Typed);
     void writeNumber(QLineEdit *edit, quint16 address, int lowest = -32768, int highest = 65535);
     // writeNumber, but a text outside lowest to highest is refused with the
     // box refusal (showError) instead of a status text.

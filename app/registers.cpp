@@ -271,13 +271,15 @@ void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
     writeUnit(unit, [this](QModbusReply *reply) { unitWriteReplyHandler(reply); });
 }
 
-bool MainWindow::textFitsField(const QString &text, int count)
+bool MainWindow::textFitsField(const QString &text, int count, TextBytes bytes)
 {
     switch (textFault(text)) {
     case TextFault::NotLatin1:
         reportFailure(tr("Write error: the text may only hold Latin-1 characters."));
         return false;
     case TextFault::ControlCharacter:
+        if (bytes == TextBytes::AsRead)
+            break;
         reportFailure(tr("Write error: the text may not hold control characters."));
         return false;
     case TextFault::None:
@@ -295,11 +297,12 @@ bool MainWindow::textFitsField(const QString &text, int count)
 // A text that would not fit the field is refused rather than cut, so nothing
 // is written past the field and the operator sees that it was not stored;
 // so is a character the device cannot store in one byte, and a control
-// character. Without padding an empty text has no registers to send and is
-// refused too, and a text of even length shorter than the field ends in one
-// zero register, so that no tail of a longer text stored before is read
-// back as part of it.
-void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding padding)
+// character in typed text. Without padding an empty text has no registers
+// to send and is refused too, and a text of even length shorter than the
+// field ends in one zero register, so that no tail of a longer text stored
+// before is read back as part of it.
+void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding padding,
+                           TextBytes bytes)
 {
     if (!modbusDevice || !edit)
         return;
@@ -307,7 +310,7 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding pa
 
     const QString text = edit->text();
     const bool padded = (padding == TextPadding::ToField);
-    if (!textFitsField(text, count))
+    if (!textFitsField(text, count, bytes))
         return;
     if (!padded && text.isEmpty()) {
         reportFailure(tr("Write error: the text is empty."));

@@ -68,6 +68,9 @@ private slots:
     void aesKeyWrite();
     void aesKeyWithZeroBytesRoundTrip();
     void serialNumber();
+    void serialNumberWrittenBackAsRead_data();
+    void serialNumberWrittenBackAsRead();
+    void serialNumberOutsideLatin1();
 
 private:
     void tick(int id, bool on)
@@ -628,6 +631,59 @@ void TestGroupNet::serialNumber()
     QCOMPARE(message(), QString("OK!"));
     QCOMPARE(device->lastRequest().address, quint16(141));
     QCOMPARE(device->lastRequest().values, (Regs{0x534e, 0x2d37, 0, 0, 0, 0, 0, 0}));
+}
+
+// The 8 registers the device holds -> read into the field and written back
+// as the same registers.
+void TestGroupNet::serialNumberWrittenBackAsRead_data()
+{
+    QTest::addColumn<Regs>("stored");
+
+    QTest::newRow("zero bytes inside and at the end") << Regs{0x534e, 0x3132, 0x0000, 0, 0, 0, 0, 0x0039};
+    QTest::newRow("first byte 0") << Regs{0x0041, 0x4243, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("all 0") << Regs(8, 0);
+    QTest::newRow("control bytes") << Regs{0x0109, 0x0a0d, 0x1b1f, 0x7f00, 0x5345, 0x5249, 0x414c, 0x2020};
+    QTest::newRow("bytes above 0x7f") << Regs{0x80ff, 0xa0e9, 0x9f00, 0, 0, 0, 0, 0xfefe};
+}
+
+void TestGroupNet::serialNumberWrittenBackAsRead()
+{
+    QFETCH(Regs, stored);
+
+    device->setRegisters(141, stored);
+    w->ui->SNPushButton->click();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    const QString field = w->ui->SNLineEdit->text();
+    QCOMPARE(field.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const int byte = i % 2 == 0 ? stored.at(i / 2) >> 8 : stored.at(i / 2) & 0xff;
+        QCOMPARE(int(field.at(i).unicode()), byte);
+    }
+
+    device->setRegisters(141, Regs(8, 0x5a5a));
+    device->clearLog();
+    w->ui->statusBar->clearMessage();
+    // The form keeps this button disabled as well as hidden.
+    w->on_SNPushButtonWrite_clicked();
+    QVERIFY(waitForMessage());
+    QCOMPARE(message(), QString("OK!"));
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().functionCode, kWriteMultiple);
+    QCOMPARE(device->lastRequest().address, quint16(141));
+    QCOMPARE(device->lastRequest().values, stored);
+    QCOMPARE(device->registerValues(141, 8), stored);
+}
+
+// A character without a byte of its own is still refused.
+void TestGroupNet::serialNumberOutsideLatin1()
+{
+    device->setRegisters(141, Regs(8, 0x5a5a));
+    w->ui->SNLineEdit->setText(QString("SN") + QChar(0) + QChar(0x20ac));
+    w->on_SNPushButtonWrite_clicked();
+    QCOMPARE(message(), QString("Write error: the text may only hold Latin-1 characters."));
+    expectNothingSent();
+    QCOMPARE(device->registerValues(141, 8), Regs(8, 0x5a5a));
 }
 
 QTEST_MAIN(TestGroupNet)

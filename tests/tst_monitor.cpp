@@ -66,6 +66,8 @@ private slots:
     void autoCheck();
     void autoTickOnGatedModel_data();
     void autoTickOnGatedModel();
+    void autoTickInsideLogin_data();
+    void autoTickInsideLogin();
     void clear();
 
 private:
@@ -395,6 +397,98 @@ void TestMonitor::autoTickOnGatedModel()
     w->ui->monitorRadioButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w->monitorCheckRunning, 5000);
     QCOMPARE(w->monitorRows.at(39).tag, QString("G39"));
+}
+
+void TestMonitor::autoTickInsideLogin_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("hasPage");
+    QTest::addColumn<QString>("moment");   // when the tick comes
+
+    QTest::newRow("KD455-900, tick as the login is written") << "KD455-900" << false << "login written";
+    QTest::newRow("KD455-900, tick as the login is answered") << "KD455-900" << false << "login answered";
+    QTest::newRow("KD455-900, tick as the model is asked") << "KD455-900" << false << "model asked";
+    QTest::newRow("KU560-400, tick as the login is answered") << "KU560-400" << false << "login answered";
+    QTest::newRow("RTU KP320-400, tick as the login is answered") << "KP320-400" << true << "login answered";
+}
+
+// After a Disconnect every page is enabled again; a tick that comes while
+// the next Connect logs in and reads the model asks nothing, and the model
+// read follows the login at once. The next tick reads a model with the page.
+void TestMonitor::autoTickInsideLogin()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, hasPage);
+    QFETCH(QString, moment);
+    // The timer's own ticks (12 s) stay out of the test.
+    Timing::setScale(0.2);
+    fillDevice("L");
+    loginAs("KP320-400");
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->monitorTimer->isActive());
+
+    // The tick is queued at the moment named and so lands in the Connect's
+    // wait, as the timer's would.
+    bool ticked = false;
+    bool tickedInConnect = false;
+    auto tick = [&] {
+        if (ticked)
+            return;
+        ticked = true;
+        QMetaObject::invokeMethod(w->monitorTimer, "timeout", Qt::QueuedConnection);
+    };
+    QMetaObject::Connection hook;
+    if (moment == "login answered") {
+        hook = connect(&w->session, &Session::changed, this, [&] {
+            if (w->session.loggedIn())
+                tick();
+        });
+    } else {
+        const quint16 address = moment == "login written" ? 199 : 133;
+        hook = connect(device, &SimDevice::requestReceived, this,
+                       [&, address](const SimDevice::Request &r) {
+                           if (r.address == address)
+                               tick();
+                       });
+    }
+    const QMetaObject::Connection seen = connect(w->monitorTimer, &QTimer::timeout, this,
+                                                 [&] { tickedInConnect = w->connectRunning; });
+    device->clearLog();
+    loginAs(model);
+    disconnect(hook);
+    disconnect(seen);
+    QVERIFY(ticked);
+    QVERIFY(tickedInConnect);
+
+    // The login, then at once the model read; nothing else.
+    const auto sent = device->requests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).address, quint16(199));
+    QCOMPARE(sent.at(1).address, quint16(133));
+    QCOMPARE(sent.at(1).functionCode, quint8(0x03));
+    // Generous: well under the pauses of one Check.
+    QVERIFY2(sent.at(1).atMs - sent.at(0).atMs < Timing::scaled(10000),
+             qPrintable(QString::number(sent.at(1).atMs - sent.at(0).atMs)));
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QVERIFY(w->monitorTimer->isActive());
+    QCOMPARE(w->ui->tabWidget->isTabEnabled(MainWindow::kChainMonitorPage), hasPage);
+
+    // The next tick, run to its end.
+    device->clearLog();
+    w->ui->statusBar->clearMessage();
+    QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+    QVERIFY(!w->monitorCheckRunning);
+    if (hasPage) {
+        const auto checked = reads();
+        QCOMPARE(checked.size(), 4);
+        for (int p = 0; p < 4; ++p)
+            QCOMPARE(int(checked.at(p).address), kFirst + 90 * p);
+        QCOMPARE(w->monitorRows.at(39).tag, QString("L39"));
+    } else {
+        QCOMPARE(device->requests().size(), 0);
+        QCOMPARE(message(), QString());
+    }
+    w->ui->monitorRadioButton->click();
 }
 
 void TestMonitor::clear()

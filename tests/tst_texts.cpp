@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(TextFault)
 namespace {
 
 const quint16 kLoginStart = 199;
-const quint16 kSerialStart = 141;
+const quint16 kTypedFieldStart = 4016;   // NB-IoT user name, 8 registers
 const QString kNotLatin1 = "Username and Password Should hold Latin-1 characters only!";
 const QString kControl = "Username and Password Should not hold control characters!";
 
@@ -210,8 +210,8 @@ void TestTexts::login()
 
 // ---------------------------------------------------------------- a text field
 
-// The serial number, one of the fields written by the window's text helper:
-// text -> the status message (written: "OK!")
+// The NB-IoT user name, one of the typed fields written by the window's
+// text helper: text -> the status message (written: "OK!")
 void TestTexts::textField_data()
 {
     QTest::addColumn<QString>("text");
@@ -233,20 +233,20 @@ void TestTexts::textField()
     QFETCH(QString, status);
 
     connectWindow();
-    device->setRegisters(kSerialStart, Regs(8, 0x7777));
-    w->ui->SNLineEdit->setText(text);
-    // The form keeps this button disabled as well as hidden.
-    w->on_SNPushButtonWrite_clicked();
+    device->setRegisters(kTypedFieldStart, Regs(8, 0x7777));
+    w->ui->userLineEdit->setText(text);
+    // The gateway pages stay hidden.
+    w->on_userWrite_clicked();
 
     if (status != "OK!") {
         QCOMPARE(message(), status);
         QTest::qWait(150);
         QVERIFY(device->requests().isEmpty());
-        QCOMPARE(device->registerValues(kSerialStart, 8), Regs(8, 0x7777));
+        QCOMPARE(device->registerValues(kTypedFieldStart, 8), Regs(8, 0x7777));
         return;
     }
     QTRY_COMPARE(message(), status);
-    QCOMPARE(device->registerValues(kSerialStart, 8), packed(text, 8));
+    QCOMPARE(device->registerValues(kTypedFieldStart, 8), packed(text, 8));
 }
 
 QTEST_MAIN(TestTexts)

@@ -258,9 +258,12 @@ void MainWindow::on_KDTimeoutWrite_clicked()
                         "KD Timeout Should between 0 and 65535!");
 }
 
+// The field holds the 16 bytes as read (see SNReadReady): like the key's,
+// its zero and control bytes are written back as they are.
 void MainWindow::on_SNPushButtonWrite_clicked()
 {
-    writeText(ui->SNLineEdit, kSerialNumberStart, kSerialNumberCount);
+    writeText(ui->SNLineEdit, kSerialNumberStart, kSerialNumberCount, TextPadding::ToField,
+              TextBytes::AsRead);
 }
 
 void MainWindow::on_netBitMapWrite_clicked()

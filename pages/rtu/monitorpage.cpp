@@ -82,9 +82,12 @@ void MainWindow::on_monitorRadioButton_clicked()
 
 // The Auto choice outlives a change of device; a device whose model has no
 // Chain Monitor page is not asked, and the next tick on one that has it is.
+// While a Connect runs, the model is not known yet and the pages are as the
+// Disconnect left them (all enabled): the tick is skipped, which also keeps
+// the login's model read from waiting behind a Check's pauses.
 void MainWindow::monitorAutoTick()
 {
-    if (!ui->tabWidget->isTabEnabled(kChainMonitorPage))
+    if (connectRunning || !ui->tabWidget->isTabEnabled(kChainMonitorPage))
         return;
     on_monitorCheckpushButton_clicked();
 }
