@@ -226,8 +226,11 @@ ymodem::ymodem(QObject *parent)
     , timer(new QTimer(this))
     , deadline(new QTimer(this))
 {
+    // A coarse timer may end a 10 s wait half a second early.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ymodem::onTimeout);
+    deadline->setTimerType(Qt::PreciseTimer);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, &ymodem::onDeadline);
 }
