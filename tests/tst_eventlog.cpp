@@ -404,6 +404,7 @@ void TestEventLog::downloadFailures_data()
     QTest::newRow("port breaks") << "broken" << "serial port failed" << false;
     QTest::newRow("noise on a line gone silent") << "noise" << "did not send the event log correctly" << true;
     QTest::newRow("the same block again and again") << "repeat" << "did not send the event log correctly" << true;
+    QTest::newRow("a block skipped") << "skip" << "out of order" << true;
     QTest::newRow("header announces more than 1 MiB") << "toolarge" << "at most 1048576 bytes" << true;
     QTest::newRow("no size, past 1 MiB") << "endless" << "larger than 1048576 bytes" << true;
 }
@@ -426,6 +427,9 @@ void TestEventLog::downloadFailures()
     } else if (mode == QLatin1String("repeat")) {
         o.stopAfter = -1;
         o.repeatBlock = 0;
+    } else if (mode == QLatin1String("skip")) {
+        o.stopAfter = -1;
+        o.skipBlock = 0; // block 3 follows block 1
     } else if (mode == QLatin1String("toolarge")) {
         o.stopAfter = -1;
         o.sizeText = "2000000";

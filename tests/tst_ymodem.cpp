@@ -69,8 +69,9 @@ QByteArray readFile(const QString &path)
 }
 
 // A line whose far end is the test: feed() delivers bytes to the reader,
-// everything written is collected. With deferWrites, written bytes stay
-// pending until waitForBytesWritten(), and close() notes what was pending.
+// everything written is collected (and handed to farEnd from the event
+// loop, when set). With deferWrites, written bytes stay pending until
+// waitForBytesWritten(), and close() notes what was pending.
 class FakeLine : public QIODevice
 {
 public:
@@ -78,6 +79,8 @@ public:
 
     void feed(const QByteArray &data)
     {
+        if (!isOpen())
+            return;
         incoming.append(data);
         emit readyRead();
     }
@@ -111,6 +114,7 @@ public:
         QIODevice::close();
     }
 
+    std::function<void(const QByteArray &)> farEnd;
     bool deferWrites = false;
     int pendingAtClose = -1;
     int closeCount = 0;
@@ -126,7 +130,14 @@ protected:
     }
     qint64 writeData(const char *data, qint64 len) override
     {
-        (deferWrites ? pending : sent).append(data, int(len));
+        const QByteArray bytes(data, int(len));
+        (deferWrites ? pending : sent).append(bytes);
+        if (farEnd) {
+            QMetaObject::invokeMethod(this, [this, bytes]() {
+                if (farEnd)
+                    farEnd(bytes);
+            }, Qt::QueuedConnection);
+        }
         return len;
     }
 
@@ -228,6 +239,8 @@ private slots:
     void noiseGetsItsNakAtTheBlockDeadline();
     void sizeCeiling_data();
     void sizeCeiling();
+    void senderFaults_data();
+    void senderFaults();
 
 private:
     QTemporaryDir privateHome;
@@ -634,13 +647,15 @@ void TestYmodem::repeatedBlockStoredOnce()
     QCOMPARE(f.line.takeSent(), bytes({ACK, ACK}));
     QCOMPARE(readFile(f.rx.fileName), pattern(2048));
 
-    // Same number, other data: a new block, not a repeat.
+    // A block is known by its number: the same number with other data is
+    // the last block again, not kept.
     Fixture g;
     g.start("2048");
-    g.line.feed(makeFrame(STX, 9, pattern(1024, 3)));
-    g.line.feed(makeFrame(STX, 9, pattern(1024, 5)));
-    QCOMPARE(g.rx.receiveState, 3);
-    QCOMPARE(readFile(g.rx.fileName), pattern(1024, 3) + pattern(1024, 5));
+    g.line.feed(makeFrame(STX, 2, pattern(1024, 3)));
+    g.line.feed(makeFrame(STX, 2, pattern(1024, 5)));
+    QCOMPARE(g.line.takeSent(), bytes({ACK, ACK}));
+    QCOMPARE(g.rx.receiveState, 2);
+    QCOMPARE(readFile(g.rx.fileName), pattern(1024, 3));
 }
 
 void TestYmodem::noiseAndRepeatedHeaderAreTolerated()
@@ -673,7 +688,11 @@ void TestYmodem::eotWithTrailingByte()
     QCOMPARE(f.line.takeSent(), bytes({NAK}));
     QCOMPARE(f.rx.receiveState, 4);
     QCOMPARE(f.finished.count(), 0);
-    f.line.feed("?"); // any next arrival ends it, as the device expects
+    f.line.feed("?"); // only EOT ends it
+    QCOMPARE(f.line.takeSent(), QByteArray());
+    QCOMPARE(f.rx.receiveState, 4);
+    QCOMPARE(f.finished.count(), 0);
+    f.line.feed(QByteArray(1, EOT));
     QCOMPARE(f.line.takeSent(), bytes({ACK, 'C'}));
     QCOMPARE(f.finished.count(), 1);
     QCOMPARE(readFile(f.finished.at(0).at(0).toString()), pattern(10));
@@ -1007,7 +1026,6 @@ void TestYmodem::endToEnd_data()
 
     DeviceSender::Options big = good;
     big.payload = pattern(16 + 20 * 1000);
-    big.firstNumber = 1; // numbering starts again after the first block
     QTest::newRow("full log, 1K blocks") << big;
 
     DeviceSender::Options small = good;
@@ -1333,6 +1351,139 @@ void TestYmodem::sizeCeiling()
     QCOMPARE(rig.files(), rig.before);
     // Nothing past the ceiling was asked for.
     QVERIFY(rig.device.blocksSent <= int(ymodem::MaxFileSize / 1024) + 1);
+}
+
+namespace {
+
+// The receiver and the device's sender on one in-process line: every
+// write of either side is one arrival at the other.
+struct InProcessRig
+{
+    explicit InProcessRig(const DeviceSender::Options &options)
+        : sender([this](const QByteArray &b) { line.feed(b); }, options)
+    {
+        line.farEnd = [this](const QByteArray &b) { sender.hear(b); };
+        rx.setPort(&line);
+    }
+    QStringList files()
+    {
+        return QDir(rx.receiveDirectory()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    FakeLine line;
+    DeviceSender sender;
+    ymodem rx;
+    QSignalSpy finished{&rx, &ymodem::finRcv};
+    QSignalSpy failed{&rx, &ymodem::rcvFailed};
+};
+
+} // namespace
+
+void TestYmodem::senderFaults_data()
+{
+    QTest::addColumn<DeviceSender::Options>("options");
+    QTest::addColumn<QString>("failure"); // empty: the file arrives whole
+    QTest::addColumn<bool>("toldToStop"); // our CAN CAN reached the device
+    QTest::addColumn<int>("naks");        // NAKs the device got
+
+    DeviceSender::Options two;
+    two.payload = pattern(2048);
+
+    DeviceSender::Options o = two;
+    o.firstAckLost = true;
+    QTest::newRow("block 1 again, in a read of its own") << o << QString() << false << 1;
+    o = two;
+    o.doubleFirst = true;
+    QTest::newRow("block 1 and its copy in one read") << o << QString() << false << 1;
+    o.splitDouble = true;
+    QTest::newRow("block 1 and its copy, the read ending between them") << o << QString() << false << 1;
+
+    const QString order = QStringLiteral("out of order");
+    o = DeviceSender::Options();
+    o.payload = pattern(3 * 1024);
+    o.headerAt = 1;
+    QTest::newRow("a header during the data") << o << order << true << 0;
+
+    o = DeviceSender::Options();
+    o.payload = pattern(8 * 1024);
+    o.skipBlock = 1;
+    o.skipCount = 4;
+    QTest::newRow("block 7 after block 2") << o << order << true << 0;
+
+    DeviceSender::Options five;
+    five.payload = pattern(5 * 1024 - 300);
+    o = five;
+    o.skipBlock = 2;
+    QTest::newRow("a block skipped, size announced") << o << order << true << 0;
+    o.announceSize = false;
+    QTest::newRow("a block skipped, no size") << o << order << true << 0;
+
+    o = five;
+    o.strayEotBefore = 3;
+    QTest::newRow("a stray 0x04 before a block, size announced") << o << QString() << false << 2;
+    o.announceSize = false;
+    QTest::newRow("a stray 0x04 before a block, no size") << o << QString() << false << 2;
+
+    o = two;
+    o.blockDelayMs = 9500;
+    o.baud = 9600;
+    QTest::newRow("each 1K block begins 9.5 s after the answer, at 9600 baud")
+        << o << QString() << false << 1;
+
+    o = five;
+    o.corruptBlock = 1;
+    o.noiseFrom = 1;
+    o.noiseEveryMs = 300;
+    o.cancelAfterNoise = 3;
+    QTest::newRow("CAN CAN in noise faster than the quiet time, a damaged block dropped")
+        << o << QStringLiteral("device cancelled") << false << 0;
+
+    o = five;
+    o.burstBefore = 1;
+    o.burstSize = 1024 * 1024;
+    QTest::newRow("1 MiB of noise in one read") << o << QString() << false << 1;
+}
+
+// The file is made of the blocks the device sent, in order, each once;
+// anything else ends the download with nothing left behind.
+void TestYmodem::senderFaults()
+{
+    QFETCH(DeviceSender::Options, options);
+    QFETCH(QString, failure);
+    QFETCH(bool, toldToStop);
+    QFETCH(int, naks);
+    Timing::setScale(0.25);
+
+    InProcessRig rig(options);
+    rig.rx.reset();
+    const QStringList before = rig.files();
+    rig.rx.sendPoll();
+    QVERIFY(Timing::pumpUntil([&]() { return rig.finished.count() + rig.failed.count() > 0; },
+                              60000));
+    QVERIFY(!rig.line.isOpen());
+    QCOMPARE(rig.rx.receiveState, 0);
+
+    if (failure.isEmpty()) {
+        QCOMPARE(rig.failed.count(), 0);
+        QByteArray expected = options.payload;
+        if (!options.announceSize) // every block whole, fill included
+            expected.append((1024 - expected.size() % 1024) % 1024, '\x1A');
+        const QString path = rig.finished.at(0).at(0).toString();
+        QCOMPARE(readFile(path), expected);
+        QFile::remove(path);
+        QTRY_VERIFY(rig.sender.gotFinalAck);
+    } else {
+        QCOMPARE(rig.finished.count(), 0);
+        const QString reason = rig.failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains(failure), qPrintable(reason));
+        QCOMPARE(rig.sender.cancelled, toldToStop);
+    }
+    QCOMPARE(rig.files(), before);
+    QCOMPARE(rig.sender.naks, naks);
+    // One pass over the noise, not one per byte: a generous bound.
+    if (options.burstSize > 0)
+        QVERIFY2(rig.sender.burstWriteMs >= 0 && rig.sender.burstWriteMs < 2000,
+                 qPrintable(QString::number(rig.sender.burstWriteMs)));
 }
 
 QTEST_GUILESS_MAIN(TestYmodem)

@@ -226,8 +226,11 @@ ymodem::ymodem(QObject *parent)
     , timer(new QTimer(this))
     , deadline(new QTimer(this))
 {
+    // A coarse timer may end a 10 s wait half a second early.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ymodem::onTimeout);
+    deadline->setTimerType(Qt::PreciseTimer);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, &ymodem::onDeadline);
 }
@@ -282,7 +285,9 @@ void ymodem::clearTransfer()
     errorCount = 0;
     purging = false;
     headerFrame.clear();
-    lastBlock.clear();
+    lastNumber = 0;
+    purgeTailCan = false;
+    graceGiven = false;
 }
 
 void ymodem::abort(const QString &reason)
@@ -308,7 +313,7 @@ QString ymodem::receiveDirectory()
 
 void ymodem::downloadToSlave()
 {
-    if (!port)
+    if (!port || !port->isOpen())
         return;
     if (inStep) {
         // A progress update pumps events; the bytes wait in the port.
@@ -319,7 +324,12 @@ void ymodem::downloadToSlave()
     do {
         pendingArrival = false;
         const QByteArray bytes = port->readAll();
-        if (!purging) {
+        if (purging) {
+            if (purgeSeesCancel(bytes)) {
+                deviceCancelled();
+                break;
+            }
+        } else {
             rxBuffer.append(bytes);
             processBuffer();
         }
@@ -331,54 +341,26 @@ void ymodem::downloadToSlave()
 void ymodem::processBuffer()
 {
     while (!rxBuffer.isEmpty() && port && port->isOpen()) {
-        if (purging) {
-            rxBuffer.clear();
-            return;
-        }
-        if (receiveState == 4) {
-            rxBuffer.clear();
-            finish();
-            return;
+        const int noise = leadingNoise();
+        if (noise > 0) {
+            rxBuffer.remove(0, noise);
+            continue;
         }
 
         const char first = rxBuffer.at(0);
         if (first == CAN) {
-            if (rxBuffer.size() < 2)
-                return;
-            if (rxBuffer.at(1) == CAN) {
-                giveUp(tr("The device cancelled the event log transfer."), false);
-                return;
-            }
-            rxBuffer.remove(0, 1);
-            continue;
+            // leadingNoise stops at a CAN only when another one follows
+            // or nothing does yet.
+            if (rxBuffer.size() >= 2)
+                deviceCancelled();
+            return;
         }
         if (first == EOT) {
-            if (receiveState == 2 && builder.fileSize >= 0 && bytesStored < builder.fileSize) {
-                // Short of the announced size: a stray byte or a sender that
-                // stopped early. Asked for again like a damaged block.
-                rejectFrame();
-                return;
-            }
-            rxBuffer.remove(0, 1);
-            if (receiveState == 2 || receiveState == 3) {
-                // Whatever came with it was sent before our answer.
-                rxBuffer.clear();
-                errorCount = 0;
-                builder.buildNak();
-                send();
-                receiveState = 4;
-                moveDeadline();
-                setProgress(85);
-                return;
-            }
-            continue;
+            takeEot();
+            return;
         }
 
         const int size = frameSize(first);
-        if (size == 0) {
-            rxBuffer.remove(0, 1); // line noise
-            continue;
-        }
         if (rxBuffer.size() < size)
             return;
         // Two copies of the first data block may arrive back to back.
@@ -388,18 +370,69 @@ void ymodem::processBuffer()
 
         const QByteArray frame = rxBuffer.left(size);
         if (!isValidFrame(frame)) {
-            rejectFrame();
+            rejectFrame(size);
             return;
         }
         rxBuffer.remove(0, size);
+        graceGiven = false;
         if (handleFrame(frame))
             return;
     }
 }
 
+// Length of the run at the front of rxBuffer that can start nothing: it is
+// dropped in one go. It ends at SOH or STX, at CAN CAN (or a CAN that is
+// last), and at an EOT once the data may end; a 0x04 right before a block
+// in the same arrival is no end.
+int ymodem::leadingNoise() const
+{
+    const int n = rxBuffer.size();
+    const char *p = rxBuffer.constData();
+    int i = 0;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c == SOH || c == STX)
+            break;
+        if (c == CAN) {
+            if (i + 1 >= n || p[i + 1] == CAN)
+                break;
+            continue;
+        }
+        if (c == EOT && receiveState >= 2) {
+            const bool blockBehind = i + 1 < n && (p[i + 1] == SOH || p[i + 1] == STX);
+            if (!(receiveState == 2 && blockBehind))
+                break;
+        }
+    }
+    return i;
+}
+
+// An EOT at the front of rxBuffer, in state 2 or later.
+void ymodem::takeEot()
+{
+    if (receiveState == 4) {
+        rxBuffer.clear();
+        finish();
+        return;
+    }
+    if (receiveState == 2 && builder.fileSize >= 0) {
+        // Short of the announced size: a stray byte or a sender that
+        // stopped early. Asked for again like a damaged block.
+        rejectFrame(1);
+        return;
+    }
+    // Whatever came with it was sent before our answer.
+    rxBuffer.clear();
+    errorCount = 0;
+    builder.buildNak();
+    send();
+    receiveState = 4;
+    moveDeadline();
+    setProgress(85);
+}
+
 bool ymodem::handleFrame(const QByteArray &frame)
 {
-    const int dataSize = frame.size() - 5;
     switch (receiveState) {
     case 0:
         if (frame.at(0) != SOH || frame.at(1) != 0)
@@ -415,6 +448,7 @@ bool ymodem::handleFrame(const QByteArray &frame)
         if (!beginFile(frame))
             return false;
         headerFrame = frame;
+        lastNumber = 0;
         rxBuffer.clear();
         errorCount = 0;
         receiveState = 1;
@@ -425,18 +459,23 @@ bool ymodem::handleFrame(const QByteArray &frame)
         return true;
 
     case 1:
+        rxBuffer.clear();
         if (frame == headerFrame) {
             // Our answer to the header was lost; a try, not progress.
-            rxBuffer.clear();
             if (!countTry())
-                return false;
+                return true;
             builder.buildAckC();
             send();
+            moveDeadline();
+            return true;
+        }
+        if (quint8(frame.at(1)) != 1) {
+            outOfOrder();
             return true;
         }
         // The device's first data block is not part of the file; a second
         // copy that came with it goes the same way.
-        rxBuffer.clear();
+        lastNumber = 1;
         errorCount = 0;
         builder.buildAck();
         send();
@@ -445,27 +484,38 @@ bool ymodem::handleFrame(const QByteArray &frame)
         receiveState = 2;
         return true;
 
+    case 4:
+        // A block after our NAK: that EOT was not the end.
+        receiveState = builder.fileSize >= 0 ? 3 : 2;
+        Q_FALLTHROUGH();
     case 2:
     case 3: {
-        const QByteArray key = frame.mid(1, 1) + frame.mid(3, dataSize);
         rxBuffer.clear();
-        if (key != lastBlock && receiveState == 2) {
+        const int number = quint8(frame.at(1));
+        const int next = (lastNumber + 1) & 0xFF;
+        if (frame == headerFrame || (number != next && number != lastNumber)) {
+            outOfOrder();
+            return true;
+        }
+        if (number == next && receiveState == 2) {
             if (!storeBlock(frame))
-                return false;
-            lastBlock = key;
+                return true;
+            lastNumber = next;
             errorCount = 0;
             if (builder.fileSize >= 0 && bytesStored >= builder.fileSize) {
                 bytesStored = 0;
                 receiveState = 3;
             }
-            moveDeadline();
-        } else if (!countTry()) {
-            return false;
+        } else {
+            // A repeat of the last block, or a block past the announced
+            // size: acknowledged and not kept; a try, not progress.
+            lastNumber = number;
+            if (!countTry())
+                return true;
         }
-        // A repeat of the last block, or a block past the announced size,
-        // is acknowledged and not kept; it is a try, not progress.
         builder.buildAck();
         send();
+        moveDeadline();
         setProgress(75);
         return true;
     }
@@ -475,13 +525,52 @@ bool ymodem::handleFrame(const QByteArray &frame)
     }
 }
 
-void ymodem::rejectFrame()
+// A damaged frame, or an EOT short of the size, of consumed bytes at the
+// front of rxBuffer: counted, and the line is dropped until it is quiet.
+void ymodem::rejectFrame(int consumed)
 {
+    const QByteArray rest = rxBuffer.mid(consumed);
     rxBuffer.clear();
     if (receiveState == 0)
         return; // the next poll asks for the header again
     ++errorCount;
-    purging = true; // answered with NAK once the line is quiet
+    startPurge();
+    if (purgeSeesCancel(rest))
+        deviceCancelled();
+}
+
+void ymodem::startPurge()
+{
+    purging = true;
+    purgeTailCan = false;
+}
+
+// Bytes dropped while purging may still carry the device's CAN CAN.
+bool ymodem::purgeSeesCancel(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const bool found = (purgeTailCan && bytes.at(0) == CAN) || bytes.contains(QByteArray(2, CAN));
+    purgeTailCan = bytes.endsWith(CAN);
+    return found;
+}
+
+void ymodem::deviceCancelled()
+{
+    giveUp(tr("The device cancelled the event log transfer."), false);
+}
+
+// A block that is neither the next one nor the last one again, or a header
+// amid the data: never stored.
+void ymodem::outOfOrder()
+{
+    giveUp(tr("The device sent the event log out of order; the download was stopped."), true);
+}
+
+// rxBuffer holds the beginning of a block.
+bool ymodem::frameBegun() const
+{
+    return !rxBuffer.isEmpty() && frameSize(rxBuffer.at(0)) > 0;
 }
 
 bool ymodem::beginFile(const QByteArray &frame)
@@ -508,7 +597,7 @@ bool ymodem::beginFile(const QByteArray &frame)
     for (int n = 1; QFileInfo::exists(fileName); ++n)
         fileName = base + QLatin1Char('-') + QString::number(n);
     bytesStored = 0;
-    lastBlock.clear();
+    lastNumber = 0;
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -613,10 +702,11 @@ void ymodem::armTimer()
         timer->stop();
 }
 
-// The next block is due BlockTimeoutMs after the last progress (the header
-// or a new block taken, a NAK sent); arrivals alone do not move it.
+// The next block is due to begin BlockTimeoutMs after our last answer (the
+// header or a block acknowledged, a NAK sent); arrivals alone do not move it.
 void ymodem::moveDeadline()
 {
+    graceGiven = false;
     if (port && port->isOpen() && receiveState != 0)
         deadline->start(Timing::scaled(BlockTimeoutMs));
     else
@@ -656,6 +746,7 @@ void ymodem::onTimeout()
 
     if (purging) {
         purging = false; // the bad frame was counted when it came
+        purgeTailCan = false;
         rxBuffer.clear();
     } else if (receiveState == 0) {
         rxBuffer.clear(); // a stale part of a header; the polls go on
@@ -677,7 +768,8 @@ void ymodem::onTimeout()
     answerFailure();
 }
 
-// No progress for BlockTimeoutMs, whatever the line brought meanwhile.
+// No block begun BlockTimeoutMs after our answer, whatever else the line
+// brought meanwhile.
 void ymodem::onDeadline()
 {
     if (inStep) {
@@ -686,6 +778,29 @@ void ymodem::onDeadline()
     }
     if (!port || !port->isOpen() || receiveState == 0)
         return;
+
+    if (!purging && frameBegun()) {
+        if (!graceGiven) {
+            // A block under way gets the time its length takes on the line.
+            graceGiven = true;
+            const int bytes = frameSize(rxBuffer.at(0));
+            const int ms = int((qint64(bytes) * 10 * 1000 + LineBaud - 1) / LineBaud);
+            deadline->start(Timing::scaled(qMin(ms, MaxGraceMs)));
+            return;
+        }
+        // It did not complete in that time: one try, and the rest of it is
+        // dropped until the line is quiet, then answered with NAK.
+        rxBuffer.clear();
+        if (++errorCount > MaxRetries) {
+            answerFailure();
+            return;
+        }
+        startPurge();
+        moveDeadline();
+        armTimer();
+        return;
+    }
+
     if (!purging)
         ++errorCount; // a bad frame being dropped was counted already
     purging = false;

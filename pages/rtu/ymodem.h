@@ -100,11 +100,15 @@ public:
     explicit ymodem(QObject *parent = nullptr);
     ~ymodem() override;
 
-    // Wait for the next block after the last progress, quiet time before
-    // answering a bad block, tries per block.
+    // Wait for the next block to begin after our last answer, quiet time
+    // before answering a bad block, tries per block.
     static const int BlockTimeoutMs = 10000;
     static const int QuietTimeoutMs = 1000;
     static const int MaxRetries = 10;
+    // A block under way when its wait ends is given the time its length
+    // takes at LineBaud (10 bits a byte), at most MaxGraceMs.
+    static const int LineBaud = 9600;
+    static const int MaxGraceMs = 2000;
     static const int FinalPauseMs = 2000;
     // Largest file taken, far above any event log of the device.
     static constexpr qint64 MaxFileSize = 1024 * 1024;
@@ -145,8 +149,15 @@ public slots:
 
 private:
     void processBuffer();
+    int leadingNoise() const;
+    void takeEot();
     bool handleFrame(const QByteArray &frame);
-    void rejectFrame();
+    void rejectFrame(int consumed);
+    void startPurge();
+    bool purgeSeesCancel(const QByteArray &bytes);
+    void deviceCancelled();
+    void outOfOrder();
+    bool frameBegun() const;
     bool beginFile(const QByteArray &headerFrame);
     bool storeBlock(const QByteArray &frame);
     void finish();
@@ -167,9 +178,11 @@ private:
     QTimer *deadline = nullptr; // the next block is overdue
     std::unique_ptr<QTemporaryDir> dir;
     QByteArray headerFrame;
-    QByteArray lastBlock; // number byte and data of the last accepted data block
+    int lastNumber = 0;   // number of the last block taken (the header is 0)
     int errorCount = 0;
     bool purging = false;   // dropping input until the line is quiet, then NAK
+    bool purgeTailCan = false; // the last byte dropped was CAN
+    bool graceGiven = false;   // the deadline was stretched for a block under way
     bool inStep = false;
     bool pendingArrival = false;
 };
