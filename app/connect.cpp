@@ -17,7 +17,6 @@
 #include <QModbusReply>
 #include <QPointer>
 #include <QSerialPort>
-#include <QSpinBox>
 #include <QStatusBar>
 
 #include <memory>
@@ -171,19 +170,12 @@ void MainWindow::on_connectButton_clicked()
     connectRunning = false;
 }
 
+// The status bar is left as the Connect command cleared it.
 void MainWindow::readModelName()
 {
-    modelNameReply = nullptr;
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kModelNameStart,
-                               kModelNameRegisters);
-    QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        reportFailure(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    modelNameReply = reply;
-    connect(reply, &QModbusReply::finished, this, &MainWindow::modelNameReadReady);
-    deliverIfFinished(reply);
+    modelNameReply = startRead(kModelNameStart, kModelNameRegisters, StatusClear::Keep);
+    if (modelNameReply)
+        connectReply(modelNameReply, this, &MainWindow::modelNameReadReady);
 }
 
 void MainWindow::modelNameReadReady()

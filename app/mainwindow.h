@@ -172,10 +172,12 @@ public:
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
     void writeUnit(const QModbusDataUnit &unit);
-    // Sends a write to the logged-in unit and hands its reply to handler (a
-    // reply finished at send too); a request that cannot be sent is reported
-    // and gives false.
-    bool writeUnit(const QModbusDataUnit &unit, const std::function<void(QModbusReply *)> &handler);
+    // Sends a write to the logged-in unit and connects handler to its reply
+    // (a reply finished at send too): a member of the window or a function
+    // object, either taking the reply. A request that cannot be sent is
+    // reported and gives false.
+    template <class Handler>
+    bool writeUnit(const QModbusDataUnit &unit, Handler handler);
     void sendWriteUnit(const QModbusDataUnit &unit);
     // How writeText fills its field: zero registers up to the field's end,
     // or only the text's own registers.
@@ -202,6 +204,11 @@ public:
     void writeReplyHandler(QModbusReply *reply);
     void textWriteReplyHandler(QModbusReply *reply);
     void unitWriteReplyHandler(QModbusReply *reply);
+    // The body of the write reply handlers: the reply's error for
+    // kErrorTimeout, or on success "OK!" unless success is ShowNothing;
+    // then the reply is released with deferred deletion.
+    enum class WriteSuccess { ShowOk, ShowNothing };
+    void showWriteReply(QModbusReply *reply, WriteSuccess success = WriteSuccess::ShowOk);
 
     // Status-bar texts of a failed reply ("... response error: ...") and of
     // a request the client could not send ("Read error: ...").
@@ -262,6 +269,9 @@ private:
     using ReadShow = std::function<void(const QVector<quint16> &, const QModbusReply *)>;
     ReadOutcome showReadReply(QObject *sender, int expected, const ReadShow &show,
                               ReadSuccess success);
+    // Sends a write to the logged-in unit; null (reported unless there is
+    // no client) when it cannot be sent.
+    QModbusReply *sendWrite(const QModbusDataUnit &unit);
     MultiStepCommand *beginReplyTracking(QModbusReply *reply);
     static void endReplyTracking(MultiStepCommand *command, QModbusReply *reply);
 
@@ -732,6 +742,19 @@ MainWindow::ReadOutcome MainWindow::handleRead(QObject *sender, int expected, Sh
                                  show(values);
                          },
                          success);
+}
+
+template <class Handler>
+bool MainWindow::writeUnit(const QModbusDataUnit &unit, Handler handler)
+{
+    QModbusReply *reply = sendWrite(unit);
+    if (!reply)
+        return false;
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        connectReply(reply, this, [this, reply, handler] { (this->*handler)(reply); });
+    else
+        connectReply(reply, this, [reply, handler] { handler(reply); });
+    return true;
 }
 
 template <class Context, class Handler>
