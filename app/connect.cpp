@@ -96,7 +96,7 @@ void MainWindow::on_connectButton_clicked()
         return;
     ui->statusBar->clearMessage();
 
-    if (modbusDevice->state() == QModbusDevice::ConnectedState) {
+    if (linkUp()) {
         modelNameReply = nullptr;
         modbusDevice->disconnectDevice();
         ui->actionConnect->setEnabled(true);
@@ -144,7 +144,7 @@ void MainWindow::on_connectButton_clicked()
             // A login reply still in flight must not leave the link open
             // behind a dialog that is gone (closed after the dialog, so the
             // aborted reply reaches no handler).
-            if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
+            if (linkUp(LinkUp::NotClosed))
                 modbusDevice->disconnectDevice();
             connectRunning = false;
             return;
@@ -154,9 +154,9 @@ void MainWindow::on_connectButton_clicked()
     activeLogin = nullptr;
 
     // The menu entries follow the link, which may have gone down already.
-    const bool linkUp = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
-    ui->actionConnect->setEnabled(!linkUp);
-    ui->actionDisconnect->setEnabled(linkUp);
+    const bool notClosed = linkUp(LinkUp::NotClosed);
+    ui->actionConnect->setEnabled(!notClosed);
+    ui->actionDisconnect->setEnabled(notClosed);
 
     // The login's session; a repeated answer of the same login goes on
     // with it.
@@ -309,8 +309,16 @@ void MainWindow::resetConnectionState()
     ui->FrequencyComboBox->clear();
 }
 
+bool MainWindow::linkUp(LinkUp counted) const
+{
+    if (!modbusDevice)
+        return false;
+    const QModbusDevice::State state = modbusDevice->state();
+    return counted == LinkUp::NotClosed ? state != QModbusDevice::UnconnectedState
+                                        : state == QModbusDevice::ConnectedState;
+}
+
 bool MainWindow::linkServes(const SessionToken &login) const
 {
-    return loggedIn && session.isCurrent(login) && modbusDevice
-           && modbusDevice->state() == QModbusDevice::ConnectedState;
+    return loggedIn && session.isCurrent(login) && linkUp();
 }

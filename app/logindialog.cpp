@@ -128,7 +128,7 @@ void logindialog::finishLogin(QModbusReply *reply)
 
     // Login pressed again after the device took the first one: a failed
     // answer to the repeat leaves the link with the login it has.
-    if (w && w->session.loggedIn())
+    if (w && w->session.beganWithLogin())
         return;
 
     if (w && w->modbusDevice)

@@ -100,7 +100,10 @@ public:
     Ui::MainWindow *ui = nullptr;
     QModbusClient *modbusDevice = nullptr;
     QSerialPort *serialPort = nullptr;
-    bool loggedIn = false;   // set by sessionChanged when a login session begins
+    // A login succeeded since the last Disconnect (sessionChanged sets it,
+    // resetConnectionState clears it); it outlasts a link that drops by
+    // itself, unlike Session::beganWithLogin.
+    bool loggedIn = false;
     bool loginAborted = false;
     bool sensorEditDone = false;
     QList<ObisRow> obisRows;
@@ -288,6 +291,11 @@ public:
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
     void resetConnectionState();
+    // Whether the Modbus link is up: connected. NotClosed counts a link that
+    // is still opening or already closing as up too (its client has taken,
+    // or not yet let go of, the port). Without a client the link is down.
+    enum class LinkUp { Connected, NotClosed };
+    bool linkUp(LinkUp counted = LinkUp::Connected) const;
     // Whether the link is up and serves the login session `login` (taken
     // when the login was seen).
     bool linkServes(const SessionToken &login) const;
@@ -310,14 +318,19 @@ public slots:
     void loraReadReady();
     void on_loraSetButton_clicked();
 public:
-    // The device's own Modbus address as the Serial page last read it, and
-    // the unit it came from; -1 until a read of this session gives it.
-    SessionMark<int> serialDeviceAddress{&session, -1};
-    SessionMark<int> serialAddressUnit{&session, -1};
-    // A Write held back until the device has told its address: the first
-    // four registers and the unit they go to.
-    SessionMark<QVector<quint16>> serialPendingWrite{&session};
-    SessionMark<int> serialPendingUnit{&session, -1};
+    // What the Serial page's Write needs besides its controls, as learned in
+    // this session: the device's own Modbus address as last read and the
+    // unit it came from (-1 until a read gives it), and a Write held back
+    // until the device has told its address (the first four registers, empty
+    // when none waits, and the unit they go to).
+    struct SerialAddressWrite
+    {
+        int deviceAddress = -1;
+        int addressUnit = -1;
+        QVector<quint16> pending;
+        int pendingUnit = -1;
+    };
+    SessionMark<SerialAddressWrite> serialWrite{&session};
 public slots:
 
     // --- RTU pages ---
@@ -333,9 +346,23 @@ public:
     ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
     bool eventLogDownloadRunning() const;
-    bool reopenModbusLink();
-    bool openSerialSideChannel(const QString &portName);
-    QString sideChannelPortName() const;
+    // The side channels (the event-log download, the M-Bus commands) talk
+    // to the device on the link's port outside Modbus. borrowPort takes the
+    // port the link is on (the connection bar's choice while it is closed),
+    // lets the link go if it is not closed, the session waiting for the
+    // port to come back (Session::holdLink), and opens serialPort on it at
+    // 9600 8N1 without flow control.
+    struct PortLoan
+    {
+        QString portName;
+        bool linkWasUp = false;   // the link was not closed and let the port go
+        bool opened = false;      // serialPort is open on portName
+    };
+    PortLoan borrowPort();
+    // Closes serialPort and, with reopenLink, opens the link again (a second
+    // attempt when the first fails); true when the link is up then. The
+    // session that lent the port goes on when it is, and ends when it is not.
+    bool giveBackPort(bool reopenLink = true);
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();

@@ -123,7 +123,7 @@ void MainWindow::sessionChanged()
 {
     // A login stays in loggedIn until Disconnect (resetConnectionState),
     // also when the link drops by itself.
-    if (session.loggedIn())
+    if (session.beganWithLogin())
         loggedIn = true;
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
         c->sessionChanged();
