@@ -145,14 +145,14 @@ void MainWindow::eventLogTransferFailed(QString reason)
 MainWindow::PortLoan MainWindow::borrowPort()
 {
     PortLoan loan;
+    loan.linkWasUp = linkUp(LinkUp::NotClosed);
     // The port the link is open on while it is up (a refilled port list may
     // show another one first), taken before the link lets go of it.
-    if (linkUp(LinkUp::NotClosed))
+    if (loan.linkWasUp)
         loan.portName =
             modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
     if (loan.portName.isEmpty())
         loan.portName = ui->portComboBox->currentText();
-    loan.linkWasUp = linkUp(LinkUp::NotClosed);
     if (loan.linkWasUp) {
         session.holdLink();
         modbusDevice->disconnectDevice();
@@ -174,9 +174,7 @@ bool MainWindow::giveBackPort(bool reopenLink)
 {
     if (serialPort && serialPort->isOpen())
         serialPort->close();
-    if (!reopenLink)
-        return linkUp(LinkUp::NotClosed);
-    if (modbusDevice && !linkUp(LinkUp::NotClosed)) {
+    if (reopenLink && modbusDevice && !linkUp(LinkUp::NotClosed)) {
         modbusDevice->connectDevice();
         if (!linkUp(LinkUp::NotClosed))
             modbusDevice->connectDevice();
