@@ -17,7 +17,6 @@
 #include <QModbusReply>
 #include <QPointer>
 #include <QSerialPort>
-#include <QSpinBox>
 #include <QStatusBar>
 
 #include <memory>
@@ -97,7 +96,7 @@ void MainWindow::on_connectButton_clicked()
         return;
     ui->statusBar->clearMessage();
 
-    if (modbusDevice->state() == QModbusDevice::ConnectedState) {
+    if (linkUp()) {
         modelNameReply = nullptr;
         modbusDevice->disconnectDevice();
         ui->actionConnect->setEnabled(true);
@@ -145,7 +144,7 @@ void MainWindow::on_connectButton_clicked()
             // A login reply still in flight must not leave the link open
             // behind a dialog that is gone (closed after the dialog, so the
             // aborted reply reaches no handler).
-            if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState)
+            if (linkUp(LinkUp::NotClosed))
                 modbusDevice->disconnectDevice();
             connectRunning = false;
             return;
@@ -155,9 +154,9 @@ void MainWindow::on_connectButton_clicked()
     activeLogin = nullptr;
 
     // The menu entries follow the link, which may have gone down already.
-    const bool linkUp = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
-    ui->actionConnect->setEnabled(!linkUp);
-    ui->actionDisconnect->setEnabled(linkUp);
+    const bool notClosed = linkUp(LinkUp::NotClosed);
+    ui->actionConnect->setEnabled(!notClosed);
+    ui->actionDisconnect->setEnabled(notClosed);
 
     // The login's session; a repeated answer of the same login goes on
     // with it.
@@ -171,19 +170,12 @@ void MainWindow::on_connectButton_clicked()
     connectRunning = false;
 }
 
+// The status bar is left as the Connect command cleared it.
 void MainWindow::readModelName()
 {
-    modelNameReply = nullptr;
-    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kModelNameStart,
-                               kModelNameRegisters);
-    QModbusReply *reply = modbusDevice->sendReadRequest(unit, ui->serverEdit->value());
-    if (!reply) {
-        reportFailure(readSendErrorText(modbusDevice), kErrorTimeout);
-        return;
-    }
-    modelNameReply = reply;
-    connect(reply, &QModbusReply::finished, this, &MainWindow::modelNameReadReady);
-    deliverIfFinished(reply);
+    modelNameReply = startRead(kModelNameStart, kModelNameRegisters, StatusClear::Keep);
+    if (modelNameReply)
+        connectReply(modelNameReply, this, &MainWindow::modelNameReadReady);
 }
 
 void MainWindow::modelNameReadReady()
@@ -317,8 +309,16 @@ void MainWindow::resetConnectionState()
     ui->FrequencyComboBox->clear();
 }
 
+bool MainWindow::linkUp(LinkUp counted) const
+{
+    if (!modbusDevice)
+        return false;
+    const QModbusDevice::State state = modbusDevice->state();
+    return counted == LinkUp::NotClosed ? state != QModbusDevice::UnconnectedState
+                                        : state == QModbusDevice::ConnectedState;
+}
+
 bool MainWindow::linkServes(const SessionToken &login) const
 {
-    return loggedIn && session.isCurrent(login) && modbusDevice
-           && modbusDevice->state() == QModbusDevice::ConnectedState;
+    return loggedIn && session.isCurrent(login) && linkUp();
 }

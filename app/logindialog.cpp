@@ -109,8 +109,7 @@ void logindialog::on_loginPushButton_clicked()
     // gone by then and no handler runs.
     connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
     // "USB" and "485" logins are decided the same way.
-    connect(reply, &QModbusReply::finished, this, [this, reply]() { finishLogin(reply); });
-    deliverIfFinished(reply);
+    w->connectReply(reply, this, [this, reply]() { finishLogin(reply); });
 }
 
 void logindialog::finishLogin(QModbusReply *reply)
@@ -129,7 +128,7 @@ void logindialog::finishLogin(QModbusReply *reply)
 
     // Login pressed again after the device took the first one: a failed
     // answer to the repeat leaves the link with the login it has.
-    if (w && w->session.loggedIn())
+    if (w && w->session.beganWithLogin())
         return;
 
     if (w && w->modbusDevice)

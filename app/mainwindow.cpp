@@ -22,12 +22,6 @@
 
 namespace {
 
-void closeFailedLink(QModbusClient *client)
-{
-    if (client->state() == QModbusDevice::ConnectedState)
-        client->disconnectDevice();
-}
-
 // A serial port that comes or goes adds or removes its node in the device
 // directory. Empty (list every tick) where there is none.
 QByteArray deviceDirStamp()
@@ -229,8 +223,10 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
             // finish with an error.
             if (error == QModbusDevice::ConnectionError || error == QModbusDevice::ReadError
                 || error == QModbusDevice::WriteError)
-                QMetaObject::invokeMethod(client, [client] { closeFailedLink(client); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(client, [this] {
+                    if (linkUp())
+                        modbusDevice->disconnectDevice();
+                }, Qt::QueuedConnection);
         });
         connect(client, &QModbusDevice::stateChanged, this,
                 [this](QModbusDevice::State state) { onStateChanged(state); });

@@ -100,7 +100,10 @@ public:
     Ui::MainWindow *ui = nullptr;
     QModbusClient *modbusDevice = nullptr;
     QSerialPort *serialPort = nullptr;
-    bool loggedIn = false;   // set by sessionChanged when a login session begins
+    // A login succeeded since the last Disconnect (sessionChanged sets it,
+    // resetConnectionState clears it); it outlasts a link that drops by
+    // itself, unlike Session::beganWithLogin.
+    bool loggedIn = false;
     bool loginAborted = false;
     bool sensorEditDone = false;
     QList<ObisRow> obisRows;
@@ -172,10 +175,12 @@ public:
     void textReadReady(QLineEdit *edit);
     void numberReadReady(QLineEdit *edit);
     void writeUnit(const QModbusDataUnit &unit);
-    // Sends a write to the logged-in unit and hands its reply to handler (a
-    // reply finished at send too); a request that cannot be sent is reported
-    // and gives false.
-    bool writeUnit(const QModbusDataUnit &unit, const std::function<void(QModbusReply *)> &handler);
+    // Sends a write to the logged-in unit and connects handler to its reply
+    // (a reply finished at send too): a member of the window or a function
+    // object, either taking the reply. A request that cannot be sent is
+    // reported and gives false.
+    template <class Handler>
+    bool writeUnit(const QModbusDataUnit &unit, Handler handler);
     void sendWriteUnit(const QModbusDataUnit &unit);
     // How writeText fills its field: zero registers up to the field's end,
     // or only the text's own registers.
@@ -206,6 +211,11 @@ public:
     void writeReplyHandler(QModbusReply *reply);
     void textWriteReplyHandler(QModbusReply *reply);
     void unitWriteReplyHandler(QModbusReply *reply);
+    // The body of the write reply handlers: the reply's error for
+    // kErrorTimeout, or on success "OK!" unless success is ShowNothing;
+    // then the reply is released with deferred deletion.
+    enum class WriteSuccess { ShowOk, ShowNothing };
+    void showWriteReply(QModbusReply *reply, WriteSuccess success = WriteSuccess::ShowOk);
 
     // Status-bar texts of a failed reply ("... response error: ...") and of
     // a request the client could not send ("Read error: ...").
@@ -266,6 +276,9 @@ private:
     using ReadShow = std::function<void(const QVector<quint16> &, const QModbusReply *)>;
     ReadOutcome showReadReply(QObject *sender, int expected, const ReadShow &show,
                               ReadSuccess success);
+    // Sends a write to the logged-in unit; null (reported unless there is
+    // no client) when it cannot be sent.
+    QModbusReply *sendWrite(const QModbusDataUnit &unit);
     MultiStepCommand *beginReplyTracking(QModbusReply *reply);
     static void endReplyTracking(MultiStepCommand *command, QModbusReply *reply);
 
@@ -282,6 +295,11 @@ public:
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
     void resetConnectionState();
+    // Whether the Modbus link is up: connected. NotClosed counts a link that
+    // is still opening or already closing as up too (its client has taken,
+    // or not yet let go of, the port). Without a client the link is down.
+    enum class LinkUp { Connected, NotClosed };
+    bool linkUp(LinkUp counted = LinkUp::Connected) const;
     // Whether the link is up and serves the login session `login` (taken
     // when the login was seen).
     bool linkServes(const SessionToken &login) const;
@@ -304,14 +322,19 @@ public slots:
     void loraReadReady();
     void on_loraSetButton_clicked();
 public:
-    // The device's own Modbus address as the Serial page last read it, and
-    // the unit it came from; -1 until a read of this session gives it.
-    SessionMark<int> serialDeviceAddress{&session, -1};
-    SessionMark<int> serialAddressUnit{&session, -1};
-    // A Write held back until the device has told its address: the first
-    // four registers and the unit they go to.
-    SessionMark<QVector<quint16>> serialPendingWrite{&session};
-    SessionMark<int> serialPendingUnit{&session, -1};
+    // What the Serial page's Write needs besides its controls, as learned in
+    // this session: the device's own Modbus address as last read and the
+    // unit it came from (-1 until a read gives it), and a Write held back
+    // until the device has told its address (the first four registers, empty
+    // when none waits, and the unit they go to).
+    struct SerialAddressWrite
+    {
+        int deviceAddress = -1;
+        int addressUnit = -1;
+        QVector<quint16> pending;
+        int pendingUnit = -1;
+    };
+    SessionMark<SerialAddressWrite> serialWrite{&session};
 public slots:
 
     // --- RTU pages ---
@@ -327,9 +350,23 @@ public:
     ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
     bool eventLogDownloadRunning() const;
-    bool reopenModbusLink();
-    bool openSerialSideChannel(const QString &portName);
-    QString sideChannelPortName() const;
+    // The side channels (the event-log download, the M-Bus commands) talk
+    // to the device on the link's port outside Modbus. borrowPort takes the
+    // port the link is on (the connection bar's choice while it is closed),
+    // lets the link go if it is not closed, the session waiting for the
+    // port to come back (Session::holdLink), and opens serialPort on it at
+    // 9600 8N1 without flow control.
+    struct PortLoan
+    {
+        QString portName;
+        bool linkWasUp = false;   // the link was not closed and let the port go
+        bool opened = false;      // serialPort is open on portName
+    };
+    PortLoan borrowPort();
+    // Closes serialPort and, with reopenLink, opens the link again (a second
+    // attempt when the first fails); true when the link is up then. The
+    // session that lent the port goes on when it is, and ends when it is not.
+    bool giveBackPort(bool reopenLink = true);
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();
@@ -736,6 +773,19 @@ MainWindow::ReadOutcome MainWindow::handleRead(QObject *sender, int expected, Sh
                                  show(values);
                          },
                          success);
+}
+
+template <class Handler>
+bool MainWindow::writeUnit(const QModbusDataUnit &unit, Handler handler)
+{
+    QModbusReply *reply = sendWrite(unit);
+    if (!reply)
+        return false;
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        connectReply(reply, this, [this, reply, handler] { (this->*handler)(reply); });
+    else
+        connectReply(reply, this, [reply, handler] { handler(reply); });
+    return true;
 }
 
 template <class Context, class Handler>

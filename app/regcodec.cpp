@@ -69,6 +69,19 @@ TextFault textFault(const QString &text)
     return fault;
 }
 
+QString textFaultMessage(TextFault fault, const QString &notLatin1, const QString &control)
+{
+    switch (fault) {
+    case TextFault::NotLatin1:
+        return notLatin1;
+    case TextFault::ControlCharacter:
+        return control;
+    case TextFault::None:
+        break;
+    }
+    return QString();
+}
+
 qint16 registerToSigned(quint16 value)
 {
     return static_cast<qint16>(value);

@@ -35,6 +35,10 @@ enum class TextFault { None, NotLatin1, ControlCharacter };
 // character, wherever each stands.
 TextFault textFault(const QString &text);
 
+// What the refusal of a text says, worded by the place that checks it:
+// notLatin1 or control, the empty text for a text without fault.
+QString textFaultMessage(TextFault fault, const QString &notLatin1, const QString &control);
+
 // One register as a signed 16-bit number (0xFFFF is -1).
 qint16 registerToSigned(quint16 value);
 

@@ -31,26 +31,18 @@ const char kAskedCountProperty[] = "nodarixAskedCount";
 QString replyErrorText(const QModbusReply *reply, const QString &exceptionFormat,
                        const QString &codeFormat)
 {
-    if (reply->error() == QModbusDevice::ProtocolError) {
-        // The exception code is the first data byte of an exception response;
-        // a reply without one shows ff.
-        const QModbusResponse raw = reply->rawResult();
-        const uint code = (raw.isException() && raw.dataSize() > 0) ? uchar(raw.data().at(0)) : 0xffu;
-        return exceptionFormat.arg(reply->errorString(), QString::number(code, 16));
-    }
+    if (reply->error() == QModbusDevice::ProtocolError)
+        return exceptionFormat.arg(reply->errorString(), QString::number(exceptionCode(reply), 16));
     return codeFormat.arg(reply->errorString(), QString::number(int(reply->error()), 16));
 }
 
-void showWriteReply(MainWindow *w, QModbusReply *reply)
-{
-    if (reply->error() != QModbusDevice::NoError)
-        w->reportFailure(MainWindow::writeErrorText(reply), MainWindow::kErrorTimeout);
-    else
-        w->ui->statusBar->showMessage(MainWindow::tr("OK!"));
-    reply->deleteLater();
-}
-
 } // namespace
+
+uint exceptionCode(const QModbusReply *reply)
+{
+    const QModbusResponse raw = reply->rawResult();
+    return (raw.isException() && raw.dataSize() > 0) ? uchar(raw.data().at(0)) : 0xffu;
+}
 
 QModbusDataUnit holding(int start, const QVector<quint16> &values)
 {
@@ -81,15 +73,13 @@ bool credentialsFit(const QString &username, const QString &password)
         showError("Username and Password Should be at most 16 characters!");
         return false;
     }
-    switch (textFault(username + password)) {
-    case TextFault::NotLatin1:
-        showError("Username and Password Should hold Latin-1 characters only!");
+    const QString fault =
+        textFaultMessage(textFault(username + password),
+                         "Username and Password Should hold Latin-1 characters only!",
+                         "Username and Password Should not hold control characters!");
+    if (!fault.isEmpty()) {
+        showError(fault);
         return false;
-    case TextFault::ControlCharacter:
-        showError("Username and Password Should not hold control characters!");
-        return false;
-    case TextFault::None:
-        break;
     }
     return true;
 }
@@ -133,7 +123,7 @@ void MainWindow::sessionChanged()
 {
     // A login stays in loggedIn until Disconnect (resetConnectionState),
     // also when the link drops by itself.
-    if (session.loggedIn())
+    if (session.beganWithLogin())
         loggedIn = true;
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
         c->sessionChanged();
@@ -247,43 +237,38 @@ void MainWindow::numberReadReady(QLineEdit *edit)
     });
 }
 
-bool MainWindow::writeUnit(const QModbusDataUnit &unit,
-                           const std::function<void(QModbusReply *)> &handler)
+QModbusReply *MainWindow::sendWrite(const QModbusDataUnit &unit)
 {
     if (!modbusDevice)
-        return false;
+        return nullptr;
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply) {
+    if (!reply)
         reportFailure(writeSendErrorText(modbusDevice), kErrorTimeout);
-        return false;
-    }
-    connectReply(reply, this, [reply, handler] { handler(reply); });
-    return true;
+    return reply;
 }
 
 void MainWindow::writeUnit(const QModbusDataUnit &unit)
 {
-    writeUnit(unit, [this](QModbusReply *reply) { writeReplyHandler(reply); });
+    writeUnit(unit, &MainWindow::writeReplyHandler);
 }
 
 void MainWindow::sendWriteUnit(const QModbusDataUnit &unit)
 {
-    writeUnit(unit, [this](QModbusReply *reply) { unitWriteReplyHandler(reply); });
+    writeUnit(unit, &MainWindow::unitWriteReplyHandler);
 }
 
 bool MainWindow::textFitsField(const QString &text, int count, TextBytes bytes)
 {
-    switch (textFault(text)) {
-    case TextFault::NotLatin1:
-        reportFailure(tr("Write error: the text may only hold Latin-1 characters."));
+    TextFault found = textFault(text);
+    // A text as read may hold any byte; only a character without one is refused.
+    if (bytes == TextBytes::AsRead && found == TextFault::ControlCharacter)
+        found = TextFault::None;
+    const QString fault =
+        textFaultMessage(found, tr("Write error: the text may only hold Latin-1 characters."),
+                         tr("Write error: the text may not hold control characters."));
+    if (!fault.isEmpty()) {
+        reportFailure(fault);
         return false;
-    case TextFault::ControlCharacter:
-        if (bytes == TextBytes::AsRead)
-            break;
-        reportFailure(tr("Write error: the text may not hold control characters."));
-        return false;
-    case TextFault::None:
-        break;
     }
     if (textRegisterCount(text) > count) {
         reportFailure(
@@ -321,7 +306,7 @@ void MainWindow::writeText(QLineEdit *edit, int start, int count, TextPadding pa
     if (!padded && text.size() % 2 == 0 && values.size() < count)
         values.append(0);
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, values),
-              [this](QModbusReply *reply) { textWriteReplyHandler(reply); });
+              &MainWindow::textWriteReplyHandler);
 }
 
 // Writes the number of edit into one register. Text that is not a whole
@@ -393,17 +378,26 @@ void MainWindow::delay(unsigned int ms)
     Timing::pump(int(qMin<unsigned int>(ms, INT_MAX)));
 }
 
+void MainWindow::showWriteReply(QModbusReply *reply, WriteSuccess success)
+{
+    if (reply->error() != QModbusDevice::NoError)
+        reportFailure(writeErrorText(reply), kErrorTimeout);
+    else if (success == WriteSuccess::ShowOk)
+        ui->statusBar->showMessage(tr("OK!"));
+    reply->deleteLater();
+}
+
 void MainWindow::writeReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(this, reply);
+    showWriteReply(reply);
 }
 
 void MainWindow::textWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(this, reply);
+    showWriteReply(reply);
 }
 
 void MainWindow::unitWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(this, reply);
+    showWriteReply(reply);
 }

@@ -17,6 +17,10 @@ class QString;
 // again from the event loop, so it is handled like every other reply.
 void deliverIfFinished(QModbusReply *reply);
 
+// The exception code of a reply with the protocol error: the first data
+// byte of the device's exception response; 0xff when it carries none.
+uint exceptionCode(const QModbusReply *reply);
+
 // The holding registers from start with values, for a write.
 QModbusDataUnit holding(int start, const QVector<quint16> &values);
 

@@ -45,8 +45,10 @@ public:
     // application is not quitting.
     bool isCurrent(const SessionToken &token) const;
     bool active() const { return m_active; }
-    // Whether the session under way began with a login.
-    bool loggedIn() const { return m_active && m_loginUnit >= 0; }
+    // Whether the session under way began with a login: the open (or lent)
+    // link carries one now. MainWindow::loggedIn tells instead whether a
+    // login succeeded since the last Disconnect.
+    bool beganWithLogin() const { return m_active && m_loginUnit >= 0; }
 
     // The client's link came up or went down.
     void linkOpened();

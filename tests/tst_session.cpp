@@ -177,7 +177,7 @@ void TestSession::loginPressedTwice()
     QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
     QCOMPARE(w->ui->FrequencyComboBox->itemText(0), QString("868"));
     QCOMPARE(w->loraBand, 1);
-    QVERIFY(w->session.loggedIn());
+    QVERIFY(w->session.beganWithLogin());
 }
 
 // The device takes the first login and refuses the repeat: the link stays
@@ -244,7 +244,7 @@ void TestSession::scanMbus(bool reopenFails)
     QVERIFY(!w->serialPort->isOpen());
     if (!reopenFails) {
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
-        QVERIFY(w->session.loggedIn());
+        QVERIFY(w->session.beganWithLogin());
         return;
     }
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);

@@ -52,7 +52,7 @@ void TestSessionType::events_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("active");
-    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("beganWithLogin");
     QTest::addColumn<bool>("sameToken");
     QTest::addColumn<int>("ended");
     QTest::addColumn<int>("changed");
@@ -137,7 +137,7 @@ void TestSessionType::events()
     QFETCH(QStringList, before);
     QFETCH(QString, event);
     QFETCH(bool, active);
-    QFETCH(bool, loggedIn);
+    QFETCH(bool, beganWithLogin);
     QFETCH(bool, sameToken);
     QFETCH(int, ended);
     QFETCH(int, changed);
@@ -158,7 +158,7 @@ void TestSessionType::events()
     apply(session, event);
 
     QCOMPARE(session.active(), active);
-    QCOMPARE(session.loggedIn(), loggedIn);
+    QCOMPARE(session.beganWithLogin(), beganWithLogin);
     QCOMPARE(session.current() == token, sameToken);
     QCOMPARE(session.isCurrent(token), sameToken);
     QCOMPARE(int(mark), sameToken ? 7 : 0);

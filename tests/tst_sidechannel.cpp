@@ -185,7 +185,7 @@ void TestSideChannel::hotPlugKeepsLinkPort()
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
         QCOMPARE(w->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
                  pty->pathB());
-        QVERIFY(w->session.loggedIn());
+        QVERIFY(w->session.beganWithLogin());
     } else {
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     }

@@ -297,13 +297,11 @@ void MainWindow::on_PWMOutputPushButton_clicked()
 
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kPwmOutputBase + 2 * channel,
                               QVector<quint16>{quint16(frequency), quint16(duty)}),
-              [this](QModbusReply *reply) { pwmOutputWriteReplyHandler(reply); });
+              &MainWindow::pwmOutputWriteReplyHandler);
 }
 
 // Reports errors only: a good PWM write leaves the status bar empty.
 void MainWindow::pwmOutputWriteReplyHandler(QModbusReply *reply)
 {
-    if (reply->error() != QModbusDevice::NoError)
-        reportFailure(writeErrorText(reply), kErrorTimeout);
-    reply->deleteLater();
+    showWriteReply(reply, WriteSuccess::ShowNothing);
 }

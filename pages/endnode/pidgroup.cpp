@@ -108,12 +108,11 @@ void MainWindow::on_pidButtonWrite_clicked()
     }
 
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kPidStart, values),
-              [this](QModbusReply *reply) { pidWriteReplyHandler(reply); });
+              &MainWindow::pidWriteReplyHandler);
 }
 
+// Reports errors only, as the PWM write does.
 void MainWindow::pidWriteReplyHandler(QModbusReply *reply)
 {
-    if (reply->error() != QModbusDevice::NoError)
-        reportFailure(writeErrorText(reply), kErrorTimeout);
-    reply->deleteLater();
+    showWriteReply(reply, WriteSuccess::ShowNothing);
 }

@@ -38,12 +38,13 @@ void MainWindow::serialReadReady()
         ui->s_stopBitsCombo->setCurrentText(QString::number(v[2]));
         showItemIndex(ui->s_parityCombo, v[3]);
         ui->portEdit_2->setText(QString::number(v[4]));
-        serialDeviceAddress = v[4];
-        serialAddressUnit = reply->serverAddress();
+        SerialAddressWrite &known = serialWrite.edit();
+        known.deviceAddress = v[4];
+        known.addressUnit = reply->serverAddress();
     };
     // The address is asked again unless this read gives it.
     if (handleRead(sender(), kSerialCount, show) == ReadOutcome::Failed)
-        serialDeviceAddress = -1;
+        serialWrite.edit().deviceAddress = -1;
 }
 
 void MainWindow::on_serialBtn_clicked()
@@ -78,7 +79,7 @@ void MainWindow::on_serialBtn_clicked()
         }
         values.append(quint16(address));
         // The device may take a new address: ask again before relying on it.
-        serialDeviceAddress = -1;
+        serialWrite.edit().deviceAddress = -1;
         writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
         return;
     }
@@ -87,13 +88,15 @@ void MainWindow::on_serialBtn_clicked()
     // carries the address the device has, never a value the operator
     // could not see. Without a read of this device, ask it first.
     const int unit = ui->serverEdit->value();
-    if (serialDeviceAddress >= 0 && serialAddressUnit == unit) {
-        values.append(quint16(serialDeviceAddress));
+    const SerialAddressWrite known = serialWrite;
+    if (known.deviceAddress >= 0 && known.addressUnit == unit) {
+        values.append(quint16(known.deviceAddress));
         writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
         return;
     }
-    serialPendingWrite = values;
-    serialPendingUnit = unit;
+    SerialAddressWrite &held = serialWrite.edit();
+    held.pending = values;
+    held.pendingUnit = unit;
     readRegister(kAddressRegister, &MainWindow::serialAddressReadReady);
 }
 
@@ -102,12 +105,13 @@ void MainWindow::on_serialBtn_clicked()
 void MainWindow::serialAddressReadReady()
 {
     const auto send = [this](const QVector<quint16> &v, const QModbusReply *reply) {
-        const QVector<quint16> pending = serialPendingWrite;
-        const int pendingUnit = serialPendingUnit;
-        serialPendingWrite.clear();
-        serialPendingUnit = -1;
-        serialDeviceAddress = v[0];
-        serialAddressUnit = reply->serverAddress();
+        SerialAddressWrite &state = serialWrite.edit();
+        const QVector<quint16> pending = state.pending;
+        const int pendingUnit = state.pendingUnit;
+        state.pending.clear();
+        state.pendingUnit = -1;
+        state.deviceAddress = v[0];
+        state.addressUnit = reply->serverAddress();
         // Sent only to the unit that answered, and only while the write
         // it answers for is still the one waiting.
         if (!pending.isEmpty() && pendingUnit == reply->serverAddress()
@@ -118,8 +122,9 @@ void MainWindow::serialAddressReadReady()
         }
     };
     if (handleRead(sender(), 1, send, ReadSuccess::ShowNothing) == ReadOutcome::Failed) {
-        serialPendingWrite.clear();
-        serialPendingUnit = -1;
-        serialDeviceAddress = -1;
+        SerialAddressWrite &state = serialWrite.edit();
+        state.pending.clear();
+        state.pendingUnit = -1;
+        state.deviceAddress = -1;
     }
 }

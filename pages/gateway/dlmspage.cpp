@@ -119,13 +119,12 @@ void MainWindow::on_dlmsApply_clicked()
     // With "None" the device keeps the password it holds.
     if (auth != 0) {
         const QString password = ui->dlmsPwd->text();
-        const TextFault fault = textFault(password);
-        if (fault == TextFault::NotLatin1) {
-            showError(QStringLiteral("The Password may only hold Latin-1 characters."));
-            return;
-        }
-        if (fault == TextFault::ControlCharacter) {
-            showError(QStringLiteral("The Password may not hold control characters."));
+        const QString fault =
+            textFaultMessage(textFault(password),
+                             QStringLiteral("The Password may only hold Latin-1 characters."),
+                             QStringLiteral("The Password may not hold control characters."));
+        if (!fault.isEmpty()) {
+            showError(fault);
             return;
         }
         if (textRegisterCount(password) > kPasswordRegisters) {

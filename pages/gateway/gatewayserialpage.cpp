@@ -59,7 +59,7 @@ void MainWindow::on_serialBtn_2_clicked()
         quint16(ui->s_parityCombo_2->currentIndex()),
     };
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values),
-              [this](QModbusReply *reply) { serial2WriteReplyHandler(reply); });
+              &MainWindow::serial2WriteReplyHandler);
 }
 
 void MainWindow::serial2WriteReplyHandler(QModbusReply *reply)

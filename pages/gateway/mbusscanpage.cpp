@@ -65,20 +65,14 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
         return;
     }
 
-    const bool linkWasUp = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
-    const QString portName = sideChannelPortName();
-    if (linkWasUp) {
-        // The session goes on if the link comes back afterwards.
-        session.holdLink();
-        modbusDevice->disconnectDevice();
-    }
-
-    const bool opened = openSerialSideChannel(portName);
+    // The session goes on if the link comes back afterwards.
+    const PortLoan loan = borrowPort();
+    const QString &portName = loan.portName;
     ui->statusBar->clearMessage();
 
     bool sent = false;
     QString failure;
-    if (!opened) {
+    if (!loan.opened) {
         failure = QStringLiteral("The serial port %1 could not be opened: %2")
                       .arg(portName, serialPort->errorString());
     } else if (serialPort->write(frame) != frame.size()) {
@@ -101,9 +95,7 @@ void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneT
     }
 
     delay(kCloseWaitMs);
-    if (serialPort->isOpen())
-        serialPort->close();
-    if (linkWasUp && !reopenModbusLink()) {
+    if (!giveBackPort(loan.linkWasUp) && loan.linkWasUp) {
         reportFailure(
             tr("The Modbus link could not be reopened: %1").arg(modbusDevice->errorString()));
     }

@@ -111,22 +111,18 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, ObisCodec::entryAddress(row), values);
     const bool sent = writeUnit(unit, [this, row, code, clearReading](QModbusReply *reply) {
         obisRowsBusy &= ~(1 << row);
-        if (reply->error() != QModbusDevice::NoError) {
-            reportFailure(writeErrorText(reply), kErrorTimeout);
-            reply->deleteLater();
-            return;
+        if (reply->error() == QModbusDevice::NoError) {
+            ObisRow &entry = obisRows[row];
+            entry.code = code;
+            if (clearReading || code.isEmpty()) {
+                entry.value.clear();
+                entry.timeText.clear();
+                entry.status.clear();
+            }
+            obisModel->setList(obisRows);
+            obisTable.fitRows();
         }
-        ObisRow &entry = obisRows[row];
-        entry.code = code;
-        if (clearReading || code.isEmpty()) {
-            entry.value.clear();
-            entry.timeText.clear();
-            entry.status.clear();
-        }
-        obisModel->setList(obisRows);
-        obisTable.fitRows();
-        ui->statusBar->showMessage(tr("OK!"));
-        reply->deleteLater();
+        showWriteReply(reply);
     });
     // The row waits for its answer: another Add must not take it meanwhile.
     if (sent)

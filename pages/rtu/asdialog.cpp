@@ -135,7 +135,6 @@ void asDialog::on_asCheckPushButton_clicked()
     MainWindow *w = mainWindow();
     if (!w)
         return;
-    m_checkSession = w->session.current();
     w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
 }
 
@@ -144,11 +143,11 @@ void asDialog::mapSetSlot()
     MainWindow *w = mainWindow();
     if (!w)
         return;
-    // The table is the device's only when read for the Check of the session
-    // under way.
+    // The table is the device's in the session the Check was sent in, which
+    // is the one under way when its answer comes (SessionMark).
     const auto show = [this, w](const QVector<quint16> &v) {
         scanModel->setList(mapModel::decodeRows(v));
-        m_mapRead = w->session.isCurrent(m_checkSession);
+        m_mapRead = true;
         w->ui->statusBar->showMessage(tr("OK!"));
     };
     // A failed or short read leaves the table as it was, no longer known

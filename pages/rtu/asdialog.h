@@ -43,5 +43,4 @@ private:
     MainWindow *mainWindow() const;
 
     SessionMark<bool> m_mapRead;  // the table holds the map a Check of this session read
-    SessionToken m_checkSession;  // session the last map Check was sent in
 };

@@ -68,7 +68,7 @@ void MainWindow::on_eventLogEnableRadioButton_clicked()
     if (!modbusDevice)
         return;
 
-    if (modbusDevice->state() == QModbusDevice::UnconnectedState) {
+    if (!linkUp(LinkUp::NotClosed)) {
         modbusDevice->connectDevice();
         if (ymodemTransfer)
             ymodemTransfer->headerReceived = false;
@@ -84,15 +84,8 @@ void MainWindow::on_ELogChkPushButton_clicked()
     if (eventLogDownloadRunning())
         return;
 
-    // Taken before the link lets go of its port.
-    const QString portName = sideChannelPortName();
     // The session goes on across the download if the link comes back.
-    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState) {
-        session.holdLink();
-        modbusDevice->disconnectDevice();
-    }
-
-    const bool opened = openSerialSideChannel(portName);
+    const bool opened = borrowPort().opened;
 
     ui->statusBar->clearMessage();
     ui->ELogChkPushButton->setEnabled(false);
@@ -142,55 +135,51 @@ void MainWindow::eventLogTransferFailed(QString reason)
     if (ymodemTransfer && ymodemTransfer->progressDialog)
         ymodemTransfer->progressDialog->reset();
     QString text = reason;
-    if (!reopenModbusLink() && modbusDevice) {
+    if (!giveBackPort() && modbusDevice) {
         text += QStringLiteral("\nThe Modbus link could not be reopened: %1")
                     .arg(modbusDevice->errorString());
     }
     QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), text);
 }
 
-// The port a side channel talks to the device on: the one the Modbus link
-// is open on while it is up (a refilled port list may show another one
-// first), the connection bar's choice while it is down.
-QString MainWindow::sideChannelPortName() const
+MainWindow::PortLoan MainWindow::borrowPort()
 {
-    if (modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState) {
-        const QString linkPort =
+    PortLoan loan;
+    loan.linkWasUp = linkUp(LinkUp::NotClosed);
+    // The port the link is open on while it is up (a refilled port list may
+    // show another one first), taken before the link lets go of it.
+    if (loan.linkWasUp)
+        loan.portName =
             modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
-        if (!linkPort.isEmpty())
-            return linkPort;
+    if (loan.portName.isEmpty())
+        loan.portName = ui->portComboBox->currentText();
+    if (loan.linkWasUp) {
+        session.holdLink();
+        modbusDevice->disconnectDevice();
     }
-    return ui->portComboBox->currentText();
-}
 
-// Opens the window's own serial port on portName at 9600 8N1 without flow
-// control, for traffic outside Modbus; the caller has freed the port.
-bool MainWindow::openSerialSideChannel(const QString &portName)
-{
     if (!serialPort)
         serialPort = new QSerialPort(this);
-    serialPort->setPortName(portName);
+    serialPort->setPortName(loan.portName);
     serialPort->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     serialPort->setDataBits(QSerialPort::Data8);
     serialPort->setParity(QSerialPort::NoParity);
     serialPort->setStopBits(QSerialPort::OneStop);
     serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    return serialPort->open(QIODevice::ReadWrite);
+    loan.opened = serialPort->open(QIODevice::ReadWrite);
+    return loan;
 }
 
-// Gives the port back to the Modbus link; a second attempt when the first
-// one fails. True when the link is up. The session that lent the port goes
-// on when it is, and ends when it is not.
-bool MainWindow::reopenModbusLink()
+bool MainWindow::giveBackPort(bool reopenLink)
 {
     if (serialPort && serialPort->isOpen())
         serialPort->close();
-    if (modbusDevice && modbusDevice->state() == QModbusDevice::UnconnectedState) {
+    if (reopenLink && modbusDevice && !linkUp(LinkUp::NotClosed)) {
         modbusDevice->connectDevice();
-        if (modbusDevice->state() == QModbusDevice::UnconnectedState)
+        if (!linkUp(LinkUp::NotClosed))
             modbusDevice->connectDevice();
     }
-    const bool up = modbusDevice && modbusDevice->state() != QModbusDevice::UnconnectedState;
+    const bool up = linkUp(LinkUp::NotClosed);
     session.releaseLink(up);
     return up;
 }
@@ -239,7 +228,7 @@ void MainWindow::fillEventRows(const QByteArray &data)
 // The receiver has cut the file to the size its header announced.
 void MainWindow::parseEventLog(QString file)
 {
-    reopenModbusLink(); // a failure shows in the status bar with the write below
+    giveBackPort(); // a failure shows in the status bar with the write below
     if (ymodemTransfer)
         ymodemTransfer->headerReceived = false;
 

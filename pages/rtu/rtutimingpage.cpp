@@ -32,13 +32,6 @@ const int kTimeOutRegister = 808;
 const int kModeReadDelayMs = 20;
 const int kTimeOutMaxSeconds = 65;   // the register holds milliseconds
 
-// Exception code of a protocol-error reply; 0xff when it carries none.
-uint exceptionCode(const QModbusReply *reply)
-{
-    const QModbusResponse raw = reply->rawResult();
-    return (raw.isException() && raw.dataSize() > 0) ? uchar(raw.data().at(0)) : 0xffu;
-}
-
 // The 24 hour boxes, hour 0 first ("00:00" is checkBox_24).
 QList<QCheckBox *> hourBoxes(const Ui::MainWindow *ui)
 {
@@ -316,7 +309,7 @@ void MainWindow::sendSensorSetting(int address, quint16 value)
         return;
     ui->statusBar->clearMessage();
     writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, QVector<quint16>{value}),
-              [this](QModbusReply *reply) { sensorSetWriteReplyHandler(reply); });
+              &MainWindow::sensorSetWriteReplyHandler);
 }
 
 void MainWindow::sensorSetWriteReplyHandler(QModbusReply *reply)

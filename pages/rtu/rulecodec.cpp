@@ -74,15 +74,7 @@ QString tagProblem(const QString &tag, const QString &emptyMessage)
         return emptyMessage;
     // A character without a Latin-1 code would be stored as a zero byte,
     // which ends the tag (or, first, makes the entry read back as free).
-    switch (textFault(tag)) {
-    case TextFault::NotLatin1:
-        return tagNotLatin1Message();
-    case TextFault::ControlCharacter:
-        return tagControlMessage();
-    case TextFault::None:
-        break;
-    }
-    return QString();
+    return textFaultMessage(textFault(tag), tagNotLatin1Message(), tagControlMessage());
 }
 
 } // namespace RuleCodec

@@ -41,15 +41,9 @@ QString nameProblem(const QString &name)
         return QStringLiteral("Please set RTU number.");
     // A character without a Latin-1 code would be stored as a zero byte,
     // which cuts the name (or, first, frees the entry on the device).
-    switch (textFault(name)) {
-    case TextFault::NotLatin1:
-        return QStringLiteral("Please set RTU number with Latin-1 characters only.");
-    case TextFault::ControlCharacter:
-        return QStringLiteral("Please set RTU number without control characters.");
-    case TextFault::None:
-        break;
-    }
-    return QString();
+    return textFaultMessage(textFault(name),
+                            QStringLiteral("Please set RTU number with Latin-1 characters only."),
+                            QStringLiteral("Please set RTU number without control characters."));
 }
 
 QString lengthProblem(bool readsRegisters, int length)
