@@ -440,7 +440,7 @@ void TestMonitor::autoTickInsideLogin()
     QMetaObject::Connection hook;
     if (moment == "login answered") {
         hook = connect(&w->session, &Session::changed, this, [&] {
-            if (w->session.loggedIn())
+            if (w->session.beganWithLogin())
                 tick();
         });
     } else {

@@ -51,7 +51,7 @@ asDialog::asDialog(QWidget *parent)
     : QDialog(parent)
     , scanModel(new mapModel(this))
     , ui(new Ui::asDialog)
-    , m_mapRead(mainWindow() ? &mainWindow()->session : nullptr)
+    , m_map(mainWindow() ? &mainWindow()->session : nullptr, MapState::Unknown)
 {
     ui->setupUi(this);
     initMapTable();
@@ -73,7 +73,7 @@ MainWindow *asDialog::mainWindow() const
 
 bool asDialog::mapRead() const
 {
-    return m_mapRead;
+    return m_map == MapState::Read;
 }
 
 void asDialog::initMapTable()
@@ -135,6 +135,8 @@ void asDialog::on_asCheckPushButton_clicked()
     MainWindow *w = mainWindow();
     if (!w)
         return;
+    if (m_map == MapState::Unknown)
+        m_map = MapState::Asked;
     w->readRegisters(kMapStart, 2 * mapModel::kRows, this, &asDialog::mapSetSlot);
 }
 
@@ -143,18 +145,19 @@ void asDialog::mapSetSlot()
     MainWindow *w = mainWindow();
     if (!w)
         return;
-    // The table is the device's in the session the Check was sent in, which
-    // is the one under way when its answer comes (SessionMark).
+    // The table is the device's only when the Check was sent in the session
+    // under way.
     const auto show = [this, w](const QVector<quint16> &v) {
         scanModel->setList(mapModel::decodeRows(v));
-        m_mapRead = true;
+        if (m_map != MapState::Unknown)
+            m_map = MapState::Read;
         w->ui->statusBar->showMessage(tr("OK!"));
     };
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
     if (w->handleRead(sender(), 2 * mapModel::kRows, show, MainWindow::ReadSuccess::ShowNothing)
         == MainWindow::ReadOutcome::Failed)
-        m_mapRead = false;
+        m_map = MapState::Unknown;
 }
 
 // Both halves are written at full width, 1800 ms apart with the program

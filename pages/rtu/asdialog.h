@@ -42,5 +42,8 @@ private:
     void initMapTable();
     MainWindow *mainWindow() const;
 
-    SessionMark<bool> m_mapRead;  // the table holds the map a Check of this session read
+    // Where the map of this session stands: a Check sent, or its whole
+    // answer shown. A Check of an earlier session counts for none.
+    enum class MapState { Unknown, Asked, Read };
+    SessionMark<MapState> m_map;
 };
