@@ -528,7 +528,6 @@ public slots:
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
     EntryTable::Table<RuleChainRow> ruleChainTable{ruleChainRows, &session};  // a Check reads it anew
-    SessionMark<int> ruleChainCheckBlocks{&session};   // blocks that the running (or last) Check read
     EntryTable::Table<MonitorRow> monitorTable{monitorRows, &session};
     bool monitorCheckRunning = false;
 
@@ -681,7 +680,6 @@ public:
     void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
                         bool clearReading);
     EntryTable::Table<ObisRow> obisTable{obisRows, &session};   // ten blocks of two entries
-    int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
 
 private:
     void setupMenuActions();

@@ -7,6 +7,11 @@
 #include "rulechainmodel.h"
 #include "rulemonitormodel.h"
 
+namespace EntryTable {
+template <class Row>
+struct Kind;
+}
+
 // Entries of the device's rule chain (9 registers at 2402 + 9k) and of its
 // chain monitor (9 registers at 2000 + 9k); both tables hold 40 entries and
 // are read in four blocks of ten.
@@ -15,9 +20,7 @@ namespace RuleCodec {
 const int kEntryRegisters = 9;
 const int kEntryCount = 40;
 const int kBlockEntries = 10;
-const int kBlockRegisters = kEntryRegisters * kBlockEntries;
 const int kBlockCount = kEntryCount / kBlockEntries;
-const int kAllBlocks = (1 << kBlockCount) - 1;
 const int kTagRegisters = 4;
 const int kMaxTagLength = 8;
 
@@ -50,5 +53,11 @@ QString tagProblem(const QString &tag, const QString &emptyMessage);
 QString tagTooLongMessage();
 QString tagNotLatin1Message();
 QString tagControlMessage();
+
+// The two tables as the pages read them. A free row keeps its number; the
+// rule chain's rows are numbered in column 6. The monitor has no commands
+// on its rows: it only reads and clears.
+EntryTable::Kind<RuleChainRow> chainKind();
+EntryTable::Kind<MonitorRow> monitorKind();
 
 } // namespace RuleCodec
