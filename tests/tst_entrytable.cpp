@@ -5,14 +5,8 @@
 // in the list, the model and the view together.
 
 #include "../pages/entrytable.h"
+#include "../pages/tablekinds.h"
 #include "../pages/tablelook.h"
-#include "dlmsmodel.h"
-#include "obiscodec.h"
-#include "rulecodec.h"
-#include "rulechainmodel.h"
-#include "rulemonitormodel.h"
-#include "sensorcodec.h"
-#include "sensormodel.h"
 
 #include <QtTest>
 
@@ -73,8 +67,8 @@ using RuleTable = Fixture<RuleChainRow, RuleChain>;
 using MonitorTable = Fixture<MonitorRow, ruleMonitor>;
 using ObisTable = Fixture<ObisRow, dlmsModel>;
 
-SensorTable *sensorTable() { return new SensorTable(SensorCodec::tableKind(), 50, &SensorRow::sequence); }
-ObisTable *obisTable() { return new ObisTable(ObisCodec::tableKind(), 20, &ObisRow::id); }
+SensorTable *sensorTable() { return new SensorTable(EntryTable::sensorKind(), 50, &SensorRow::sequence); }
+ObisTable *obisTable() { return new ObisTable(EntryTable::obisKind(), 20, &ObisRow::id); }
 
 // What a block's values did: the block, the rows in use and the entries
 // known afterwards.
@@ -175,10 +169,10 @@ void TestEntryTable::blockReply()
         QScopedPointer<SensorTable> f(sensorTable());
         out = takeBlock(*f, start, count, newSession);
     } else if (table == "rule") {
-        RuleTable f(RuleCodec::chainKind(), 40, &RuleChainRow::index);
+        RuleTable f(EntryTable::ruleChainKind(), 40, &RuleChainRow::index);
         out = takeBlock(f, start, count, newSession);
     } else if (table == "monitor") {
-        MonitorTable f(RuleCodec::monitorKind(), 40, &MonitorRow::index);
+        MonitorTable f(EntryTable::monitorKind(), 40, &MonitorRow::index);
         out = takeBlock(f, start, count, newSession);
     } else {
         QScopedPointer<ObisTable> f(obisTable());
@@ -271,7 +265,7 @@ void TestEntryTable::putAndRemove()
 // hides every row, the model shows them freed and no entry is known.
 void TestEntryTable::showAndReset()
 {
-    RuleTable f(RuleCodec::chainKind(), 40, &RuleChainRow::index);
+    RuleTable f(EntryTable::ruleChainKind(), 40, &RuleChainRow::index);
     QVERIFY(f.shown().isEmpty());
     QVERIFY(f.modelShowsRows());
 

@@ -2,8 +2,6 @@
 
 #include "regcodec.h"
 
-#include "../entrytable.h"
-
 #include <QStringList>
 
 namespace ObisCodec {
@@ -13,15 +11,6 @@ const int kValueOffset = 3;
 const int kValueRegisters = 16;
 const int kTimeOffset = 19;
 const int kStatusOffset = 21;
-const int kBlockEntries = 2;
-
-void freeEntry(ObisRow *row)
-{
-    row->code.clear();
-    row->value.clear();
-    row->timeText.clear();
-    row->status.clear();
-}
 } // namespace
 
 QString codeText(const QVector<quint16> &code)
@@ -68,20 +57,6 @@ void decodeEntry(const QVector<quint16> &values, int offset, ObisRow *row)
     case 2: row->status = QStringLiteral("inactive"); break;
     default: break;
     }
-}
-
-EntryTable::Kind<ObisRow> tableKind()
-{
-    EntryTable::Kind<ObisRow> kind;
-    kind.layout = {kFirstRegister, kEntryRegisters, kBlockEntries, kEntryCount / kBlockEntries};
-    kind.indexColumn = 0;
-    kind.text = &ObisRow::code;
-    kind.decode = decodeEntry;
-    kind.empty = freeEntry;
-    kind.same = [](const ObisRow &a, const ObisRow &b) { return a.code == b.code; };
-    kind.changedMessage = QStringLiteral("The OBIS entry has changed, please check it and try again.");
-    kind.readFirstMessage = QStringLiteral("Please reload the OBIS list first.");
-    return kind;
 }
 
 } // namespace ObisCodec

@@ -5,11 +5,6 @@
 #include <QString>
 #include <QVector>
 
-namespace EntryTable {
-template <class Row>
-struct Kind;
-}
-
 // The gateway's OBIS code table: 20 entries of 22 holding registers from
 // 7000 (code A.B, C.D, E.F; value text; time stamp; status).
 namespace ObisCodec {
@@ -38,9 +33,5 @@ bool parseCode(const QString &text, QVector<quint16> *registers, QString *shown)
 // than 0 to 2 leaves the row's status text as it was; a time stamp of 0
 // (never read) shows as an empty text.
 void decodeEntry(const QVector<quint16> &values, int offset, ObisRow *row);
-
-// The table as the page reads it: ten blocks of two entries; its rows are
-// numbered in column 0. A free row keeps its number.
-EntryTable::Kind<ObisRow> tableKind();
 
 } // namespace ObisCodec

@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "../entrytable.h"
+#include "../tablekinds.h"
 #include "../tablelook.h"
 #include "busycontrols.h"
 #include "multistep.h"
@@ -49,7 +50,7 @@ void MainWindow::setupObisTable()
                                           &MainWindow::slotContextMent);
 
     obisRows = EntryTable::numberedRows(ObisCodec::kEntryCount, &ObisRow::id);
-    obisTable.attach(obisModel, view, ObisCodec::tableKind());
+    obisTable.attach(obisModel, view, EntryTable::obisKind());
     view->setColumnHidden(0, true);
 }
 
@@ -167,9 +168,8 @@ void MainWindow::on_obisReload_clicked()
 
 void MainWindow::obisUpdatReadReady()
 {
-    handleRead(sender(), obisTable.layout().blockRegisters(),
-               [this](const QVector<quint16> &values, const QModbusReply *reply) {
-                   if (obisTable.takeBlock(values, reply->result().startAddress()) >= 0)
-                       obisTable.fitRows();
-               });
+    handleBlockRead(obisTable, [this](int block) {
+        if (block >= 0)
+            obisTable.fitRows();
+    });
 }

@@ -47,12 +47,8 @@ void MainWindow::ruleMonitorTableReadReady()
     // Rows are placed by the block the reply answers, so a lost reply
     // leaves the other rows where they belong; an error or a short reply
     // changes no row.
-    handleRead(
-        sender(), monitorTable.layout().blockRegisters(),
-        [this](const QVector<quint16> &values, const QModbusReply *reply) {
-            monitorTable.showUsedBlock(monitorTable.takeBlock(values, reply->result().startAddress()));
-        },
-        ReadSuccess::ShowNothing);
+    handleBlockRead(monitorTable, [this](int block) { monitorTable.showUsedBlock(block); },
+                    ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_monitorRadioButton_clicked()

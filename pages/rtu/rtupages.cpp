@@ -3,9 +3,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "../tablekinds.h"
 #include "../tablelook.h"
-#include "rulecodec.h"
-#include "sensorcodec.h"
 
 #include <QIntValidator>
 #include <QListView>
@@ -25,7 +24,7 @@ void MainWindow::setupSensorTable()
                                             &MainWindow::sensMensu);
 
     sensorRows = EntryTable::numberedRows(rowCount, &SensorRow::sequence);
-    sensorTable.attach(sensorModel, view, SensorCodec::tableKind());
+    sensorTable.attach(sensorModel, view, EntryTable::sensorKind());
     view->setColumnHidden(5, true);
 }
 
@@ -43,7 +42,7 @@ void MainWindow::setupRuleChainTable()
                                                &MainWindow::ruleChainDelete, &MainWindow::ruleChainMenuPaint);
 
     ruleChainRows = EntryTable::numberedRows(rowCount, &RuleChainRow::index);
-    ruleChainTable.attach(ruleChainModel, view, RuleCodec::chainKind());
+    ruleChainTable.attach(ruleChainModel, view, EntryTable::ruleChainKind());
 }
 
 void MainWindow::setupMonitorTable()
@@ -58,7 +57,7 @@ void MainWindow::setupMonitorTable()
     view->setContextMenuPolicy(Qt::CustomContextMenu); // no menu: right-click does nothing
 
     monitorRows = EntryTable::numberedRows(rowCount, &MonitorRow::index);
-    monitorTable.attach(monitorModel, view, RuleCodec::monitorKind());
+    monitorTable.attach(monitorModel, view, EntryTable::monitorKind());
 }
 
 void MainWindow::setupEventLogTable()

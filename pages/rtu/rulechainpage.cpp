@@ -101,13 +101,9 @@ void MainWindow::ruleChainTableReadReady()
 {
     // An error or a short reply changes no row: missing registers would
     // read as free entries that Add could then overwrite.
-    handleRead(
-        sender(), ruleChainTable.layout().blockRegisters(),
-        [this](const QVector<quint16> &values, const QModbusReply *reply) {
-            // Show what was decoded, also when the reply comes after Check ended.
-            ruleChainTable.showUsedBlock(ruleChainTable.takeBlock(values, reply->result().startAddress()));
-        },
-        ReadSuccess::ShowNothing);
+    // Show what was decoded, also when the reply comes after Check ended.
+    handleBlockRead(ruleChainTable, [this](int block) { ruleChainTable.showUsedBlock(block); },
+                    ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_ruleChainAddPushButton_clicked()

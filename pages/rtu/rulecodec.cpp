@@ -2,8 +2,6 @@
 
 #include "regcodec.h"
 
-#include "../entrytable.h"
-
 namespace {
 
 quint16 valueAt(const QVector<quint16> &values, int index)
@@ -14,25 +12,6 @@ quint16 valueAt(const QVector<quint16> &values, int index)
 QString tagAt(const QVector<quint16> &values, int offset)
 {
     return registersToText(values.mid(offset, RuleCodec::kTagRegisters));
-}
-
-void freeRule(RuleChainRow *row)
-{
-    row->tag.clear();
-    row->inDevId = 0;
-    row->inChannel = 0;
-    row->type = 0;
-    row->outDevId = 0;
-    row->outChannel = 0;
-}
-
-void freeMonitor(MonitorRow *row)
-{
-    row->tag.clear();
-    row->timeText.clear();
-    row->value = 0;
-    row->type = 0;
-    row->result = 0;
 }
 
 } // namespace
@@ -104,30 +83,6 @@ QString tagProblem(const QString &tag, const QString &emptyMessage)
         break;
     }
     return QString();
-}
-
-EntryTable::Kind<RuleChainRow> chainKind()
-{
-    EntryTable::Kind<RuleChainRow> kind;
-    kind.layout = {kRuleFirstRegister, kEntryRegisters, kBlockEntries, kBlockCount};
-    kind.indexColumn = 6;
-    kind.text = &RuleChainRow::tag;
-    kind.decode = decodeRule;
-    kind.empty = freeRule;
-    kind.same = sameRule;
-    kind.changedMessage = QStringLiteral("The rule entry has changed, please check it and try again.");
-    kind.readFirstMessage = QStringLiteral("Please check the rule chain table first.");
-    return kind;
-}
-
-EntryTable::Kind<MonitorRow> monitorKind()
-{
-    EntryTable::Kind<MonitorRow> kind;
-    kind.layout = {kMonitorFirstRegister, kEntryRegisters, kBlockEntries, kBlockCount};
-    kind.text = &MonitorRow::tag;
-    kind.decode = decodeMonitor;
-    kind.empty = freeMonitor;
-    return kind;
 }
 
 } // namespace RuleCodec

@@ -7,11 +7,6 @@
 #include "rulechainmodel.h"
 #include "rulemonitormodel.h"
 
-namespace EntryTable {
-template <class Row>
-struct Kind;
-}
-
 // Entries of the device's rule chain (9 registers at 2402 + 9k) and of its
 // chain monitor (9 registers at 2000 + 9k); both tables hold 40 entries and
 // are read in four blocks of ten.
@@ -53,11 +48,5 @@ QString tagProblem(const QString &tag, const QString &emptyMessage);
 QString tagTooLongMessage();
 QString tagNotLatin1Message();
 QString tagControlMessage();
-
-// The two tables as the pages read them. A free row keeps its number; the
-// rule chain's rows are numbered in column 6. The monitor has no commands
-// on its rows: it only reads and clears.
-EntryTable::Kind<RuleChainRow> chainKind();
-EntryTable::Kind<MonitorRow> monitorKind();
 
 } // namespace RuleCodec

@@ -2,8 +2,6 @@
 
 #include "regcodec.h"
 
-#include "../entrytable.h"
-
 namespace SensorCodec {
 
 QVector<quint16> encodeEntry(const SensorRow &row)
@@ -97,35 +95,6 @@ QString editBusyMessage(bool otherEditOpen)
     if (otherEditOpen)
         return QStringLiteral("A sensor entry is being edited; please finish or close its dialog first.");
     return QStringLiteral("The sensor table is being reloaded; please edit when Reload has ended.");
-}
-
-namespace {
-
-void freeEntry(SensorRow *row)
-{
-    row->name.clear();
-    row->deleted = 0;
-    row->slaveId = 0;
-    row->functionCode = 0;
-    row->address = 0;
-    row->length = 0;
-}
-
-} // namespace
-
-EntryTable::Kind<SensorRow> tableKind()
-{
-    const int blockEntries = 10;
-    EntryTable::Kind<SensorRow> kind;
-    kind.layout = {kFirstRegister, kEntryRegisters, blockEntries, kEntryCount / blockEntries};
-    kind.indexColumn = 5;
-    kind.text = &SensorRow::name;
-    kind.decode = decodeEntry;
-    kind.empty = freeEntry;
-    kind.same = sameEntry;
-    kind.changedMessage = entryChangedMessage();
-    kind.readFirstMessage = QStringLiteral("Please Update Sensor Configure Firstly");
-    return kind;
 }
 
 } // namespace SensorCodec

@@ -6,11 +6,6 @@
 
 #include "sensormodel.h"
 
-namespace EntryTable {
-template <class Row>
-struct Kind;
-}
-
 // One entry of the device's sensor table: 7 holding registers at 500 + 7k.
 namespace SensorCodec {
 
@@ -50,9 +45,5 @@ QString sessionChangedMessage(bool tableRead);
 // What a double click on the table shows while another Edit, or Reload,
 // keeps Edit off.
 QString editBusyMessage(bool otherEditOpen);
-
-// The table of entries 0-19, read in two blocks of ten; its rows are
-// numbered in column 5. A free row keeps its number, value and spare.
-EntryTable::Kind<SensorRow> tableKind();
 
 } // namespace SensorCodec

@@ -151,12 +151,11 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
 
 void MainWindow::sensorUpdateReadReady()
 {
-    handleRead(sender(), sensorTable.layout().blockRegisters(),
-               [this](const QVector<quint16> &values, const QModbusReply *reply) {
-                   // Show what was decoded, also when the reply comes after Reload ended.
-                   sensorTable.fitBlock(sensorTable.takeBlock(values, reply->result().startAddress()));
-                   sensorConfigLoaded = true;
-               });
+    // Show what was decoded, also when the reply comes after Reload ended.
+    handleBlockRead(sensorTable, [this](int block) {
+        sensorTable.fitBlock(block);
+        sensorConfigLoaded = true;
+    });
 }
 
 void MainWindow::on_sensorClearPushButton_clicked()
