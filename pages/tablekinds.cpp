@@ -8,7 +8,7 @@ namespace EntryTable {
 
 namespace {
 
-// Free rows: every field empty or 0 but the row's own number.
+// A sensor's free row keeps its number, its last value and its spare.
 void freeSensor(SensorRow *row)
 {
     row->name.clear();
@@ -19,31 +19,13 @@ void freeSensor(SensorRow *row)
     row->length = 0;
 }
 
-void freeRule(RuleChainRow *row)
+// The other free rows are as new but for their own number.
+template <class Row, class Number, Number Row::*number>
+void freeKeepingNumber(Row *row)
 {
-    row->tag.clear();
-    row->inDevId = 0;
-    row->inChannel = 0;
-    row->type = 0;
-    row->outDevId = 0;
-    row->outChannel = 0;
-}
-
-void freeMonitor(MonitorRow *row)
-{
-    row->tag.clear();
-    row->timeText.clear();
-    row->value = 0;
-    row->type = 0;
-    row->result = 0;
-}
-
-void freeObis(ObisRow *row)
-{
-    row->code.clear();
-    row->value.clear();
-    row->timeText.clear();
-    row->status.clear();
+    const Number kept = row->*number;
+    *row = Row();
+    row->*number = kept;
 }
 
 } // namespace
@@ -72,7 +54,7 @@ Kind<RuleChainRow> ruleChainKind()
     kind.indexColumn = 6;
     kind.text = &RuleChainRow::tag;
     kind.decode = RuleCodec::decodeRule;
-    kind.empty = freeRule;
+    kind.empty = freeKeepingNumber<RuleChainRow, quint16, &RuleChainRow::index>;
     kind.same = RuleCodec::sameRule;
     kind.changedMessage = QStringLiteral("The rule entry has changed, please check it and try again.");
     kind.readFirstMessage = QStringLiteral("Please check the rule chain table first.");
@@ -86,7 +68,7 @@ Kind<MonitorRow> monitorKind()
                    RuleCodec::kBlockCount};
     kind.text = &MonitorRow::tag;
     kind.decode = RuleCodec::decodeMonitor;
-    kind.empty = freeMonitor;
+    kind.empty = freeKeepingNumber<MonitorRow, quint16, &MonitorRow::index>;
     return kind;
 }
 
@@ -99,7 +81,7 @@ Kind<ObisRow> obisKind()
     kind.indexColumn = 0;
     kind.text = &ObisRow::code;
     kind.decode = ObisCodec::decodeEntry;
-    kind.empty = freeObis;
+    kind.empty = freeKeepingNumber<ObisRow, int, &ObisRow::id>;
     kind.same = [](const ObisRow &a, const ObisRow &b) { return a.code == b.code; };
     kind.changedMessage = QStringLiteral("The OBIS entry has changed, please check it and try again.");
     kind.readFirstMessage = QStringLiteral("Please reload the OBIS list first.");

@@ -281,6 +281,9 @@ void TestEntryTable::showAndReset()
     QVERIFY(f.shown().isEmpty());
     QVERIFY(f.modelShowsRows());
     QVERIFY(f.model.rows.at(10).tag.isEmpty());
+    // A freed row is as new but for its own number.
+    QCOMPARE(f.rows.at(10).inDevId, quint16(0));
+    QCOMPARE(f.rows.at(10).type, qint16(0));
     QCOMPARE(f.rows.at(10).index, quint16(10));
     QVERIFY(!f.table.known(10));
 }
