@@ -381,6 +381,19 @@ public slots:
 public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
+    // The body of an entry table's block reply slot: handleRead of sender()
+    // takes the values into the rows of the block the reply starts at, then
+    // shown(that block, -1 for none) does what the page shows of it.
+    template <class Row, class Shown>
+    void handleBlockRead(EntryTable::Table<Row> &table, Shown &&shown,
+                         ReadSuccess success = ReadSuccess::ShowOk)
+    {
+        handleRead(sender(), table.layout().blockRegisters(),
+                   [&table, &shown](const QVector<quint16> &values, const QModbusReply *reply) {
+                       shown(table.takeBlock(values, reply->result().startAddress()));
+                   },
+                   success);
+    }
     // sensorRows as the table of entries 0-19 (two blocks of ten); its
     // target is the row of the context menu or of a double click.
     EntryTable::Table<SensorRow> sensorTable{sensorRows, &session};
@@ -569,7 +582,6 @@ public slots:
 public:
     void writeRuleChainEntry(const RuleChainRow &row, int entry);
     EntryTable::Table<RuleChainRow> ruleChainTable{ruleChainRows, &session};  // a Check reads it anew
-    SessionMark<int> ruleChainCheckBlocks{&session};   // blocks that the running (or last) Check read
     EntryTable::Table<MonitorRow> monitorTable{monitorRows, &session};
     bool monitorCheckRunning = false;
 
@@ -722,7 +734,6 @@ public:
     void writeObisEntry(int row, const QVector<quint16> &values, const QString &code,
                         bool clearReading);
     EntryTable::Table<ObisRow> obisTable{obisRows, &session};   // ten blocks of two entries
-    int obisRowsBusy = 0;        // bit n: a write to entry n awaits its reply
 
 private:
     void setupMenuActions();

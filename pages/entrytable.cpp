@@ -1,10 +1,9 @@
 #include "entrytable.h"
 
-#include "mainwindow.h"
 #include "registers.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
-#include <QModbusReply>
 
 namespace EntryTable {
 
@@ -21,22 +20,22 @@ bool stillAsShown(bool shownInUse, bool unchanged, const QString &message)
     return false;
 }
 
+void hideRows(QTableView *view, int count)
+{
+    QHeaderView *header = view->verticalHeader();
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
+    for (int row = 0; row < count; ++row)
+        view->setRowHidden(row, true);
+    header->setUpdatesEnabled(updates);
+}
+
 int Layout::blockOfStart(int start) const
 {
     const int offset = start - firstRegister;
     if (offset < 0 || offset % blockRegisters() != 0 || offset / blockRegisters() >= blockCount)
         return -1;
     return offset / blockRegisters();
-}
-
-bool takeBlock(MainWindow *window, const QModbusReply *reply, const Layout &layout,
-               QVector<quint16> *values, int *block)
-{
-    *block = -1;
-    if (!window->takeReadValues(reply, layout.blockRegisters(), values))
-        return false;
-    *block = layout.blockOfStart(reply->result().startAddress());
-    return true;
 }
 
 } // namespace EntryTable

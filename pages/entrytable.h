@@ -1,17 +1,16 @@
 #pragma once
 
+#include "multistep.h"
 #include "rowlistmodel.h"
 #include "session.h"
 
 #include <QList>
 #include <QModelIndex>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QTableView>
 #include <QVector>
-
-class MainWindow;
-class QModbusReply;
 
 // The pages' tables of fixed-size device entries (sensors, rule chain, chain
 // monitor, OBIS list), and the boxes their commands show.
@@ -24,17 +23,10 @@ void showBox(const QString &title, const QString &text);
 // that has not changed since; otherwise they show message and refuse.
 bool stillAsShown(bool shownInUse, bool unchanged, const QString &message);
 
-// Shows each of count rows from first whose text field is not empty;
-// no row is hidden.
-template <class Row>
-void showFilledRows(QTableView *view, const QList<Row> &rows, int first, int count,
-                    QString Row::*text)
-{
-    for (int i = first; i < first + count && i < rows.size(); ++i) {
-        if (!(rows.at(i).*text).isEmpty())
-            view->setRowHidden(i, false);
-    }
-}
+// Hides the first count rows of view. With its updates off, the row header
+// does not work out where each row it hides starts: hiding many rows would
+// otherwise cost the square of their number.
+void hideRows(QTableView *view, int count);
 
 // Where the entries lie: blockCount blocks of blockEntries entries of
 // entryRegisters registers each, from firstRegister; a table is read one
@@ -50,16 +42,11 @@ struct Layout
     int entryCount() const { return blockEntries * blockCount; }
     int allBlocks() const { return (1 << blockCount) - 1; }
     int firstEntry(int block) const { return block * blockEntries; }
+    int blockStart(int block) const { return firstRegister + block * blockRegisters(); }
     // Block whose read starts at start; -1 when start is no block's first
     // register.
     int blockOfStart(int start) const;
 };
-
-// Values of a read reply of one block of layout. An error or a short reply
-// is reported through window and gives false. *block gets the block whose
-// first register the reply starts at, -1 for none.
-bool takeBlock(MainWindow *window, const QModbusReply *reply, const Layout &layout,
-               QVector<quint16> *values, int *block);
 
 // What one kind of table is made of.
 template <class Row>
@@ -86,11 +73,15 @@ public:
     Table(const Table &) = delete;
     Table &operator=(const Table &) = delete;
 
+    // Takes the table's model, view and kind, hands the model the rows and
+    // hides every row: at set-up no row holds an entry.
     void attach(RowListModel<Row> *model, QTableView *view, const Kind<Row> &kind)
     {
         m_model = model;
         m_view = view;
         m_kind = kind;
+        refresh();
+        hideRows(m_view, m_rows.size());
     }
 
     const Layout &layout() const { return m_kind.layout; }
@@ -114,6 +105,26 @@ public:
             return true;
         askToRead();
         return false;
+    }
+
+    // The lowest entry whose row holds none and that no write awaits; -1
+    // when there is none.
+    int firstFree() const
+    {
+        const int count = qMin(m_kind.layout.entryCount(), m_rows.size());
+        for (int entry = 0; entry < count; ++entry) {
+            if (!inUse(m_rows.at(entry)) && !m_pending.contains(entry))
+                return entry;
+        }
+        return -1;
+    }
+    // While a write to entry awaits its answer, firstFree() passes it by.
+    void setPending(int entry, bool pending)
+    {
+        if (pending)
+            m_pending.insert(entry);
+        else
+            m_pending.remove(entry);
     }
 
     // The row a menu command acts on, as the table shows it now: the row
@@ -167,39 +178,84 @@ public:
         return !mustBeRead || checkRead(entry);
     }
 
-    // Decodes a read reply of one block into the block's rows, marks the
-    // block read and hands the model the rows. An error or a short reply,
-    // reported by window, changes nothing: its missing entries would read
-    // as free. Gives whether the reply's values were taken; *block gets the
-    // block the reply answers, -1 for none (and then no row changes).
-    bool applyReply(MainWindow *window, const QModbusReply *reply, int *block = nullptr)
+    // Reads the table block by block as steps of command: each step, named
+    // label(first entry, last entry of the block), runs read(the block's
+    // first register, its register count); a pause of pauseMs follows it.
+    template <class Label, class Read>
+    void readBlocks(MultiStepCommand &command, int pauseMs, Label label, Read read) const
     {
-        QVector<quint16> values;
-        int b = -1;
-        const bool taken = takeBlock(window, reply, m_kind.layout, &values, &b);
-        if (block)
-            *block = b;
-        if (!taken || b < 0)
-            return taken;
-
-        const int first = m_kind.layout.firstEntry(b);
-        for (int n = 0; n < m_kind.layout.blockEntries; ++n)
-            m_kind.decode(values, n * m_kind.layout.entryRegisters, &m_rows[first + n]);
-        blocksRead |= 1 << b;
-        m_model->setList(m_rows);
-        return true;
+        const Layout &l = m_kind.layout;
+        for (int block = 0; block < l.blockCount; ++block) {
+            const int first = l.firstEntry(block);
+            command.step(label(first, first + l.blockEntries - 1),
+                         [&] { read(l.blockStart(block), l.blockRegisters()); });
+            command.pause(pauseMs);
+        }
     }
 
+    // Decodes the values of a read of one block from register start into
+    // the block's rows, marks the block read and hands the model the rows;
+    // gives the block. Values that start no block, or fewer than a block's
+    // registers (missing entries would read as free), change nothing and
+    // give -1.
+    int takeBlock(const QVector<quint16> &values, int start)
+    {
+        const Layout &l = m_kind.layout;
+        const int block = l.blockOfStart(start);
+        if (block < 0 || values.size() < l.blockRegisters()
+            || l.firstEntry(block) + l.blockEntries > m_rows.size())
+            return -1;
+
+        const int first = l.firstEntry(block);
+        for (int n = 0; n < l.blockEntries; ++n)
+            m_kind.decode(values, n * l.entryRegisters, &m_rows[first + n]);
+        blocksRead |= 1 << block;
+        refresh();
+        return block;
+    }
+
+    // Entry's row becomes row: in the list, in the model, and shown in the
+    // view while it holds an entry (hidden when not).
+    void put(int entry, const Row &row)
+    {
+        m_rows[entry] = row;
+        refresh();
+        m_view->setRowHidden(entry, !inUse(row));
+    }
+    // Frees entry's row in the list and hides it in the view (unless hide
+    // is false); the model keeps its copy, as the row is not shown.
+    void remove(int entry, bool hide = true)
+    {
+        emptyRow(entry);
+        if (hide)
+            m_view->setRowHidden(entry, true);
+    }
+
+    // Hands the model the rows.
+    void refresh() { m_model->setList(m_rows); }
+    // refresh(), then shows each entry's row that holds an entry; hides none.
+    void showUsed()
+    {
+        refresh();
+        showUsedRows(0, m_kind.layout.entryCount());
+    }
     // Shows each of count rows from first (count -1: to the end) that holds
     // an entry; hides none.
     void showUsedRows(int first = 0, int count = -1) { showRows(first, count, false); }
     // Shows each of those rows that holds an entry and hides the others.
     void fitRows(int first = 0, int count = -1) { showRows(first, count, true); }
-    // The same for the rows of block.
-    void showUsedBlock(int block) { showUsedRows(layout().firstEntry(block), layout().blockEntries); }
-    void fitBlock(int block) { fitRows(layout().firstEntry(block), layout().blockEntries); }
+    // The same for the rows of block; none for block -1.
+    void showUsedBlock(int block)
+    {
+        if (block >= 0)
+            showUsedRows(layout().firstEntry(block), layout().blockEntries);
+    }
+    void fitBlock(int block)
+    {
+        if (block >= 0)
+            fitRows(layout().firstEntry(block), layout().blockEntries);
+    }
 
-    void emptyRow(int row) { m_kind.empty(&m_rows[row]); }
     // Frees and hides every row; no block counts as read.
     void clear()
     {
@@ -209,6 +265,13 @@ public:
         }
         forgetRead();
     }
+    // clear(), and the model shows the freed rows: nothing read before is
+    // shown any longer.
+    void reset()
+    {
+        clear();
+        refresh();
+    }
     // No block counts as read: a read of the whole table begins.
     void forgetRead() { blocksRead = 0; }
 
@@ -216,21 +279,23 @@ public:
     SessionMark<int> blocksRead;
 
 private:
+    void emptyRow(int row) { m_kind.empty(&m_rows[row]); }
+
     void showRows(int first, int count, bool hideFree)
     {
         const int end = count < 0 ? m_rows.size() : qMin(first + count, m_rows.size());
-        if (!hideFree) {
-            showFilledRows(m_view, m_rows, first, end - first, m_kind.text);
-            return;
+        for (int i = first; i < end; ++i) {
+            const bool used = inUse(m_rows.at(i));
+            if (used || hideFree)
+                m_view->setRowHidden(i, !used);
         }
-        for (int i = first; i < end; ++i)
-            m_view->setRowHidden(i, !inUse(m_rows.at(i)));
     }
 
     QList<Row> &m_rows;
     RowListModel<Row> *m_model = nullptr;
     QTableView *m_view = nullptr;
     Kind<Row> m_kind;
+    QSet<int> m_pending;
     int m_targetRow = -1;
     Row m_targetShown;
 };

@@ -6,6 +6,8 @@
 #include "ui_mainwindow.h"
 
 #include "../entrytable.h"
+#include "../tablekinds.h"
+#include "../tablelook.h"
 #include "busycontrols.h"
 #include "multistep.h"
 #include "obiscodec.h"
@@ -25,34 +27,8 @@
 
 namespace {
 
-const int kBlockEntries = 2;
-const int kBlockRegisters = ObisCodec::kEntryRegisters * kBlockEntries;
-const int kBlockCount = ObisCodec::kEntryCount / kBlockEntries;
-
 const char *const kCodeFormat =
     "Please enter the OBIS Code as six hexadecimal bytes, for example 01 00 01 08 00 FF.";
-
-void freeObis(ObisRow *row)
-{
-    row->code.clear();
-    row->value.clear();
-    row->timeText.clear();
-    row->status.clear();
-}
-
-EntryTable::Kind<ObisRow> obisKind()
-{
-    EntryTable::Kind<ObisRow> kind;
-    kind.layout = {ObisCodec::kFirstRegister, ObisCodec::kEntryRegisters, kBlockEntries, kBlockCount};
-    kind.indexColumn = 0;
-    kind.text = &ObisRow::code;
-    kind.decode = ObisCodec::decodeEntry;
-    kind.empty = freeObis;
-    kind.same = [](const ObisRow &a, const ObisRow &b) { return a.code == b.code; };
-    kind.changedMessage = QStringLiteral("The OBIS entry has changed, please check it and try again.");
-    kind.readFirstMessage = QStringLiteral("Please reload the OBIS list first.");
-    return kind;
-}
 
 } // namespace
 
@@ -67,31 +43,14 @@ void MainWindow::setupObisTable()
     obisModel = new dlmsModel(this);
 
     QTableView *view = ui->obisView;
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setShowGrid(true);
-    view->setFrameShape(QFrame::Box);
+    EntryTable::setLook(view);
     view->setModel(obisModel);
-    const int widths[] = {20, 250, 300, 200, 120};
-    for (int column = 0; column < 5; ++column)
-        view->setColumnWidth(column, widths[column]);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    EntryTable::setColumnWidths(view, {20, 250, 300, 200, 120});
+    obisMenu = EntryTable::editDeleteMenu(view, this, &MainWindow::modelEdit, &MainWindow::obis_del,
+                                          &MainWindow::slotContextMent);
 
-    obisMenu = new QMenu(view);
-    QAction *edit = obisMenu->addAction(tr("Edit"));
-    QAction *remove = obisMenu->addAction(tr("Delete"));
-    connect(edit, &QAction::triggered, this, &MainWindow::modelEdit);
-    connect(remove, &QAction::triggered, this, &MainWindow::obis_del);
-    connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::slotContextMent);
-
-    for (int i = 0; i < ObisCodec::kEntryCount; ++i) {
-        ObisRow row;
-        row.id = i;
-        obisRows.append(row);
-    }
-    obisTable.attach(obisModel, view, obisKind());
-    obisModel->setList(obisRows);
-    obisTable.fitRows();
+    obisRows = EntryTable::numberedRows(ObisCodec::kEntryCount, &ObisRow::id);
+    obisTable.attach(obisModel, view, EntryTable::obisKind());
     view->setColumnHidden(0, true);
 }
 
@@ -110,23 +69,22 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, ObisCodec::entryAddress(row), values);
     const bool sent = writeUnit(unit, [this, row, code, clearReading](QModbusReply *reply) {
-        obisRowsBusy &= ~(1 << row);
+        obisTable.setPending(row, false);
         if (reply->error() == QModbusDevice::NoError) {
-            ObisRow &entry = obisRows[row];
+            ObisRow entry = obisRows.at(row);
             entry.code = code;
             if (clearReading || code.isEmpty()) {
                 entry.value.clear();
                 entry.timeText.clear();
                 entry.status.clear();
             }
-            obisModel->setList(obisRows);
-            obisTable.fitRows();
+            obisTable.put(row, entry);
         }
         showWriteReply(reply);
     });
     // The row waits for its answer: another Add must not take it meanwhile.
     if (sent)
-        obisRowsBusy |= 1 << row;
+        obisTable.setPending(row, true);
 }
 
 void MainWindow::on_obisAdd_clicked()
@@ -149,13 +107,7 @@ void MainWindow::on_obisAdd_clicked()
         return;
     }
 
-    int row = -1;
-    for (int i = 0; i < ObisCodec::kEntryCount && i < obisRows.size(); ++i) {
-        if (obisRows.at(i).code.isEmpty() && !(obisRowsBusy & (1 << i))) {
-            row = i;
-            break;
-        }
-    }
+    const int row = obisTable.firstFree();
     if (row < 0) {
         showError(QStringLiteral("The OBIS list is full (20 codes), please delete a code first."));
         return;
@@ -200,34 +152,20 @@ void MainWindow::on_obisReload_clicked()
     BusyControls busy({ui->obisReload, ui->obisAdd}, obisMenu->actions());
     MultiStepCommand command(this);
     // Entries read before the link changed are not shown as the new device's.
-    command.whenUnbound([this] {
-        obisTable.clear();
-        obisModel->setList(obisRows);
-        obisTable.fitRows();
-    });
+    command.whenUnbound([this] { obisTable.reset(); });
     obisTable.forgetRead();
-    for (int k = 0; k < kBlockCount; ++k) {
-        command.step(tr("OBIS entries %1 and %2").arg(2 * k).arg(2 * k + 1), [&] {
-            readRegisters(ObisCodec::kFirstRegister + kBlockRegisters * k, kBlockRegisters,
-                          &MainWindow::obisUpdatReadReady);
-        });
-        command.pause(1000);
-    }
+    obisTable.readBlocks(
+        command, 1000,
+        [](int first, int last) { return tr("OBIS entries %1 and %2").arg(first).arg(last); },
+        [this](int start, int count) { readRegisters(start, count, &MainWindow::obisUpdatReadReady); });
     command.finish();
     obisTable.fitRows();
 }
 
 void MainWindow::obisUpdatReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-
-    int block = -1;
-    if (obisTable.applyReply(this, reply, &block)) {
+    handleBlockRead(obisTable, [this](int block) {
         if (block >= 0)
             obisTable.fitRows();
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }

@@ -30,40 +30,25 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     BusyControls busy{ui->monitorCheckpushButton};
     MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
     // Rows read before the link changed are not shown as the new device's.
-    command.whenUnbound([this] {
-        on_monitorClearPushButton_clicked();
-        monitorModel->setList(monitorRows);
-    });
+    command.whenUnbound([this] { monitorTable.reset(); });
 
-    for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
-        const int first = p * RuleCodec::kBlockEntries;
-        command.step(tr("Monitor %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1), [&] {
-            readRegisters(RuleCodec::kMonitorFirstRegister + p * RuleCodec::kBlockRegisters,
-                          RuleCodec::kBlockRegisters, &MainWindow::ruleMonitorTableReadReady);
-        });
-        command.pause(1000);
-    }
+    monitorTable.readBlocks(
+        command, 1000, [](int first, int last) { return tr("Monitor %1-%2").arg(first).arg(last); },
+        [this](int start, int count) { readRegisters(start, count, &MainWindow::ruleMonitorTableReadReady); });
     command.pause(6000);
     command.finish();
 
-    monitorModel->setList(monitorRows);
-    EntryTable::showFilledRows(ui->MonitorView, monitorRows, 0, monitorRows.size(), &MonitorRow::tag);
+    monitorTable.showUsed();
     monitorCheckRunning = false;
 }
 
 void MainWindow::ruleMonitorTableReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-
     // Rows are placed by the block the reply answers, so a lost reply
     // leaves the other rows where they belong; an error or a short reply
     // changes no row.
-    int block = -1;
-    if (monitorTable.applyReply(this, reply, &block) && block >= 0)
-        monitorTable.showUsedBlock(block);
-    reply->deleteLater();
+    handleBlockRead(monitorTable, [this](int block) { monitorTable.showUsedBlock(block); },
+                    ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_monitorRadioButton_clicked()

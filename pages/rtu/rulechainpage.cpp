@@ -75,53 +75,35 @@ void MainWindow::on_ruleChkPushButton_clicked()
     // Its box tells the outcome; the status bar only a failure.
     MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
     // Rules read before the link changed are not shown as the new device's.
-    command.whenUnbound([this] {
-        on_ruleClrPushButton_clicked();
-        ruleChainModel->setList(ruleChainRows);
-    });
-    ruleChainCheckBlocks = 0;
+    command.whenUnbound([this] { ruleChainTable.reset(); });
     // Each block counts as read again only once its reply is in; a block
     // whose read fails stays unknown.
     ruleChainTable.forgetRead();
 
-    for (int p = 0; p < RuleCodec::kBlockCount; ++p) {
-        const int first = p * RuleCodec::kBlockEntries;
-        command.step(tr("Rules %1-%2").arg(first).arg(first + RuleCodec::kBlockEntries - 1), [&] {
-            readRegisters(RuleCodec::kRuleFirstRegister + p * RuleCodec::kBlockRegisters,
-                          RuleCodec::kBlockRegisters, &MainWindow::ruleChainTableReadReady);
-        });
-        command.pause(1000);
-    }
+    ruleChainTable.readBlocks(
+        command, 1000, [](int first, int last) { return tr("Rules %1-%2").arg(first).arg(last); },
+        [this](int start, int count) { readRegisters(start, count, &MainWindow::ruleChainTableReadReady); });
     command.pause(6000);
 
     // The done box only when every block came back; otherwise the first
     // failure stays in the status bar.
     const bool succeeded = command.finish();
-    if (succeeded && ruleChainCheckBlocks == RuleCodec::kAllBlocks)
+    if (succeeded && ruleChainTable.allKnown())
         showBox(QStringLiteral("Read Value"),
                 QStringLiteral("Read rule chain table configuration done, thanks for patience."));
     else
         showError(QStringLiteral("Read rule chain table configuration failed, please check again."));
 
-    ruleChainTable.showUsedRows();
-    ruleChainModel->setList(ruleChainRows);
+    ruleChainTable.showUsed();
 }
 
 void MainWindow::ruleChainTableReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-
     // An error or a short reply changes no row: missing registers would
     // read as free entries that Add could then overwrite.
-    int block = -1;
-    if (ruleChainTable.applyReply(this, reply, &block) && block >= 0) {
-        ruleChainCheckBlocks |= 1 << block;
-        // Show what was decoded, also when the reply comes after Check ended.
-        ruleChainTable.showUsedBlock(block);
-    }
-    reply->deleteLater();
+    // Show what was decoded, also when the reply comes after Check ended.
+    handleBlockRead(ruleChainTable, [this](int block) { ruleChainTable.showUsedBlock(block); },
+                    ReadSuccess::ShowNothing);
 }
 
 void MainWindow::on_ruleChainAddPushButton_clicked()
@@ -152,13 +134,7 @@ void MainWindow::on_ruleChainAddPushButton_clicked()
     rule.outChannel = comboNumber(ui->ruleOutChnComboBox);
     rule.type = qint16(ui->ruleTypeComboBox->currentIndex());
 
-    int entry = -1;
-    for (int r = 0; r < RuleCodec::kEntryCount && r < ruleChainRows.size(); ++r) {
-        if (ruleChainRows.at(r).tag.isEmpty()) {
-            entry = r;
-            break;
-        }
-    }
+    const int entry = ruleChainTable.firstFree();
     if (entry < 0) {
         showError(QStringLiteral("The rule chain table is full, please delete a rule first."));
         return;
@@ -171,10 +147,7 @@ void MainWindow::on_ruleChainAddPushButton_clicked()
 
     writeRuleChainEntry(rule, entry);
     rule.index = ruleChainRows.at(entry).index;
-    ruleChainRows[entry] = rule;
-
-    ruleChainModel->setList(ruleChainRows);
-    ui->RuleVIew->setRowHidden(entry, false);
+    ruleChainTable.put(entry, rule);
 }
 
 void MainWindow::ruleChainMenuPaint(const QPoint &pos)
@@ -205,7 +178,7 @@ void MainWindow::ruleChainEditSlot(int row)
     if (row < 0 || row >= ruleChainRows.size())
         return;
     writeRuleChainEntry(ruleChainRows.at(row), row);
-    ruleChainModel->setList(ruleChainRows);
+    ruleChainTable.refresh();
 }
 
 void MainWindow::ruleChainDelete()
@@ -217,10 +190,9 @@ void MainWindow::ruleChainDelete()
     if (!modbusDevice || entry < 0 || !ruleChainTable.mayChange(entry, shown, true))
         return;
 
-    ruleChainTable.emptyRow(entry);
+    ruleChainTable.remove(entry);
     sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, RuleCodec::ruleAddress(entry),
                                   QVector<quint16>(RuleCodec::kEntryRegisters, 0)));
-    ui->RuleVIew->setRowHidden(entry, true);
 }
 
 void MainWindow::on_ruleClrPushButton_clicked()

@@ -15,9 +15,7 @@ namespace RuleCodec {
 const int kEntryRegisters = 9;
 const int kEntryCount = 40;
 const int kBlockEntries = 10;
-const int kBlockRegisters = kEntryRegisters * kBlockEntries;
 const int kBlockCount = kEntryCount / kBlockEntries;
-const int kAllBlocks = (1 << kBlockCount) - 1;
 const int kTagRegisters = 4;
 const int kMaxTagLength = 8;
 

@@ -87,35 +87,29 @@ void MainWindow::on_sensorAddPushButton_clicked()
         return;
     }
 
-    int slot = -1;
-    for (int i = 0; i < SensorCodec::kEntryCount; ++i) {
-        if (sensorRows.at(i).name.isEmpty()) {
-            slot = i;
-            break;
-        }
+    // The model is handed the rows also when every entry is in use; then
+    // nothing is stored or written.
+    const int slot = sensorTable.firstFree();
+    if (slot < 0) {
+        sensorTable.refresh();
+        return;
     }
 
     // A row is only known to be free once its block was read from the
     // device; otherwise the write could overwrite an entry it holds.
-    if (slot >= 0 && modbusDevice && !sensorTable.checkRead(slot))
+    if (modbusDevice && !sensorTable.checkRead(slot))
         return;
 
-    if (slot >= 0) {
-        SensorRow row;
-        row.name = name;
-        row.slaveId = slaveId;
-        row.functionCode = quint8(functionCode);
-        row.address = quint32(address);
-        row.length = qint16(length);
-        row.sequence = quint32(slot);
-        row.spare = sensorRows.at(slot).spare;
-        writeSensorEntry(row, slot);
-        sensorRows[slot] = row;
-    }
-
-    sensorModel->setList(sensorRows);
-    if (slot >= 0)
-        ui->sensorTableView->setRowHidden(slot, false);
+    SensorRow row;
+    row.name = name;
+    row.slaveId = slaveId;
+    row.functionCode = quint8(functionCode);
+    row.address = quint32(address);
+    row.length = qint16(length);
+    row.sequence = quint32(slot);
+    row.spare = sensorRows.at(slot).spare;
+    writeSensorEntry(row, slot);
+    sensorTable.put(slot, row);
 }
 
 void MainWindow::on_sensorUpdatePushButton_clicked()
@@ -129,26 +123,16 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
                       sensorMenu->actions());
     MultiStepCommand command(this);
     // Entries read before the link changed are not shown as the new device's.
-    command.whenUnbound([this] {
-        on_sensorClearPushButton_clicked();
-        sensorModel->setList(sensorRows);
-    });
+    command.whenUnbound([this] { sensorTable.reset(); });
     on_sensorClearPushButton_clicked();
 
-    const EntryTable::Layout &layout = sensorTable.layout();
     command.pause(1000);
-    command.step(tr("Entries 1-10"), [&] {
-        readRegisters(layout.firstRegister, layout.blockRegisters(), &MainWindow::sensorUpdateReadReady);
-    });
-    command.pause(1000);
-    command.step(tr("Entries 11-20"), [&] {
-        readRegisters(layout.firstRegister + layout.blockRegisters(), layout.blockRegisters(),
-                      &MainWindow::sensorUpdateReadReady);
-    });
-    command.pause(1000);
+    sensorTable.readBlocks(
+        command, 1000, [](int first, int last) { return tr("Entries %1-%2").arg(first + 1).arg(last + 1); },
+        [this](int start, int count) { readRegisters(start, count, &MainWindow::sensorUpdateReadReady); });
     command.finish();
 
-    sensorModel->setList(sensorRows);
+    sensorTable.refresh();
 
     if (sensorTable.allKnown()) {
         QMessageBox box;
@@ -162,23 +146,16 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
     }
 
-    sensorTable.showUsedRows(0, SensorCodec::kEntryCount);
+    sensorTable.showUsedRows(0, sensorTable.layout().entryCount());
 }
 
 void MainWindow::sensorUpdateReadReady()
 {
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply)
-        return;
-    int block = -1;
-    if (sensorTable.applyReply(this, reply, &block)) {
-        // Show what was decoded, also when the reply comes after Reload ended.
-        if (block >= 0)
-            sensorTable.fitBlock(block);
+    // Show what was decoded, also when the reply comes after Reload ended.
+    handleBlockRead(sensorTable, [this](int block) {
+        sensorTable.fitBlock(block);
         sensorConfigLoaded = true;
-        ui->statusBar->showMessage(tr("OK!"));
-    }
-    reply->deleteLater();
+    });
 }
 
 void MainWindow::on_sensorClearPushButton_clicked()
@@ -204,7 +181,7 @@ void MainWindow::on_sensorCheckPushButton_clicked()
     command.whenUnbound([this] {
         for (SensorRow &row : sensorRows)
             row.value.clear();
-        sensorModel->setList(sensorRows);
+        sensorTable.refresh();
     });
     command.step(tr("Sensor values"), [&] {
         readRegisters(kValueRegister, kValueCount, &MainWindow::sensorCheckReadReady);
@@ -222,7 +199,7 @@ void MainWindow::sensorCheckReadReady()
     handleRead(sender(), kValueCount, [this](const QVector<quint16> &values) {
         for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
             sensorRows[k].value = QString::number(values.at(k));
-        sensorModel->setList(sensorRows);
+        sensorTable.refresh();
         sensorTable.showUsedRows();
     });
 }
@@ -247,14 +224,12 @@ void MainWindow::sensDelete()
     if (!sensorTable.mayChange(slot, shown, modbusDevice != nullptr))
         return;
 
-    sensorTable.emptyRow(slot);
+    // Without a client only the list changes: the row stays shown.
+    sensorTable.remove(slot, modbusDevice != nullptr);
     sensorRows[slot].deleted = 1;
-
-    if (modbusDevice) {
+    if (modbusDevice)
         writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, SensorCodec::entryAddress(slot),
                                   QVector<quint16>(SensorCodec::kEntryRegisters, 0)));
-        ui->sensorTableView->setRowHidden(slot, true);
-    }
 }
 
 void MainWindow::sensEdit()
@@ -308,7 +283,7 @@ void MainWindow::sensEdit()
     if (sensorEditDialog->takeStoredEntry(&entry) != slot)
         return;
     writeSensorEntry(entry, slot);
-    sensorModel->setList(sensorRows);
+    sensorTable.refresh();
 }
 
 void MainWindow::on_sensorTableView_doubleClicked(const QModelIndex &index)
