@@ -1,8 +1,19 @@
 // connectByName makes the connections QMetaObject::connectSlotsByName makes,
 // in the same order and with the same warnings: on the main window and on a
-// small receiver with the awkward cases.
+// small receiver with the awkward cases. The window and every dialog, as
+// constructed, hold each of these connections once.
+#include "asdialog.h"
 #include "connectbyname.h"
+#include "logdialog.h"
+#include "logindialog.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
+#include "noports.h"
+#include "obisedit.h"
+#include "rulechainedit.h"
+#include "sensoredit.h"
+#include "settingsdialog.h"
+#include "systemdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,24 +26,12 @@
 
 namespace {
 
-QStringList *g_lines = nullptr;
-
-void keep(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    if (g_lines)
-        *g_lines << text;
-}
-
 // The messages logged while work runs, passed on to no one.
 QStringList logged(const std::function<void()> &work)
 {
-    QStringList lines;
-    g_lines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(&keep);
+    MessageCatcher catcher(MessageCatcher::Pass::Off);
     work();
-    qInstallMessageHandler(previous);
-    g_lines = nullptr;
-    return lines;
+    return catcher.messages();
 }
 
 QObjectList treeOf(QObject *receiver)
@@ -60,6 +59,17 @@ QStringList connections(QObject *receiver)
         }
     }
     return out;
+}
+
+// Those of connections(receiver) that reach the receiver's own slots named
+// on_<object>_<signal>.
+QStringList connectionsByName(QObject *receiver)
+{
+    const QString name = receiver->objectName();
+    const QString target = QStringLiteral("--> %1::%2 on_")
+                               .arg(QLatin1String(receiver->metaObject()->className()),
+                                    name.isEmpty() ? QStringLiteral("unnamed") : name);
+    return connections(receiver).filter(target);
 }
 
 void disconnectAll(QObject *receiver)
@@ -129,9 +139,24 @@ class TestConnectByName : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void sameAsQtOnAReceiver();
     void sameAsQtOnTheMainWindow();
+    void windowHoldsEachConnectionOnce();
+    void dialogHoldsEachConnectionOnce_data();
+    void dialogHoldsEachConnectionOnce();
 };
+
+void TestConnectByName::initTestCase()
+{
+    MainWindow::setPortLister(&noPorts);
+}
+
+void TestConnectByName::cleanupTestCase()
+{
+    MainWindow::setPortLister(nullptr);
+}
 
 void TestConnectByName::sameAsQtOnAReceiver()
 {
@@ -146,16 +171,84 @@ void TestConnectByName::sameAsQtOnAReceiver()
 
 void TestConnectByName::sameAsQtOnTheMainWindow()
 {
-    MainWindow::setPortLister([] { return QStringList(); });
+    MainWindow window;
+    const Outcome ours = connectWith(&window, &connectByName);
+    const Outcome qt = connectWith(&window, &QMetaObject::connectSlotsByName);
+    QCOMPARE(ours.connections, qt.connections);
+    QCOMPARE(ours.warnings, qt.warnings);
+    QVERIFY(ours.connections.size() > 100);
+}
+
+// The constructed window holds the connections by name Qt would make, each
+// once, and warned what Qt warns.
+void TestConnectByName::windowHoldsEachConnectionOnce()
+{
+    QStringList warned;
+    MainWindow *window = nullptr;
     {
-        MainWindow window;
-        const Outcome ours = connectWith(&window, &connectByName);
-        const Outcome qt = connectWith(&window, &QMetaObject::connectSlotsByName);
-        QCOMPARE(ours.connections, qt.connections);
-        QCOMPARE(ours.warnings, qt.warnings);
-        QVERIFY(ours.connections.size() > 100);
+        MessageCatcher catcher;
+        window = new MainWindow;
+        warned = catcher.connectionMessages();
     }
-    MainWindow::setPortLister(nullptr);
+    const QStringList held = connectionsByName(window);
+    const Outcome qt = connectWith(window, &QMetaObject::connectSlotsByName);
+    QCOMPARE(held, connectionsByName(window));
+    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
+    QCOMPARE(warned, qt.warnings);
+    QVERIFY(held.size() > 100);
+    delete window;
+}
+
+void TestConnectByName::dialogHoldsEachConnectionOnce_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("hasSlots");
+    QTest::newRow("settings") << "settings" << false;
+    QTest::newRow("log") << "log" << false;
+    QTest::newRow("system") << "system" << true;
+    QTest::newRow("login") << "login" << true;
+    QTest::newRow("OBIS edit") << "OBIS edit" << true;
+    QTest::newRow("map") << "map" << true;
+    QTest::newRow("sensor edit") << "sensor edit" << true;
+    QTest::newRow("rule chain edit") << "rule chain edit" << true;
+}
+
+// Each dialog, as constructed beside the window, holds the connections by
+// name Qt would make, each once, and warned what Qt warns.
+void TestConnectByName::dialogHoldsEachConnectionOnce()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, hasSlots);
+    MainWindow window;
+    QDialog *made = nullptr;
+    QStringList warned;
+    {
+        MessageCatcher catcher;
+        if (dialog == "settings")
+            made = new SettingsDialog(&window);
+        else if (dialog == "log")
+            made = new logdialog(&window);
+        else if (dialog == "system")
+            made = new systemDialog(&window);
+        else if (dialog == "login")
+            made = new logindialog(&window);
+        else if (dialog == "OBIS edit")
+            made = new obis_edit(&window);
+        else if (dialog == "map")
+            made = new asDialog(&window);
+        else if (dialog == "sensor edit")
+            made = new sensor_edit(&window);
+        else if (dialog == "rule chain edit")
+            made = new ruleChainEdit(&window, 0);
+        warned = catcher.connectionMessages();
+    }
+    QVERIFY(made);
+    const QStringList held = connectionsByName(made);
+    const Outcome qt = connectWith(made, &QMetaObject::connectSlotsByName);
+    QCOMPARE(held, connectionsByName(made));
+    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
+    QCOMPARE(warned, qt.warnings);
+    QCOMPARE(!held.isEmpty(), hasSlots);
 }
 
 QTEST_MAIN(TestConnectByName)

@@ -3,6 +3,7 @@
 // entries known.
 
 #include "mainwindow.h"
+#include "noports.h"
 
 #include "../pages/entrytable.h"
 
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList noPorts() { return {}; }
 
 // The rows that hold an entry and the entries the table counts as known.
 struct Outcome
