@@ -23,6 +23,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -92,6 +94,41 @@ Outcome connectWith(QObject *receiver, const std::function<void(QObject *)> &con
     outcome.connections = connections(receiver);
     return outcome;
 }
+
+// The receiver, as constructed, holds the connections by name Qt makes, each
+// once, and warned (its connection messages) what Qt warns.
+void verifyHeldOnce(QObject *receiver, const QStringList &warned)
+{
+    const QStringList held = connectionsByName(receiver);
+    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
+    const Outcome qt = connectWith(receiver, &QMetaObject::connectSlotsByName);
+    QCOMPARE(held, connectionsByName(receiver));
+    QCOMPARE(warned, qt.warnings);
+}
+
+template<typename Dialog>
+QDialog *make(QWidget *parent)
+{
+    return new Dialog(parent);
+}
+
+// Every dialog of the program, and whether it has slots connected by name.
+const struct
+{
+    const char *name;
+    QDialog *(*make)(QWidget *parent);
+    bool hasSlots;
+} kDialogs[] = {
+    {"settings", &make<SettingsDialog>, false},
+    {"log", &make<logdialog>, false},
+    {"system", &make<systemDialog>, true},
+    {"login", &make<logindialog>, true},
+    {"OBIS edit", &make<obis_edit>, true},
+    {"map", &make<asDialog>, true},
+    {"sensor edit", &make<sensor_edit>, true},
+    {"rule chain edit", [](QWidget *parent) -> QDialog * { return new ruleChainEdit(parent, 0); },
+     true},
+};
 
 } // namespace
 
@@ -184,71 +221,38 @@ void TestConnectByName::sameAsQtOnTheMainWindow()
 void TestConnectByName::windowHoldsEachConnectionOnce()
 {
     QStringList warned;
-    MainWindow *window = nullptr;
+    std::unique_ptr<MainWindow> window;
     {
         MessageCatcher catcher;
-        window = new MainWindow;
+        window.reset(new MainWindow);
         warned = catcher.connectionMessages();
     }
-    const QStringList held = connectionsByName(window);
-    const Outcome qt = connectWith(window, &QMetaObject::connectSlotsByName);
-    QCOMPARE(held, connectionsByName(window));
-    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
-    QCOMPARE(warned, qt.warnings);
-    QVERIFY(held.size() > 100);
-    delete window;
+    QVERIFY(connectionsByName(window.get()).size() > 100);
+    verifyHeldOnce(window.get(), warned);
 }
 
 void TestConnectByName::dialogHoldsEachConnectionOnce_data()
 {
-    QTest::addColumn<QString>("dialog");
-    QTest::addColumn<bool>("hasSlots");
-    QTest::newRow("settings") << "settings" << false;
-    QTest::newRow("log") << "log" << false;
-    QTest::newRow("system") << "system" << true;
-    QTest::newRow("login") << "login" << true;
-    QTest::newRow("OBIS edit") << "OBIS edit" << true;
-    QTest::newRow("map") << "map" << true;
-    QTest::newRow("sensor edit") << "sensor edit" << true;
-    QTest::newRow("rule chain edit") << "rule chain edit" << true;
+    QTest::addColumn<int>("dialog");
+    for (int k = 0; k < int(std::size(kDialogs)); ++k)
+        QTest::newRow(kDialogs[k].name) << k;
 }
 
 // Each dialog, as constructed beside the window, holds the connections by
 // name Qt would make, each once, and warned what Qt warns.
 void TestConnectByName::dialogHoldsEachConnectionOnce()
 {
-    QFETCH(QString, dialog);
-    QFETCH(bool, hasSlots);
+    QFETCH(int, dialog);
     MainWindow window;
     QDialog *made = nullptr;
     QStringList warned;
     {
         MessageCatcher catcher;
-        if (dialog == "settings")
-            made = new SettingsDialog(&window);
-        else if (dialog == "log")
-            made = new logdialog(&window);
-        else if (dialog == "system")
-            made = new systemDialog(&window);
-        else if (dialog == "login")
-            made = new logindialog(&window);
-        else if (dialog == "OBIS edit")
-            made = new obis_edit(&window);
-        else if (dialog == "map")
-            made = new asDialog(&window);
-        else if (dialog == "sensor edit")
-            made = new sensor_edit(&window);
-        else if (dialog == "rule chain edit")
-            made = new ruleChainEdit(&window, 0);
+        made = kDialogs[dialog].make(&window);
         warned = catcher.connectionMessages();
     }
-    QVERIFY(made);
-    const QStringList held = connectionsByName(made);
-    const Outcome qt = connectWith(made, &QMetaObject::connectSlotsByName);
-    QCOMPARE(held, connectionsByName(made));
-    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
-    QCOMPARE(warned, qt.warnings);
-    QCOMPARE(!held.isEmpty(), hasSlots);
+    QCOMPARE(!connectionsByName(made).isEmpty(), kDialogs[dialog].hasSlots);
+    verifyHeldOnce(made, warned);
 }
 
 QTEST_MAIN(TestConnectByName)
