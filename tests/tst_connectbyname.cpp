@@ -135,12 +135,10 @@ const struct
 // The awkward cases: names with underscores and a name that is the start of
 // another, a name twice, signals found by their leading arguments only (one
 // of two candidates), slots with default arguments, slots that match nothing.
-class Receiver : public QWidget
+class Controls : public QWidget
 {
-    Q_OBJECT
-
 public:
-    Receiver()
+    Controls()
     {
         auto named = [this](QObject *object, const char *name) { object->setObjectName(name); };
         named(new QPushButton(this), "send");
@@ -153,6 +151,12 @@ public:
         named(new QCheckBox(inner), "twice");
         named(new QCheckBox(this), "twice");
     }
+};
+
+// Many slots: connectByName looks the names up.
+class Receiver : public Controls
+{
+    Q_OBJECT
 
 public slots:
     void on_send_clicked() {}
@@ -171,6 +175,20 @@ public slots:
     void on_plain() {}
 };
 
+// Few slots: connectByName matches each against every name.
+class FewSlots : public Controls
+{
+    Q_OBJECT
+
+public slots:
+    void on_send_2_clicked() {}
+    void on_send_2_now_clicked(bool) {}
+    void on_count_valueChanged() {}
+    void on_twice_toggled(bool on = false) { Q_UNUSED(on); }
+    void on_box_destroyed() {}
+    void on_missing_clicked() {}
+};
+
 class TestConnectByName : public QObject
 {
     Q_OBJECT
@@ -178,6 +196,7 @@ class TestConnectByName : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void sameAsQtOnAReceiver_data();
     void sameAsQtOnAReceiver();
     void sameAsQtOnTheMainWindow();
     void windowHoldsEachConnectionOnce();
@@ -195,14 +214,24 @@ void TestConnectByName::cleanupTestCase()
     MainWindow::setPortLister(nullptr);
 }
 
+void TestConnectByName::sameAsQtOnAReceiver_data()
+{
+    QTest::addColumn<bool>("few");
+    QTest::addColumn<int>("connected");
+    QTest::newRow("many slots") << false << 9;
+    QTest::newRow("few slots") << true << 5;
+}
+
 void TestConnectByName::sameAsQtOnAReceiver()
 {
-    Receiver receiver;
-    const Outcome ours = connectWith(&receiver, &connectByName);
-    const Outcome qt = connectWith(&receiver, &QMetaObject::connectSlotsByName);
+    QFETCH(bool, few);
+    QFETCH(int, connected);
+    std::unique_ptr<Controls> receiver(few ? static_cast<Controls *>(new FewSlots) : new Receiver);
+    const Outcome ours = connectWith(receiver.get(), &connectByName);
+    const Outcome qt = connectWith(receiver.get(), &QMetaObject::connectSlotsByName);
     QCOMPARE(ours.connections, qt.connections);
     QCOMPARE(ours.warnings, qt.warnings);
-    QVERIFY(ours.connections.size() >= 9);
+    QVERIFY(ours.connections.size() >= connected);
     QVERIFY(!ours.warnings.isEmpty());
 }
 
