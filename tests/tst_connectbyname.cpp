@@ -1,7 +1,7 @@
 // connectByName makes the connections QMetaObject::connectSlotsByName makes,
-// in the same order and with the same warnings: on the main window and on a
-// small receiver with the awkward cases. The window and every dialog, as
-// constructed, hold each of these connections once.
+// in the same order and with the same warnings: on the main window and on
+// small receivers with the awkward cases (with many slots and with few). The
+// window and every dialog, as constructed, hold each of these connections once.
 #include "asdialog.h"
 #include "connectbyname.h"
 #include "logdialog.h"
