@@ -2,6 +2,7 @@
 #include "fieldwidths.h"
 #include "ui_logindialog.h"
 
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "regcodec.h"
 #include "registers.h"
@@ -28,6 +29,7 @@ logindialog::logindialog(QWidget *parent)
     , ui(new Ui::logindialog)
 {
     ui->setupUi(this);
+    connectByName(this);
     setWindowTitle("System Setting");
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     ui->usernameLineEdit->setPlaceholderText("Username");

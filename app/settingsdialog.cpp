@@ -1,6 +1,7 @@
 #include "settingsdialog.h"
 #include "fieldwidths.h"
 #include "ui_settingsdialog.h"
+#include "connectbyname.h"
 
 #include <QPushButton>
 
@@ -9,6 +10,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     , ui(new Ui::SettingsDialog)
 {
     ui->setupUi(this);
+    connectByName(this);
 
     ui->parityCombo->setCurrentIndex(0);
     ui->baudCombo->setCurrentText(QString::number(currentSettings.baud));

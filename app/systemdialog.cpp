@@ -2,6 +2,7 @@
 #include "fieldwidths.h"
 #include "ui_systemdialog.h"
 
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "busycontrols.h"
 #include "multistep.h"
@@ -65,6 +66,7 @@ systemDialog::systemDialog(QWidget *parent)
     , ui(new Ui::system)
 {
     ui->setupUi(this);
+    connectByName(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 
     ui->systemReloadComboBox->hide();

@@ -1,8 +1,19 @@
 // connectByName makes the connections QMetaObject::connectSlotsByName makes,
-// in the same order and with the same warnings: on the main window and on a
-// small receiver with the awkward cases.
+// in the same order and with the same warnings: on the main window and on
+// small receivers with the awkward cases (with many slots and with few). The
+// window and every dialog, as constructed, hold each of these connections once.
+#include "asdialog.h"
 #include "connectbyname.h"
+#include "logdialog.h"
+#include "logindialog.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
+#include "noports.h"
+#include "obisedit.h"
+#include "rulechainedit.h"
+#include "sensoredit.h"
+#include "settingsdialog.h"
+#include "systemdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,27 +23,17 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
+#include <memory>
 
 namespace {
-
-QStringList *g_lines = nullptr;
-
-void keep(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    if (g_lines)
-        *g_lines << text;
-}
 
 // The messages logged while work runs, passed on to no one.
 QStringList logged(const std::function<void()> &work)
 {
-    QStringList lines;
-    g_lines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(&keep);
+    MessageCatcher catcher(MessageCatcher::Pass::Off);
     work();
-    qInstallMessageHandler(previous);
-    g_lines = nullptr;
-    return lines;
+    return catcher.messages();
 }
 
 QObjectList treeOf(QObject *receiver)
@@ -62,6 +63,17 @@ QStringList connections(QObject *receiver)
     return out;
 }
 
+// Those of connections(receiver) that reach the receiver's own slots named
+// on_<object>_<signal>.
+QStringList connectionsByName(QObject *receiver)
+{
+    const QString name = receiver->objectName();
+    const QString target = QStringLiteral("--> %1::%2 on_")
+                               .arg(QLatin1String(receiver->metaObject()->className()),
+                                    name.isEmpty() ? QStringLiteral("unnamed") : name);
+    return connections(receiver).filter(target);
+}
+
 void disconnectAll(QObject *receiver)
 {
     for (QObject *object : treeOf(receiver))
@@ -83,17 +95,50 @@ Outcome connectWith(QObject *receiver, const std::function<void(QObject *)> &con
     return outcome;
 }
 
+// The receiver, as constructed, holds the connections by name Qt makes, each
+// once, and warned (its connection messages) what Qt warns.
+void verifyHeldOnce(QObject *receiver, const QStringList &warned)
+{
+    const QStringList held = connectionsByName(receiver);
+    QCOMPARE(QSet<QString>(held.begin(), held.end()).size(), held.size());
+    const Outcome qt = connectWith(receiver, &QMetaObject::connectSlotsByName);
+    QCOMPARE(held, connectionsByName(receiver));
+    QCOMPARE(warned, qt.warnings);
+}
+
+template<typename Dialog>
+QDialog *make(QWidget *parent)
+{
+    return new Dialog(parent);
+}
+
+// Every dialog of the program, and whether it has slots connected by name.
+const struct
+{
+    const char *name;
+    QDialog *(*make)(QWidget *parent);
+    bool hasSlots;
+} kDialogs[] = {
+    {"settings", &make<SettingsDialog>, false},
+    {"log", &make<logdialog>, false},
+    {"system", &make<systemDialog>, true},
+    {"login", &make<logindialog>, true},
+    {"OBIS edit", &make<obis_edit>, true},
+    {"map", &make<asDialog>, true},
+    {"sensor edit", &make<sensor_edit>, true},
+    {"rule chain edit", [](QWidget *parent) -> QDialog * { return new ruleChainEdit(parent, 0); },
+     true},
+};
+
 } // namespace
 
 // The awkward cases: names with underscores and a name that is the start of
 // another, a name twice, signals found by their leading arguments only (one
 // of two candidates), slots with default arguments, slots that match nothing.
-class Receiver : public QWidget
+class Controls : public QWidget
 {
-    Q_OBJECT
-
 public:
-    Receiver()
+    Controls()
     {
         auto named = [this](QObject *object, const char *name) { object->setObjectName(name); };
         named(new QPushButton(this), "send");
@@ -106,6 +151,12 @@ public:
         named(new QCheckBox(inner), "twice");
         named(new QCheckBox(this), "twice");
     }
+};
+
+// Many slots: connectByName looks the names up.
+class Receiver : public Controls
+{
+    Q_OBJECT
 
 public slots:
     void on_send_clicked() {}
@@ -124,38 +175,113 @@ public slots:
     void on_plain() {}
 };
 
+// Few slots: connectByName matches each against every name.
+class FewSlots : public Controls
+{
+    Q_OBJECT
+
+public slots:
+    void on_send_2_clicked() {}
+    void on_send_2_now_clicked(bool) {}
+    void on_count_valueChanged() {}
+    void on_twice_toggled(bool on = false) { Q_UNUSED(on); }
+    void on_box_destroyed() {}
+    void on_missing_clicked() {}
+};
+
 class TestConnectByName : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sameAsQtOnAReceiver_data();
     void sameAsQtOnAReceiver();
     void sameAsQtOnTheMainWindow();
+    void windowHoldsEachConnectionOnce();
+    void dialogHoldsEachConnectionOnce_data();
+    void dialogHoldsEachConnectionOnce();
 };
+
+void TestConnectByName::initTestCase()
+{
+    MainWindow::setPortLister(&noPorts);
+}
+
+void TestConnectByName::cleanupTestCase()
+{
+    MainWindow::setPortLister(nullptr);
+}
+
+void TestConnectByName::sameAsQtOnAReceiver_data()
+{
+    QTest::addColumn<bool>("few");
+    QTest::addColumn<int>("connected");
+    QTest::newRow("many slots") << false << 9;
+    QTest::newRow("few slots") << true << 5;
+}
 
 void TestConnectByName::sameAsQtOnAReceiver()
 {
-    Receiver receiver;
-    const Outcome ours = connectWith(&receiver, &connectByName);
-    const Outcome qt = connectWith(&receiver, &QMetaObject::connectSlotsByName);
+    QFETCH(bool, few);
+    QFETCH(int, connected);
+    std::unique_ptr<Controls> receiver(few ? static_cast<Controls *>(new FewSlots) : new Receiver);
+    const Outcome ours = connectWith(receiver.get(), &connectByName);
+    const Outcome qt = connectWith(receiver.get(), &QMetaObject::connectSlotsByName);
     QCOMPARE(ours.connections, qt.connections);
     QCOMPARE(ours.warnings, qt.warnings);
-    QVERIFY(ours.connections.size() >= 9);
+    QVERIFY(ours.connections.size() >= connected);
     QVERIFY(!ours.warnings.isEmpty());
 }
 
 void TestConnectByName::sameAsQtOnTheMainWindow()
 {
-    MainWindow::setPortLister([] { return QStringList(); });
+    MainWindow window;
+    const Outcome ours = connectWith(&window, &connectByName);
+    const Outcome qt = connectWith(&window, &QMetaObject::connectSlotsByName);
+    QCOMPARE(ours.connections, qt.connections);
+    QCOMPARE(ours.warnings, qt.warnings);
+    QVERIFY(ours.connections.size() > 100);
+}
+
+// The constructed window holds the connections by name Qt would make, each
+// once, and warned what Qt warns.
+void TestConnectByName::windowHoldsEachConnectionOnce()
+{
+    QStringList warned;
+    std::unique_ptr<MainWindow> window;
     {
-        MainWindow window;
-        const Outcome ours = connectWith(&window, &connectByName);
-        const Outcome qt = connectWith(&window, &QMetaObject::connectSlotsByName);
-        QCOMPARE(ours.connections, qt.connections);
-        QCOMPARE(ours.warnings, qt.warnings);
-        QVERIFY(ours.connections.size() > 100);
+        MessageCatcher catcher;
+        window.reset(new MainWindow);
+        warned = catcher.connectionMessages();
     }
-    MainWindow::setPortLister(nullptr);
+    QVERIFY(connectionsByName(window.get()).size() > 100);
+    verifyHeldOnce(window.get(), warned);
+}
+
+void TestConnectByName::dialogHoldsEachConnectionOnce_data()
+{
+    QTest::addColumn<int>("dialog");
+    for (int k = 0; k < int(std::size(kDialogs)); ++k)
+        QTest::newRow(kDialogs[k].name) << k;
+}
+
+// Each dialog, as constructed beside the window, holds the connections by
+// name Qt would make, each once, and warned what Qt warns.
+void TestConnectByName::dialogHoldsEachConnectionOnce()
+{
+    QFETCH(int, dialog);
+    MainWindow window;
+    QDialog *made = nullptr;
+    QStringList warned;
+    {
+        MessageCatcher catcher;
+        made = kDialogs[dialog].make(&window);
+        warned = catcher.connectionMessages();
+    }
+    QCOMPARE(!connectionsByName(made).isEmpty(), kDialogs[dialog].hasSlots);
+    verifyHeldOnce(made, warned);
 }
 
 QTEST_MAIN(TestConnectByName)

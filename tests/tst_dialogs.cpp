@@ -8,6 +8,7 @@
 #include "obisedit.h"
 #include "sensoredit.h"
 #include "mainwindow.h"
+#include "noports.h"
 #include "ptypair.h"
 #include "settingsdialog.h"
 #include "simdevice.h"

@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 #include "formtest.h"
 #include "formtesthelpers.h"
+#include "messagecatcher.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

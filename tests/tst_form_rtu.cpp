@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "formtest.h"
 #include "formtesthelpers.h"
 
 #include <QAbstractButton>
@@ -30,8 +31,6 @@ namespace {
 
 const int kNoLimit = 16777215;
 const QString kFullColon = QString(QChar(0xFF1A));
-
-QStringList noPorts() { return {}; }
 
 // Records every caption looked up through the translation function.
 class RecordingTranslator : public QTranslator
@@ -83,13 +82,13 @@ const QStringList &pageControlNames()
 
 } // namespace
 
-class TestFormRtu : public QObject
+class TestFormRtu : public FormTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase();
+    void cleanupTestCase();
 
     // bare form
     void pageOrder_data();
@@ -141,38 +140,18 @@ private:
     template<typename T = QWidget>
     T *find(const QString &name) const
     {
-        return form->findChild<T *>(name);
+        return bare.findChild<T *>(name);
     }
-    MainWindow *constructed();
-
-    QMainWindow *form = nullptr;
-    Ui::MainWindow *ui = nullptr;
-    MainWindow *window = nullptr;
 };
 
-void TestFormRtu::init()
+void TestFormRtu::initTestCase()
 {
-    form = new QMainWindow;
-    ui = new Ui::MainWindow;
-    ui->setupUi(form);
+    buildForms();
 }
 
-void TestFormRtu::cleanup()
+void TestFormRtu::cleanupTestCase()
 {
-    delete window;
-    window = nullptr;
-    delete ui;
-    ui = nullptr;
-    delete form;
-    form = nullptr;
-    MainWindow::setPortLister(nullptr);
-}
-
-MainWindow *TestFormRtu::constructed()
-{
-    MainWindow::setPortLister(&noPorts);
-    window = new MainWindow;
-    return window;
+    dropForms();
 }
 
 // ---------------------------------------------------------------- bare form
@@ -193,14 +172,14 @@ void TestFormRtu::pageOrder()
     QFETCH(int, index);
     QFETCH(QString, page);
     QFETCH(QString, title);
-    QCOMPARE(ui->tabWidget->count(), 11);
-    QWidget *w = ui->tabWidget->widget(index);
+    QCOMPARE(bareUi.tabWidget->count(), 11);
+    QWidget *w = bareUi.tabWidget->widget(index);
     QVERIFY(w);
     QCOMPARE(w->objectName(), page);
     QCOMPARE(QByteArray(w->metaObject()->className()), QByteArray("QWidget"));
     QVERIFY(!w->layout());
-    QCOMPARE(ui->tabWidget->tabText(index), title);
-    QCOMPARE(ui->tabWidget->currentIndex(), int(MainWindow::kRtuPage));
+    QCOMPARE(bareUi.tabWidget->tabText(index), title);
+    QCOMPARE(bareUi.tabWidget->currentIndex(), int(MainWindow::kRtuPage));
 }
 
 void TestFormRtu::classes_data()
@@ -249,7 +228,7 @@ void TestFormRtu::classes()
 {
     QFETCH(QString, name);
     QFETCH(QString, cls);
-    const QList<QWidget *> all = form->findChildren<QWidget *>(name);
+    const QList<QWidget *> all = bare.findChildren<QWidget *>(name);
     QCOMPARE(all.size(), 1);
     QCOMPARE(QString::fromLatin1(all.first()->metaObject()->className()), cls);
 }
@@ -430,7 +409,7 @@ void TestFormRtu::captionsTranslated()
         QSKIP("no caption");
     RecordingTranslator translator;
     QVERIFY(QCoreApplication::installTranslator(&translator));
-    ui->retranslateUi(form);
+    bareUi.retranslateUi(&bare);
     QCoreApplication::removeTranslator(&translator);
     QVERIFY2(translator.seen.contains("MainWindow|" + expected), qPrintable(expected));
 }
@@ -824,60 +803,60 @@ void TestFormRtu::hourBoxes()
     QCOMPARE(box->parentWidget()->objectName(),
              name == "checkBox_4" ? QString("widget") : QString("layoutWidget2"));
     int r = -1, c = -1;
-    QVERIFY(gridCell(ui->gridLayout_18, cellName, &r, &c));
+    QVERIFY(gridCell(bareUi.gridLayout_18, cellName, &r, &c));
     QCOMPARE(r, row);
     QCOMPARE(c, column);
-    QCOMPARE(ui->gridLayout_18->count(), 24);
+    QCOMPARE(bareUi.gridLayout_18->count(), 24);
 }
 
 void TestFormRtu::initialStates()
 {
-    QCOMPARE(ui->tabWidget->currentWidget(), ui->sensor);
-    for (QLineEdit *edit : {ui->sensorSlaveId, ui->sensorPLCAddress, ui->sensorTypeLineEdit,
-                            ui->sensorLength, ui->sensorTZLineEdit, ui->sensorCountDownLineEdit,
-                            ui->sensorTSLineEdit, ui->sensorIntervalLineEdit,
-                            ui->sensorTimeOutLineEdit, ui->ruleNameLineEdit,
-                            ui->ruleIntervalLineEdit}) {
+    QCOMPARE(bareUi.tabWidget->currentWidget(), bareUi.sensor);
+    for (QLineEdit *edit : {bareUi.sensorSlaveId, bareUi.sensorPLCAddress, bareUi.sensorTypeLineEdit,
+                            bareUi.sensorLength, bareUi.sensorTZLineEdit, bareUi.sensorCountDownLineEdit,
+                            bareUi.sensorTSLineEdit, bareUi.sensorIntervalLineEdit,
+                            bareUi.sensorTimeOutLineEdit, bareUi.ruleNameLineEdit,
+                            bareUi.ruleIntervalLineEdit}) {
         QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
         QVERIFY2(!edit->validator(), qPrintable(edit->objectName()));
         QVERIFY2(!edit->isReadOnly(), qPrintable(edit->objectName()));
     }
-    for (QRadioButton *radio : {ui->sensorCTRadioButton, ui->sensorSTradioButton,
-                                ui->monitorRadioButton, ui->eventLogEnableRadioButton})
+    for (QRadioButton *radio : {bareUi.sensorCTRadioButton, bareUi.sensorSTradioButton,
+                                bareUi.monitorRadioButton, bareUi.eventLogEnableRadioButton})
         QVERIFY2(!radio->isChecked(), qPrintable(radio->objectName()));
-    for (QAbstractButton *button : ui->sensor->findChildren<QAbstractButton *>())
+    for (QAbstractButton *button : bareUi.sensor->findChildren<QAbstractButton *>())
         QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
-    QCOMPARE(ui->sensorFunCodeCombox->currentText(), QString("1"));
-    QCOMPARE(ui->sensorTypeCombox->currentText(), QString("KT-11"));
-    QCOMPARE(ui->ruleTypeComboBox->currentText(), QString("V-V"));
+    QCOMPARE(bareUi.sensorFunCodeCombox->currentText(), QString("1"));
+    QCOMPARE(bareUi.sensorTypeCombox->currentText(), QString("KT-11"));
+    QCOMPARE(bareUi.ruleTypeComboBox->currentText(), QString("V-V"));
     // nothing of the start-up preparation is in the form
-    QVERIFY(ui->ELogChkPushButton->isEnabled());
-    QVERIFY(!ui->sensorCheckPushButton->isHidden());
-    QVERIFY(!ui->sensorTypeCombox->isHidden());
+    QVERIFY(bareUi.ELogChkPushButton->isEnabled());
+    QVERIFY(!bareUi.sensorCheckPushButton->isHidden());
+    QVERIFY(!bareUi.sensorTypeCombox->isHidden());
     // labels have no buddy
-    for (QLabel *label : {ui->label_86, ui->label_81, ui->label_2, ui->label__1, ui->label_102})
+    for (QLabel *label : {bareUi.label_86, bareUi.label_81, bareUi.label_2, bareUi.label__1, bareUi.label_102})
         QVERIFY(!label->buddy());
 }
 
 void TestFormRtu::tableViews()
 {
-    QCOMPARE(ui->RuleVIew->textElideMode(), Qt::ElideMiddle);
-    QVERIFY(!ui->RuleVIew->isSortingEnabled());
-    QVERIFY(!ui->MonitorView->isSortingEnabled());
-    QVERIFY(!ui->sensorTableView->isSortingEnabled());
-    QCOMPARE(ui->MonitorView->textElideMode(), Qt::ElideRight);
-    QVERIFY(ui->EventLogView->isSortingEnabled());
-    QVERIFY(ui->EventLogView->horizontalHeader()->isSortIndicatorShown());
-    QCOMPARE(ui->EventLogView->verticalHeader()->property("showSortIndicator").toBool(), false);
-    for (QTableView *view : {ui->sensorTableView, ui->RuleVIew, ui->MonitorView,
-                             ui->EventLogView}) {
+    QCOMPARE(bareUi.RuleVIew->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(!bareUi.RuleVIew->isSortingEnabled());
+    QVERIFY(!bareUi.MonitorView->isSortingEnabled());
+    QVERIFY(!bareUi.sensorTableView->isSortingEnabled());
+    QCOMPARE(bareUi.MonitorView->textElideMode(), Qt::ElideRight);
+    QVERIFY(bareUi.EventLogView->isSortingEnabled());
+    QVERIFY(bareUi.EventLogView->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(bareUi.EventLogView->verticalHeader()->property("showSortIndicator").toBool(), false);
+    for (QTableView *view : {bareUi.sensorTableView, bareUi.RuleVIew, bareUi.MonitorView,
+                             bareUi.EventLogView}) {
         QVERIFY2(!view->model(), qPrintable(view->objectName()));
         QCOMPARE(view->contextMenuPolicy(), Qt::DefaultContextMenu);
     }
-    QCOMPARE(ui->splitter->orientation(), Qt::Vertical);
-    QCOMPARE(ui->splitter->count(), 2);
-    QCOMPARE(ui->splitter->widget(0), ui->layoutWidget3);
-    QCOMPARE(ui->splitter->widget(1), ui->layoutWidget4);
+    QCOMPARE(bareUi.splitter->orientation(), Qt::Vertical);
+    QCOMPARE(bareUi.splitter->count(), 2);
+    QCOMPARE(bareUi.splitter->widget(0), bareUi.layoutWidget3);
+    QCOMPARE(bareUi.splitter->widget(1), bareUi.layoutWidget4);
 }
 
 // A radio button alone in its container toggles on every click and emits
@@ -896,9 +875,13 @@ void TestFormRtu::loneRadioButtons()
 {
     QFETCH(QString, name);
     QFETCH(int, page);
-    ui->tabWidget->setCurrentIndex(page);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // The rows share the form: each starts with the buttons unchecked.
+    for (QRadioButton *button : {bareUi.sensorCTRadioButton, bareUi.sensorSTradioButton,
+                                 bareUi.monitorRadioButton, bareUi.eventLogEnableRadioButton})
+        button->setChecked(false);
+    bareUi.tabWidget->setCurrentIndex(page);
+    bare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bare));
 
     auto *radio = find<QRadioButton>(name);
     QVERIFY(radio);
@@ -920,8 +903,8 @@ void TestFormRtu::loneRadioButtons()
     QCOMPARE(clicked.at(2).at(0).toBool(), true);
 
     if (page == 7) {
-        QRadioButton *other = radio == ui->sensorCTRadioButton ? ui->sensorSTradioButton
-                                                               : ui->sensorCTRadioButton;
+        QRadioButton *other = radio == bareUi.sensorCTRadioButton ? bareUi.sensorSTradioButton
+                                                               : bareUi.sensorCTRadioButton;
         QVERIFY(!other->isChecked());
         other->click();
         QVERIFY(other->isChecked());
@@ -952,7 +935,7 @@ void TestFormRtu::startupControls()
     QFETCH(QString, name);
     QFETCH(bool, hidden);
     QFETCH(bool, enabled);
-    MainWindow *w = constructed();
+    MainWindow *w = window;
     QWidget *control = w->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->isHidden(), hidden);
@@ -975,7 +958,7 @@ void TestFormRtu::ruleComboFills()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, items);
-    MainWindow *w = constructed();
+    MainWindow *w = window;
     auto *box = w->findChild<QComboBox *>(name);
     QVERIFY(box);
     QCOMPARE(comboItems(box), items);
@@ -1019,7 +1002,7 @@ void TestFormRtu::validators()
     QFETCH(QString, typed);
     QFETCH(QString, result);
     QFETCH(bool, acceptable);
-    MainWindow *w = constructed();
+    MainWindow *w = window;
     auto *edit = w->findChild<QLineEdit *>(name);
     QVERIFY(edit);
     auto *validator = qobject_cast<const QIntValidator *>(edit->validator());
@@ -1027,6 +1010,8 @@ void TestFormRtu::validators()
     QCOMPARE(validator->bottom(), bottom);
     QCOMPARE(validator->top(), top);
     QCOMPARE(validator->parent(), w);
+    // The rows share the window: each types into an empty field.
+    edit->clear();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), result);
     QCOMPARE(edit->hasAcceptableInput(), acceptable);
@@ -1058,7 +1043,7 @@ void TestFormRtu::tables()
     QFETCH(QList<int>, widths);
     QFETCH(int, hiddenColumn);
     QFETCH(bool, sorting);
-    MainWindow *w = constructed();
+    MainWindow *w = window;
     auto *table = w->findChild<QTableView *>(view);
     QVERIFY(table);
 
@@ -1098,7 +1083,7 @@ void TestFormRtu::tables()
 
 void TestFormRtu::rowLists()
 {
-    MainWindow *w = constructed();
+    MainWindow *w = window;
 
     QCOMPARE(w->sensorRows.size(), 50);
     QCOMPARE(w->sensorModel->rows.size(), 50);
@@ -1157,7 +1142,7 @@ void TestFormRtu::contextMenus()
 {
     QFETCH(QString, view);
     QFETCH(QStringList, entries);
-    MainWindow *w = constructed();
+    MainWindow *w = window;
     auto *table = w->findChild<QTableView *>(view);
     QVERIFY(table);
     const QList<QMenu *> menus = table->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
@@ -1177,9 +1162,7 @@ void TestFormRtu::contextMenus()
 // Connection by name finds a control for every slot; nothing about these pages is unmatched.
 void TestFormRtu::noUnmatchedConnections()
 {
-    MessageCatcher catcher;
-    constructed();
-    for (const QString &message : catcher.connectionMessages()) {
+    for (const QString &message : qAsConst(connectionMessages)) {
         for (const QString &name : pageControlNames())
             QVERIFY2(!message.contains("on_" + name + "_"), qPrintable(message));
         QVERIFY2(!message.contains("on_checkBox_"), qPrintable(message));

@@ -6,6 +6,7 @@
 
 #include "boxcatcher.h"
 #include "devicetest.h"
+#include "messagecatcher.h"
 #include "timing.h"
 
 #include <QComboBox>
@@ -43,27 +44,6 @@ QStringList requestList(const QList<SimDevice::Request> &requests)
         list << QStringLiteral("%1/%2").arg(r.address).arg(r.count);
     return list;
 }
-
-// Collects the debug output while it lives.
-class MessageLog
-{
-public:
-    MessageLog() { s_lines.clear(); s_previous = qInstallMessageHandler(&MessageLog::handler); }
-    ~MessageLog() { qInstallMessageHandler(s_previous); }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        s_lines << text;
-        if (s_previous)
-            s_previous(type, context, text);
-    }
-    static QStringList s_lines;
-    static QtMessageHandler s_previous;
-};
-QStringList MessageLog::s_lines;
-QtMessageHandler MessageLog::s_previous = nullptr;
 
 } // namespace
 
@@ -713,7 +693,7 @@ void TestNbiotMqtt::passwordStaysInItsField()
     QStringList shown;
     connect(w->ui->statusBar, &QStatusBar::messageChanged, this,
             [&](const QString &text) { shown << text; });
-    MessageLog log;
+    MessageCatcher log;
 
     const QString password = "Pw-4711";
     w->ui->passwordLineEdit->setText(password);
@@ -733,7 +713,7 @@ void TestNbiotMqtt::passwordStaysInItsField()
     QCOMPARE(message(), QString("PassWord: Write error: the text is longer than 16 characters."));
     disconnect(w->ui->statusBar, &QStatusBar::messageChanged, this, nullptr);
 
-    for (const QString &text : shown + MessageLog::lines()) {
+    for (const QString &text : shown + log.messages()) {
         QVERIFY2(!text.contains(password), qPrintable(text));
         QVERIFY2(!text.contains(tooLong), qPrintable(text));
     }

@@ -1,4 +1,6 @@
 // Built-in resources: the two style sheets and the menu icons.
+#include "messagecatcher.h"
+
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,17 +60,6 @@ QByteArray readResource(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
-}
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << msg;
-    if (g_previousHandler)
-        g_previousHandler(type, ctx, msg);
 }
 
 // A window holding one of each widget kind the sheets style.
@@ -250,18 +241,20 @@ void TestResources::sheetApplies()
     QFETCH(QColor, labelBackground);
 
     SampleWindow sample;
-    g_warnings.clear();
-    g_previousHandler = qInstallMessageHandler(collectWarnings);
-    sample.window.setStyleSheet(QString::fromLatin1(readResource(path)));
-    sample.window.show();
-    const bool exposed = QTest::qWaitForWindowExposed(&sample.window);
-    for (QWidget *w : sample.window.findChildren<QWidget *>())
-        w->ensurePolished();
-    qInstallMessageHandler(g_previousHandler);
-    g_previousHandler = nullptr;
+    QStringList warnings;
+    bool exposed = false;
+    {
+        MessageCatcher catcher;
+        sample.window.setStyleSheet(QString::fromLatin1(readResource(path)));
+        sample.window.show();
+        exposed = QTest::qWaitForWindowExposed(&sample.window);
+        for (QWidget *w : sample.window.findChildren<QWidget *>())
+            w->ensurePolished();
+        warnings = catcher.warnings();
+    }
     QVERIFY(exposed);
 
-    for (const QString &w : qAsConst(g_warnings))
+    for (const QString &w : qAsConst(warnings))
         QVERIFY2(!w.contains(QLatin1String("Could not parse")), qPrintable(w));
 
     QCOMPARE(sample.label->font().family(), QStringLiteral("Arial"));

@@ -2,6 +2,7 @@
 #include "fieldwidths.h"
 #include "ui_obisedit.h"
 
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "obiscodec.h"
 #include "registers.h"
@@ -14,6 +15,7 @@ obis_edit::obis_edit(QWidget *parent)
     , ui(new Ui::obis_edit)
 {
     ui->setupUi(this);
+    connectByName(this);
     // The widest values its fields show.
     FieldWidths::declare(ui->obisCode, FieldWidths::hexBytes(6));
     fitWindow(this);

@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 #include "busycontrols.h"
+#include "connectbyname.h"
 #include "../entrytable.h"
 #include "mapmodel.h"
 #include "multistep.h"
@@ -54,6 +55,7 @@ asDialog::asDialog(QWidget *parent)
     , m_map(mainWindow() ? &mainWindow()->session : nullptr, MapState::Unknown)
 {
     ui->setupUi(this);
+    connectByName(this);
     initMapTable();
     // The widest values its fields show.
     FieldWidths::declare(ui->mapLoopLineEdit, "#####");

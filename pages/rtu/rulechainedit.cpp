@@ -3,6 +3,7 @@
 #include "ui_rulechainedit.h"
 
 #include "../entrytable.h"
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "registers.h"
 #include "rulecodec.h"
@@ -25,6 +26,7 @@ ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
     , ui(new Ui::ruleChainEdit)
 {
     ui->setupUi(this);
+    connectByName(this);
 
     for (int n = 1; n <= 250; ++n) {
         ui->ruleChainInIDComboBox->addItem(QString::number(n));

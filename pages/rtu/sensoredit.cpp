@@ -3,6 +3,7 @@
 #include "ui_sensoredit.h"
 
 #include "../entrytable.h"
+#include "connectbyname.h"
 #include "mainwindow.h"
 #include "sensorcodec.h"
 
@@ -15,6 +16,7 @@ sensor_edit::sensor_edit(QWidget *parent)
     , ui(new Ui::sensor_edit)
 {
     ui->setupUi(this);
+    connectByName(this);
     ui->sensorSlaveId->setValidator(new QIntValidator(0, 255, this));
     ui->sensorPLCAddress->setValidator(new QIntValidator(0, 65535, this));
     ui->sensorLLE->setValidator(new QIntValidator(1, 80, this));

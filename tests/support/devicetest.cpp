@@ -1,6 +1,7 @@
 #include "devicetest.h"
 
 #include "mainwindow.h"
+#include "noports.h"
 #include "regcodec.h"
 #include "startup.h"
 #include "ui_mainwindow.h"
@@ -15,7 +16,7 @@
 
 void DeviceTest::startDevice()
 {
-    MainWindow::setPortLister(&DeviceTest::noPorts);
+    MainWindow::setPortLister(&noPorts);
     pty = new PtyPair;
     device = new SimDevice;
     QVERIFY2(pty->isReady(), qPrintable(pty->log()));

@@ -39,11 +39,6 @@ class DeviceTest : public QObject
 {
     Q_OBJECT
 
-public:
-    // The port lister that finds no ports, so that windows never touch a
-    // real serial port.
-    static QStringList noPorts() { return {}; }
-
 protected:
     // Lists no ports, makes the pair and opens the device on its first end.
     void startDevice();

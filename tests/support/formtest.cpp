@@ -1,13 +1,14 @@
 #include "formtest.h"
 
-#include "formtesthelpers.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
+#include "noports.h"
 
 void FormTest::buildForms()
 {
     bareUi.setupUi(&bare);
 
-    MainWindow::setPortLister([] { return QStringList(); });
+    MainWindow::setPortLister(&noPorts);
     MessageCatcher catcher;
     window = new MainWindow;
     constructionMessages = catcher.messages();

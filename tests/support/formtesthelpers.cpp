@@ -100,34 +100,3 @@ QStringList layoutItems(QLayout *layout)
     }
     return items;
 }
-
-namespace {
-MessageCatcher *g_catcher = nullptr;
-}
-
-MessageCatcher::MessageCatcher()
-{
-    Q_ASSERT(!g_catcher);
-    g_catcher = this;
-    m_previous = qInstallMessageHandler(&MessageCatcher::record);
-}
-
-MessageCatcher::~MessageCatcher()
-{
-    qInstallMessageHandler(m_previous);
-    g_catcher = nullptr;
-}
-
-QStringList MessageCatcher::connectionMessages() const
-{
-    return m_messages.filter("connectSlotsByName");
-}
-
-void MessageCatcher::record(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (!g_catcher)
-        return;
-    g_catcher->m_messages << text;
-    if (g_catcher->m_previous)
-        g_catcher->m_previous(type, context, text);
-}

@@ -40,24 +40,3 @@ bool gridCell(QGridLayout *grid, const QString &name, int *row, int *column, int
 // What a layout holds, in order: object names of widgets and nested layouts,
 // "spacer" for spacer items.
 QStringList layoutItems(QLayout *layout);
-
-// Records every message logged while it lives (and passes each on to the
-// handler that was installed before it). One at a time.
-class MessageCatcher
-{
-public:
-    MessageCatcher();
-    ~MessageCatcher();
-    MessageCatcher(const MessageCatcher &) = delete;
-    MessageCatcher &operator=(const MessageCatcher &) = delete;
-
-    QStringList messages() const { return m_messages; }
-    // The warnings of connection by name.
-    QStringList connectionMessages() const;
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text);
-
-    QStringList m_messages;
-    QtMessageHandler m_previous = nullptr;
-};

@@ -1,0 +1,6 @@
+#include "noports.h"
+
+QStringList noPorts()
+{
+    return {};
+}
