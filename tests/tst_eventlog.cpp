@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QModbusClient>
+#include <QModbusReply>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -180,7 +181,18 @@ private:
         QTRY_VERIFY(!device->requests().isEmpty());
         QCOMPARE(device->lastRequest().address, quint16(3000));
         QCOMPARE(device->lastRequest().values, QVector<quint16>{0});
+        // The switch-off's answer is handled before the next Enable.
+        QTRY_VERIFY(!replyPending());
         QCOMPARE(boxes->count(), 0);
+    }
+    bool replyPending() const
+    {
+        const auto replies = w->modbusDevice->findChildren<QModbusReply *>();
+        for (const QModbusReply *r : replies) {
+            if (!r->isFinished())
+                return true;
+        }
+        return false;
     }
     // The table as shown, one line per row.
     QStringList shownTable() const
