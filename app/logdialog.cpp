@@ -1,12 +1,15 @@
 #include "logdialog.h"
 #include "ui_logdialog.h"
 
+#include "dialogfit.h"
+
 logdialog::logdialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::logdialog)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    fitDialog(this);
 }
 
 logdialog::~logdialog()
