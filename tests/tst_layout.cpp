@@ -189,6 +189,10 @@ private:
     QDialog *showDialog(const QString &name);
     // Shows the page or dialog that holds the named field.
     QLineEdit *showField(const QString &host, const QString &name);
+    // What the check finds wrong with the named field shown in the theme;
+    // the field keeps its text and a dialog is hidden again.
+    QString fieldFault(const QString &theme, const QString &host, const QString &field,
+                       const std::function<QString(QLineEdit *)> &check);
     void settle();
 
     MainWindow *window = nullptr;
@@ -311,6 +315,23 @@ QLineEdit *TestLayout::showField(const QString &host, const QString &name)
     if (auto *combo = qobject_cast<QComboBox *>(field))
         return combo->lineEdit();
     return qobject_cast<QLineEdit *>(field);
+}
+
+QString TestLayout::fieldFault(const QString &theme, const QString &host, const QString &field,
+                               const std::function<QString(QLineEdit *)> &check)
+{
+    useTheme(theme);
+    QLineEdit *edit = showField(host, field);
+    if (!edit)
+        return field + QStringLiteral(" not found");
+    if (!edit->isVisible())
+        return field + QStringLiteral(" is not shown");
+    const QString before = edit->text();
+    const QString fault = check(edit);
+    edit->setText(before);
+    if (host != QLatin1String("main"))
+        edit->window()->hide();
+    return fault;
 }
 
 // The window keeps the form's width and is as tall as the menu bar, the
@@ -484,22 +505,18 @@ void TestLayout::fields()
     QFETCH(QString, host);
     QFETCH(QString, field);
     QFETCH(QString, pattern);
-    useTheme(theme);
-    QLineEdit *edit = showField(host, field);
-    QVERIFY2(edit, qPrintable(field + " not found"));
-    QVERIFY2(edit->isVisible(), qPrintable(field + " is not shown"));
-    const QStringList values = valuesOf(pattern, edit->font());
-    QVERIFY2(!values.isEmpty(), qPrintable(QStringLiteral("no values known for \"%1\"").arg(pattern)));
-    const QString before = edit->text();
-    const QString fault = LayoutCheck::clippedValue(edit, widestIn(edit->font(), values));
-    edit->setText(before);
-    if (host != QLatin1String("main"))
-        edit->window()->hide();
+    QString family;
+    const QString fault = fieldFault(theme, host, field, [&](QLineEdit *edit) {
+        family = QFontInfo(edit->font()).family();
+        const QStringList values = valuesOf(pattern, edit->font());
+        if (values.isEmpty())
+            return QStringLiteral("no values known for \"%1\"").arg(pattern);
+        return LayoutCheck::clippedValue(edit, widestIn(edit->font(), values));
+    });
     // Nimbus Sans draws C and D alike alone but D wider over a value: the
     // fit, which picks a set's widest character alone, leaves the widest
     // 16-byte key 3 px short.
-    if (QFontInfo(edit->font()).family().startsWith(QLatin1String("Nimbus Sans"))
-        && pattern == FieldWidths::hexBytes(16))
+    if (family.startsWith(QLatin1String("Nimbus Sans")) && pattern == FieldWidths::hexBytes(16))
         QEXPECT_FAIL("", "the widest hex digit is picked alone, not over the value", Continue);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -563,15 +580,8 @@ void TestLayout::deviceValues()
     QFETCH(QString, host);
     QFETCH(QString, field);
     QFETCH(QString, value);
-    useTheme(theme);
-    QLineEdit *edit = showField(host, field);
-    QVERIFY2(edit, qPrintable(field + " not found"));
-    QVERIFY2(edit->isVisible(), qPrintable(field + " is not shown"));
-    const QString before = edit->text();
-    const QString fault = LayoutCheck::scrolledValue(edit, value);
-    edit->setText(before);
-    if (host != QLatin1String("main"))
-        edit->window()->hide();
+    const QString fault =
+        fieldFault(theme, host, field, [&value](QLineEdit *edit) { return LayoutCheck::scrolledValue(edit, value); });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
