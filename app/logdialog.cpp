@@ -2,6 +2,8 @@
 #include "ui_logdialog.h"
 #include "connectbyname.h"
 
+#include "dialogfit.h"
+
 logdialog::logdialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::logdialog)
@@ -9,6 +11,7 @@ logdialog::logdialog(QWidget *parent)
     ui->setupUi(this);
     connectByName(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    fitDialog(this);
 }
 
 logdialog::~logdialog()

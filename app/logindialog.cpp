@@ -1,4 +1,5 @@
 #include "logindialog.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_logindialog.h"
 
@@ -41,7 +42,7 @@ logindialog::logindialog(QWidget *parent)
     FieldWidths::declare(ui->usernameLineEdit, FieldWidths::freeText(kCredentialChars));
     FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(kCredentialChars));
     FieldWidths::declare(ui->deviceIdLineEdit, "###");
-    fitWindow(this);
+    fitDialog(this);
 }
 
 logindialog::~logindialog()

@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 #include "connectbyname.h"
 #include "fieldwidths.h"
+#include "headerfit.h"
 #include "logdialog.h"
 #include "obisedit.h"
-#include "polishonshow.h"
 #include "sensoredit.h"
 #include "settingsdialog.h"
 #include "systemdialog.h"
@@ -157,10 +157,7 @@ MainWindow::MainWindow(QWidget *parent)
     declareDlmsPageWidths();
     declareObisPageWidths();
     // The fields are fitted once the style sheet is in place (applyStyleSheet);
-    // the dialogs' when they are first shown.
-    for (QWidget *dialog : std::initializer_list<QWidget *>{settingsDialog, logDialog, systemSettingsDialog,
-                                                            sensorEditDialog, obisEditDialog})
-        polishOnFirstShow(dialog);
+    // the dialogs made here when they are first shown (fitDialog).
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,5 @@
 #include "settingsdialog.h"
-#include "fieldwidths.h"
+#include "dialogfit.h"
 #include "ui_settingsdialog.h"
 #include "connectbyname.h"
 
@@ -22,7 +22,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     connect(ui->applyButton, &QPushButton::clicked, ui->applyButton, [this] { apply(); });
 
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    fitWindow(this);
+    fitDialog(this);
 }
 
 SettingsDialog::~SettingsDialog()

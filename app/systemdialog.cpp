@@ -1,4 +1,5 @@
 #include "systemdialog.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_systemdialog.h"
 
@@ -79,7 +80,7 @@ systemDialog::systemDialog(QWidget *parent)
     FieldWidths::declare(ui->globalTSLineEdit, FieldWidths::timeStamp());
     FieldWidths::declare(ui->usernameLineEdit, FieldWidths::freeText(16));
     FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(16));
-    fitWindow(this);
+    fitDialog(this);
     placeRows();
 }
 

@@ -1,4 +1,5 @@
 #include "obisedit.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_obisedit.h"
 
@@ -18,7 +19,7 @@ obis_edit::obis_edit(QWidget *parent)
     connectByName(this);
     // The widest values its fields show.
     FieldWidths::declare(ui->obisCode, FieldWidths::hexBytes(6));
-    fitWindow(this);
+    fitDialog(this);
 }
 
 obis_edit::~obis_edit()

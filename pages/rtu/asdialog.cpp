@@ -1,4 +1,5 @@
 #include "asdialog.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_asdialog.h"
 
@@ -60,7 +61,7 @@ asDialog::asDialog(QWidget *parent)
     // The widest values its fields show.
     FieldWidths::declare(ui->mapLoopLineEdit, "#####");
     FieldWidths::declare(ui->mapIntervalLineEdit, "#####");
-    fitWindow(this);
+    fitDialog(this);
 }
 
 asDialog::~asDialog()

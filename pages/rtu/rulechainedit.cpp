@@ -1,4 +1,5 @@
 #include "rulechainedit.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_rulechainedit.h"
 
@@ -40,7 +41,7 @@ ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
                                            QStringLiteral("A-V"), QStringLiteral("A-A")});
     // The widest values its fields show.
     FieldWidths::declare(ui->ruleChainRuleNameEdit, FieldWidths::nameText(8));
-    fitWindow(this);
+    fitDialog(this);
 
     MainWindow *w = mainWindow();
     if (!w || row < 0 || row >= w->ruleChainRows.size())

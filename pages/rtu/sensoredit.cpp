@@ -1,4 +1,5 @@
 #include "sensoredit.h"
+#include "dialogfit.h"
 #include "fieldwidths.h"
 #include "ui_sensoredit.h"
 
@@ -25,7 +26,7 @@ sensor_edit::sensor_edit(QWidget *parent)
     FieldWidths::declare(ui->sensorSlaveId, "###");
     FieldWidths::declare(ui->sensorPLCAddress, "#####");
     FieldWidths::declare(ui->sensorLLE, "##");
-    fitWindow(this);
+    fitDialog(this);
 }
 
 sensor_edit::~sensor_edit()

@@ -1,7 +1,5 @@
 #include "layoutcheck.h"
 
-#include "fieldwidths.h"
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -391,23 +389,6 @@ QStringList clippedCaptions(QWidget *root)
     return faults;
 }
 
-QString clippedValue(QLineEdit *edit, const QString &text)
-{
-    edit->setText(text);
-    const QString shown = edit->displayText();
-    if (shown != text && edit->echoMode() == QLineEdit::Normal)
-        return QStringLiteral("%1 holds \"%2\", not \"%3\"").arg(describe(edit), shown, text);
-    const QFontMetrics fm(edit->font());
-    // The text scrolls once it and the cursor after it need more than the area.
-    const int needed = fm.horizontalAdvance(shown) + 1;
-    const QRect room = FieldWidths::textArea(edit);
-    if (needed > room.width())
-        return fault(edit, QStringLiteral("value \"%1\"").arg(text), needed, room.width());
-    if (fm.height() > room.height())
-        return fault(edit, QStringLiteral("value \"%1\" height").arg(text), fm.height(), room.height());
-    return QString();
-}
-
 QString scrolledValue(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);
@@ -433,18 +414,20 @@ QString scrolledValue(QLineEdit *edit, const QString &text)
     return QString();
 }
 
-QString clippedPattern(QLineEdit *edit, const QString &pattern)
+QString clippedValue(QLineEdit *edit, const QString &text)
 {
-    const bool masked = edit->echoMode() != QLineEdit::Normal;
-    if (!pattern.contains(QLatin1Char('@')))
-        return clippedValue(edit, FieldWidths::widestText(edit->font(), pattern));
-    // Free text: any characters; a masked edit shows one mask for each.
-    if (masked)
-        return clippedValue(edit, QString(pattern.size(), QLatin1Char('x')));
-    const int needed = FieldWidths::patternWidth(edit->font(), pattern) + 1;
-    const int room = FieldWidths::textArea(edit).width();
-    if (needed > room)
-        return fault(edit, QStringLiteral("%1 characters of text").arg(pattern.size()), needed, room);
+    const QString scrolled = scrolledValue(edit, text);
+    if (!scrolled.isEmpty())
+        return scrolled;
+    // The cursor spans the line where the edit draws it.
+    const QRect line = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (line.top() < 0 || line.bottom() >= edit->height())
+        return QStringLiteral("%1 (%2 px high) draws \"%3\" from %4 to %5 px")
+            .arg(describe(edit))
+            .arg(edit->height())
+            .arg(text)
+            .arg(line.top())
+            .arg(line.bottom() + 1);
     return QString();
 }
 

@@ -38,18 +38,14 @@ QStringList crowdedLayouts(QWidget *root);
 // combo item, tab) fits the area the style draws it in.
 QStringList clippedCaptions(QWidget *root);
 
-// Whether the edit shows text (as it would display it) whole; if not,
-// why.
-QString clippedValue(QLineEdit *edit, const QString &text);
-
 // Whether the edit shows text whole, as the edit itself decides: with the
 // cursor at the text's end it does not scroll the text's start out of
 // view. Needs the edit on screen.
 QString scrolledValue(QLineEdit *edit, const QString &text);
 
-// Whether the edit shows a value of the pattern (as FieldWidths reads it)
-// whole: one made from it when the pattern is exact, one of the pattern's
-// width when it holds free text.
-QString clippedPattern(QLineEdit *edit, const QString &pattern);
+// Whether the edit shows text whole and does not scroll it
+// (scrolledValue), and lays its line out inside itself. Needs the edit on
+// screen.
+QString clippedValue(QLineEdit *edit, const QString &text);
 
 } // namespace LayoutCheck

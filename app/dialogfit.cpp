@@ -1,16 +1,54 @@
-#include "polishonshow.h"
+#include "dialogfit.h"
 
 #include "fieldwidths.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QSet>
-#include <QWidget>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
+// The form's width of a dialog or of a layout holder, kept at its first fit.
+const char kFormWidthProperty[] = "fitBaseWidth";
+// The form's margin right of a fixed-size dialog's rightmost part.
+const char kFormMarginProperty[] = "fitBaseMargin";
+
+// What the first fit of a dialog finds, or what it kept at the last one.
+int kept(QWidget *w, const char *property, int found)
+{
+    const QVariant value = w->property(property);
+    const int form = value.isValid() ? value.toInt() : found;
+    w->setProperty(property, form);
+    return form;
+}
+
+bool placedByHand(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return parent && !w->isWindow() && !(parent->layout() && parent->layout()->indexOf(const_cast<QWidget *>(w)) >= 0);
+}
+
+int rightmostChild(const QWidget *window)
+{
+    int right = 0;
+    for (const QObject *o : window->children()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (w && !w->isWindow() && !w->isHidden())
+            right = qMax(right, w->geometry().right() + 1);
+    }
+    return right;
+}
+
+// Holds back the polish of a dialog and its parts until the dialog's first
+// show, then polishes and fits it.
 class FirstShowPolish : public QObject
 {
 public:
@@ -102,9 +140,36 @@ private:
 
 } // namespace
 
-void polishOnFirstShow(QWidget *dialog)
+void fitDialog(QDialog *dialog)
 {
-    if (!dialog || dialog->testAttribute(Qt::WA_WState_Created))
+    const QWidget *parent = dialog->parentWidget();
+    const bool windowBeingBuilt = parent && !parent->window()->testAttribute(Qt::WA_WState_Polished);
+    if (windowBeingBuilt && !dialog->testAttribute(Qt::WA_WState_Created))
+        new FirstShowPolish(dialog);
+    else
+        fitWindow(dialog);
+}
+
+void fitPlacedParts(QWidget *dialog)
+{
+    if (qobject_cast<QMainWindow *>(dialog))
         return;
-    new FirstShowPolish(dialog);
+    QList<QWidget *> inside = dialog->findChildren<QWidget *>();
+    std::reverse(inside.begin(), inside.end());   // inner holders first
+    for (QWidget *holder : inside) {
+        if (!holder->layout() || !placedByHand(holder) || holder->window() != dialog)
+            continue;
+        holder->layout()->activate();
+        const int needed = holder->layout()->totalMinimumSize().width();
+        const int width = qMax(kept(holder, kFormWidthProperty, holder->width()), needed);
+        if (holder->width() != width)
+            holder->resize(width, holder->height());
+    }
+    if (dialog->layout() || dialog->minimumWidth() != dialog->maximumWidth())
+        return;
+    const int margin = kept(dialog, kFormMarginProperty, qMax(0, dialog->width() - rightmostChild(dialog)));
+    const int base = kept(dialog, kFormWidthProperty, dialog->width());
+    const int width = qMax(base, rightmostChild(dialog) + margin);
+    if (dialog->width() != width)
+        dialog->setFixedWidth(width);
 }
