@@ -166,16 +166,20 @@ int PatternWidths::InFont::advance(QChar c)
 }
 
 // The first of the set's characters that take the most room. Ranges such
-// as a-z allowed; a '-' first or last stands for itself.
+// as a-z allowed; a '-' first or last stands for itself. Characters that
+// measure alike alone may not run alike (fractional advances): a tie is
+// decided by a run of each.
 QString PatternWidths::InFont::widestCharacter(const QString &set)
 {
-    QChar best;
+    QString tied;
     int bestWidth = 0;
     auto consider = [&](QChar c) {
         const int width = advance(c);
         if (width > bestWidth) {
-            best = c;
+            tied = c;
             bestWidth = width;
+        } else if (width == bestWidth && width > 0 && !tied.contains(c)) {
+            tied += c;
         }
     };
     for (int i = 0; i < set.size(); ++i) {
@@ -187,7 +191,19 @@ QString PatternWidths::InFont::widestCharacter(const QString &set)
             consider(set.at(i));
         }
     }
-    return bestWidth > 0 ? QString(best) : QString();
+    if (tied.size() <= 1)
+        return tied;
+    const int run = 32;
+    QChar best = tied.at(0);
+    int bestRun = fm.horizontalAdvance(QString(run, best));
+    for (int i = 1; i < tied.size(); ++i) {
+        const int width = fm.horizontalAdvance(QString(run, tied.at(i)));
+        if (width > bestRun) {
+            best = tied.at(i);
+            bestRun = width;
+        }
+    }
+    return QString(best);
 }
 
 PatternWidths::PatternWidths() = default;

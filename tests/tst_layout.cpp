@@ -505,19 +505,12 @@ void TestLayout::fields()
     QFETCH(QString, host);
     QFETCH(QString, field);
     QFETCH(QString, pattern);
-    QString family;
     const QString fault = fieldFault(theme, host, field, [&](QLineEdit *edit) {
-        family = QFontInfo(edit->font()).family();
         const QStringList values = valuesOf(pattern, edit->font());
         if (values.isEmpty())
             return QStringLiteral("no values known for \"%1\"").arg(pattern);
         return LayoutCheck::clippedValue(edit, widestIn(edit->font(), values));
     });
-    // Nimbus Sans draws C and D alike alone but D wider over a value: the
-    // fit, which picks a set's widest character alone, leaves the widest
-    // 16-byte key 3 px short.
-    if (family.startsWith(QLatin1String("Nimbus Sans")) && pattern == FieldWidths::hexBytes(16))
-        QEXPECT_FAIL("", "the widest hex digit is picked alone, not over the value", Continue);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
