@@ -402,6 +402,8 @@ void TestAutoScan::mapApplyNeedsCheck_data()
     QTest::newRow("checked, then the link reopened") << "check,reopen" << true;
     QTest::newRow("checked, link reopened, checked again") << "check,reopen,check" << false;
     QTest::newRow("checked in the other dialog") << "other" << true;
+    QTest::newRow("check answered in a later session") << "stale" << true;
+    QTest::newRow("check answered in a later session, checked again") << "stale,check" << false;
 }
 
 void TestAutoScan::mapApplyNeedsCheck()
@@ -422,6 +424,13 @@ void TestAutoScan::mapApplyNeedsCheck()
             checkMap(d);
         } else if (step == "other") {
             checkMap(other);
+        } else if (step == "stale") {
+            // A login of another unit on the open link begins a session
+            // before the Check's answer is handled.
+            ui()->statusBar->clearMessage();
+            control<QPushButton>(d, "asCheckPushButton")->click();
+            w->session.loginSucceeded(99);
+            QVERIFY(waitForMessage());
         } else if (step == "exception" || step == "short") {
             if (step == "exception")
                 device->answerException(813, 852, 2);
