@@ -328,7 +328,10 @@ void MainWindow::applyStyleSheet(const QString &resource)
         return;
     const QByteArray bytes = file.readAll();
     const int end = bytes.indexOf('\0');
-    setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+    {
+        const HeldTableGeometries held(this);
+        setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+    }
     file.close();
     fitWindow(this);
     // Header sections take the new font once the sheet has reached them.

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QModbusDevice>
@@ -65,6 +66,8 @@ private slots:
     void clientCreation_data();
     void clientCreation();
     void themes();
+    void tableHeadersAfterTheme_data();
+    void tableHeadersAfterTheme();
     void portWatch_data();
     void portWatch();
     void portWatchTimer();
@@ -344,6 +347,57 @@ void TestMainWindow::themes()
     QVERIFY(!ui->tabWidget->isTabEnabled(MainWindow::kAdjustPage));
     QCOMPARE(ui->tabWidget->styleSheet(), rule);
     QCOMPARE(bar->tabRect(MainWindow::kAdjustPage).width(), 0);
+}
+
+void TestMainWindow::tableHeadersAfterTheme_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("dark") << "actionDa_rk";
+    QTest::newRow("dark, then default") << "action_Default";
+}
+
+// The tables lay out their headers under the new sheet, and keep doing so
+// when a header changes afterwards.
+void TestMainWindow::tableHeadersAfterTheme()
+{
+    QFETCH(QString, action);
+    Ui::MainWindow *ui = w->ui;
+    ui->actionDa_rk->trigger();
+    w->findChild<QAction *>(action)->trigger();
+
+    const QList<QTableView *> views = w->findChildren<QTableView *>();
+    QVERIFY(views.size() >= 5);
+    for (QTableView *view : views) {
+        if (view->window() != w)
+            continue;
+        const QRect cells = view->viewport()->geometry();
+        QHeaderView *vertical = view->verticalHeader();
+        QHeaderView *horizontal = view->horizontalHeader();
+        if (!vertical->isHidden()) {
+            QVERIFY2(vertical->width() == qBound(vertical->minimumWidth(), vertical->sizeHint().width(),
+                                                 vertical->maximumWidth()), qPrintable(view->objectName()));
+            QVERIFY2(vertical->geometry().right() + 1 == cells.left(), qPrintable(view->objectName()));
+        }
+        if (!horizontal->isHidden()) {
+            QVERIFY2(horizontal->height() == qBound(horizontal->minimumHeight(), horizontal->sizeHint().height(),
+                                                    horizontal->maximumHeight()), qPrintable(view->objectName()));
+            QVERIFY2(horizontal->geometry().bottom() + 1 == cells.top(), qPrintable(view->objectName()));
+        }
+    }
+
+    QTableView *net = ui->netBitMapTableView;
+    for (QWidget *page = net; page; page = page->parentWidget()) {
+        if (ui->tabWidget->indexOf(page) >= 0)
+            ui->tabWidget->setCurrentWidget(page);
+    }
+    QVERIFY(net->isVisible());
+    const int left = net->viewport()->x();
+    const int width = net->verticalHeader()->width();
+    QVERIFY(width > 0);
+    net->verticalHeader()->hide();
+    QCOMPARE(net->viewport()->x(), left - width);
+    net->verticalHeader()->show();
+    QCOMPARE(net->viewport()->x(), left);
 }
 
 void TestMainWindow::portWatch_data()
