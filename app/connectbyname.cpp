@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -44,80 +43,6 @@ QMetaMethod namedSignal(const QObject *sender, const char *signal, const char *s
     return first;
 }
 
-// The slots named on_..., as the indexes of their methods and signatures.
-struct NamedSlots
-{
-    QVector<int> methods;
-    QVector<QByteArray> signatures;
-};
-
-NamedSlots namedSlots(const QMetaObject *meta)
-{
-    NamedSlots found;
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        QByteArray signature = meta->method(i).methodSignature();
-        const char *text = signature.constData();
-        if (text[0] == 'o' && text[1] == 'n' && text[2] == '_') {
-            found.methods.append(i);
-            found.signatures.append(std::move(signature));
-        }
-    }
-    return found;
-}
-
-// Positions in objects of every object whose name, followed by '_', comes
-// after "on_" in a slot's signature, in order. With few slots each is
-// matched against every name; with many the names are looked up once.
-class Candidates
-{
-public:
-    Candidates(const QObjectList &objects, int slotCount)
-        : m_objects(objects)
-        , m_indexed(slotCount > kFewSlots)
-    {
-        if (!m_indexed)
-            return;
-        m_byName.reserve(objects.size());
-        for (int j = 0; j < objects.size(); ++j) {
-            const QByteArray name = objects.at(j)->objectName().toLatin1();
-            if (!name.isEmpty())
-                m_byName[name].append(j);
-        }
-    }
-
-    const QVector<int> &of(const QByteArray &signature)
-    {
-        m_found.clear();
-        if (m_indexed) {
-            for (int end = signature.indexOf('_', 3); end >= 0; end = signature.indexOf('_', end + 1)) {
-                const auto it = m_byName.constFind(signature.mid(3, end - 3));
-                if (it != m_byName.constEnd())
-                    m_found += it.value();
-            }
-            std::sort(m_found.begin(), m_found.end());
-        } else {
-            const int room = signature.size() - 3;
-            for (int j = 0; j < m_objects.size(); ++j) {
-                const QString name = m_objects.at(j)->objectName();
-                if (!name.isEmpty() && name.size() < room && signature.at(name.size() + 3) == '_'
-                    && name == QLatin1String(signature.constData() + 3, name.size()))
-                    m_found.append(j);
-            }
-        }
-        return m_found;
-    }
-
-private:
-    // Up to this many slots, matching each against every name costs less
-    // than looking the names up.
-    static constexpr int kFewSlots = 8;
-
-    const QObjectList &m_objects;
-    const bool m_indexed;
-    QHash<QByteArray, QVector<int>> m_byName;
-    QVector<int> m_found;
-};
-
 } // namespace
 
 void connectByName(QObject *receiver)
@@ -126,18 +51,34 @@ void connectByName(QObject *receiver)
         return;
     const QMetaObject *meta = receiver->metaObject();
     const QObjectList objects = receiver->findChildren<QObject *>(QString()) << receiver;
-    const NamedSlots named = namedSlots(meta);
-    if (named.methods.isEmpty())
-        return;
-    Candidates candidates(objects, named.methods.size());
 
-    for (int k = 0; k < named.methods.size(); ++k) {
-        const int i = named.methods.at(k);
-        const QByteArray &signature = named.signatures.at(k);
+    // Positions in objects of each name, in order.
+    QHash<QByteArray, QVector<int>> byName;
+    byName.reserve(objects.size());
+    for (int j = 0; j < objects.size(); ++j) {
+        const QByteArray name = objects.at(j)->objectName().toLatin1();
+        if (!name.isEmpty())
+            byName[name].append(j);
+    }
+
+    QVector<int> candidates;
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QByteArray signature = meta->method(i).methodSignature();
         const char *slot = signature.constData();
+        if (!signature.startsWith("on_"))
+            continue;
+
+        // Every object whose name, followed by '_', comes after "on_".
+        candidates.clear();
+        for (int end = signature.indexOf('_', 3); end >= 0; end = signature.indexOf('_', end + 1)) {
+            const auto it = byName.constFind(signature.mid(3, end - 3));
+            if (it != byName.constEnd())
+                candidates += it.value();
+        }
+        std::sort(candidates.begin(), candidates.end());
 
         bool found = false;
-        for (const int j : candidates.of(signature)) {
+        for (const int j : qAsConst(candidates)) {
             const QObject *sender = objects.at(j);
             const char *signal = slot + sender->objectName().toLatin1().size() + 4;
             const QMetaMethod method = namedSignal(sender, signal, slot);
@@ -150,9 +91,8 @@ void connectByName(QObject *receiver)
         }
         if (found) {
             // The slot is connected: its overloads with default arguments are not.
-            while (k + 1 < named.methods.size() && named.methods.at(k + 1) == named.methods.at(k) + 1
-                   && (meta->method(named.methods.at(k + 1)).attributes() & QMetaMethod::Cloned))
-                ++k;
+            while (meta->method(i + 1).attributes() & QMetaMethod::Cloned)
+                ++i;
         } else if (!(meta->method(i).attributes() & QMetaMethod::Cloned)) {
             const int paren = signature.indexOf('(');
             const int lastUnderscore = signature.lastIndexOf('_', paren - 1);

@@ -220,9 +220,9 @@ void MainWindow::on_connectType_currentIndexChanged(int index)
             // finish with an error.
             if (error == QModbusDevice::ConnectionError || error == QModbusDevice::ReadError
                 || error == QModbusDevice::WriteError)
-                QMetaObject::invokeMethod(client, [this] {
-                    if (linkUp())
-                        modbusDevice->disconnectDevice();
+                QMetaObject::invokeMethod(client, [this, client] {
+                    if (modbusDevice == client && linkUp())
+                        client->disconnectDevice();
                 }, Qt::QueuedConnection);
         });
         connect(client, &QModbusDevice::stateChanged, this,
