@@ -82,6 +82,15 @@ QList<Event> sampleEvents()
     return events;
 }
 
+// The sample twelve times over: more than one 1K block.
+QByteArray longLog()
+{
+    QList<Event> events;
+    for (int n = 0; n < 12; ++n)
+        events << sampleEvents();
+    return logFile(events);
+}
+
 const QByteArray kSampleExport = "T1,230,V-A,5,2023-11-14 22:13:20,Success\r\n"
                                  "AB D,65535,,0,1970-01-01 00:00:00,Fail\r\n"
                                  "ABCDEFG,1,A-A,2,2106-02-07 06:28:15,Fail\r\n"
@@ -104,6 +113,7 @@ private slots:
     void enableWritesRegister_data();
     void enableWritesRegister();
     void checkNeedsEnable();
+    void emptyBarRefused();
     void downloadGoodLog_data();
     void downloadGoodLog();
     void downloadFailures_data();
@@ -333,6 +343,32 @@ void TestEventLog::checkNeedsEnable()
     QVERIFY(device->requests().isEmpty());
 }
 
+// With the link down and no port in the connection bar, Enable and Check
+// refuse, open nothing and name no system error.
+void TestEventLog::emptyBarRefused()
+{
+    w->modbusDevice->disconnectDevice();
+    ui()->portComboBox->clear();
+    device->clearLog();
+    ui()->statusBar->clearMessage();
+
+    ui()->eventLogEnableRadioButton->click();
+    QCOMPARE(message(), MainWindow::noPortText());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+
+    ui()->ELogChkPushButton->click();
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QCOMPARE(boxes->last().text, MainWindow::noPortText());
+    QVERIFY(!w->serialPort->isOpen());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QTest::qWait(100);
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(boxes->count(), 1);
+}
+
 void TestEventLog::downloadGoodLog_data()
 {
     QTest::addColumn<bool>("doubleFirst");
@@ -433,10 +469,7 @@ void TestEventLog::downloadFailures()
     QFETCH(bool, canCan);
 
     YmodemSender::Options o;
-    o.payload = logFile(QList<Event>() << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents());
+    o.payload = longLog();
     o.stopAfter = 1;
     if (mode == QLatin1String("noise")) {
         o.noiseFrom = 0;
@@ -541,10 +574,7 @@ void TestEventLog::checkAgainAfterFailure()
     std::unique_ptr<YmodemSender> failing;
     if (mode == QLatin1String("stops")) {
         YmodemSender::Options o;
-        o.payload = logFile(QList<Event>() << sampleEvents() << sampleEvents() << sampleEvents()
-                                           << sampleEvents() << sampleEvents() << sampleEvents()
-                                           << sampleEvents() << sampleEvents() << sampleEvents()
-                                           << sampleEvents() << sampleEvents() << sampleEvents());
+        o.payload = longLog();
         o.stopAfter = 1;
         failing.reset(new YmodemSender(device, o));
         QVERIFY(failing->open());

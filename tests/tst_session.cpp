@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -111,6 +112,9 @@ private:
     void readSensorTable();
     asDialog *checkMap();
     void fillAndPressEdit();
+    // Edit on the sensor row kSlot (a double click), whose command waits for
+    // its dialog: act runs once the dialog is up.
+    void editSensorWhile(const std::function<void()> &act);
     // Reads the table that dialog edits from target, as its page's command
     // does.
     void readTableOf(EditDialog dialog, SimDevice *target);
@@ -301,6 +305,22 @@ void TestSession::fillAndPressEdit()
     control<QPushButton>(d, "sensorAddPushButton")->click();
 }
 
+void TestSession::editSensorWhile(const std::function<void()> &act)
+{
+    bool acted = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (acted || !w->sensorEditDialog->isVisible())
+            return;
+        acted = true;
+        act();
+    });
+    driver.start(5);
+    w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
+    driver.stop();
+    QVERIFY(acted);
+}
+
 void TestSession::applyAndEditAcross_data()
 {
     QTest::addColumn<Across>("across");
@@ -332,12 +352,7 @@ void TestSession::applyAndEditAcross()
     device->clearLog();
     boxes->clear();
 
-    bool acted = false;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        if (acted || !w->sensorEditDialog->isVisible())
-            return;
-        acted = true;
+    editSensorWhile([&] {
         if (across == EventLogDownload) {
             downloadEventLog();
         } else if (across == MbusScan || across == MbusScanReopenFails) {
@@ -350,10 +365,6 @@ void TestSession::applyAndEditAcross()
         w->ui->statusBar->clearMessage();
         fillAndPressEdit();
     });
-    driver.start(5);
-    w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
-    driver.stop();
-    QVERIFY(acted);
     QVERIFY(!QTest::currentTestFailed());
     QTest::qWait(200);
 
@@ -530,19 +541,7 @@ void TestSession::editDialogAcrossLogin()
     };
 
     if (dialog == SensorEdit) {
-        // Its Edit command waits for the dialog.
-        bool acted = false;
-        QTimer driver;
-        connect(&driver, &QTimer::timeout, this, [&] {
-            if (acted || !w->sensorEditDialog->isVisible())
-                return;
-            acted = true;
-            acrossAndPress();
-        });
-        driver.start(5);
-        w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
-        driver.stop();
-        QVERIFY(acted);
+        editSensorWhile(acrossAndPress);
     } else if (dialog == RuleEdit) {
         w->ruleChainTable.aim(w->ruleChainModel->index(0, 0));
         w->ruleChainEditAction();
