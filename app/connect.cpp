@@ -193,6 +193,7 @@ void MainWindow::modelNameReadReady()
     if (reply->error() == QModbusDevice::NoError) {
         const QModbusDataUnit unit = reply->result();
         ui->portEdit_3->setText(registersToRawText(unit.values(), int(unit.valueCount())));
+        modelKnown = true;
         ui->statusBar->showMessage(tr("OK!"));
     } else if (reply->error() == QModbusDevice::ProtocolError) {
         reportFailure(readErrorText(reply), kErrorTimeout);
@@ -307,6 +308,24 @@ void MainWindow::resetConnectionState()
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
+}
+
+bool MainWindow::setLinkLine()
+{
+    const QString port = ui->portComboBox->currentText();
+    if (!modbusDevice || port.isEmpty())
+        return false;
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, port);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    return true;
+}
+
+QString MainWindow::noPortText()
+{
+    return tr("No serial port is chosen in the connection bar.");
 }
 
 bool MainWindow::linkUp(LinkUp counted) const

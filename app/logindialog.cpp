@@ -14,7 +14,6 @@
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QModbusReply>
-#include <QSerialPort>
 
 namespace {
 
@@ -91,12 +90,9 @@ void logindialog::on_loginPushButton_clicked()
     if (!client)
         return;
 
-    client->setConnectionParameter(QModbusDevice::SerialPortNameParameter,
-                                   w->ui->portComboBox->currentText());
-    client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
-    client->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    client->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
-    client->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    // Without a port in the bar the client reports the failed open itself.
+    if (!w->setLinkLine())
+        client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, QString());
     client->connectDevice();
 
     w->ui->serverEdit->setValue(server);

@@ -303,6 +303,14 @@ public:
     // Whether the link is up and serves the login session `login` (taken
     // when the login was seen).
     bool linkServes(const SessionToken &login) const;
+    // Sets the link to the line a login opens: the port the connection bar
+    // shows, 9600 8N1. False, with nothing set, when the bar shows no port
+    // (noPortText says so).
+    bool setLinkLine();
+    static QString noPortText();
+    // The model name was read in this session (a login's read that
+    // succeeded); the page gating stands for this device only then.
+    SessionMark<bool> modelKnown{&session};
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight

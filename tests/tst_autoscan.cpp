@@ -323,6 +323,9 @@ void TestAutoScan::halvesOnePauseApart()
     Timing::setScale(1.0);
     const int pause = Timing::scaled(1800);
     if (during == During::TickAtStart || during == During::TickInPause) {
+        // The tick checks only a session whose model a read has told.
+        w->readModelName();
+        QTRY_VERIFY(w->modelKnown);
         ui()->monitorRadioButton->click();
         QVERIFY(w->monitorTimer);
         w->monitorTimer->setSingleShot(true);

@@ -82,6 +82,15 @@ QList<Event> sampleEvents()
     return events;
 }
 
+// The sample twelve times over: more than one 1K block.
+QByteArray longLog()
+{
+    QList<Event> events;
+    for (int n = 0; n < 12; ++n)
+        events << sampleEvents();
+    return logFile(events);
+}
+
 const QByteArray kSampleExport = "T1,230,V-A,5,2023-11-14 22:13:20,Success\r\n"
                                  "AB D,65535,,0,1970-01-01 00:00:00,Fail\r\n"
                                  "ABCDEFG,1,A-A,2,2106-02-07 06:28:15,Fail\r\n"
@@ -104,10 +113,13 @@ private slots:
     void enableWritesRegister_data();
     void enableWritesRegister();
     void checkNeedsEnable();
+    void emptyBarRefused();
     void downloadGoodLog_data();
     void downloadGoodLog();
     void downloadFailures_data();
     void downloadFailures();
+    void checkAgainAfterFailure_data();
+    void checkAgainAfterFailure();
     void connectDuringDownload();
     void downloadsInARowOnOneLine();
     void receiverFolderGoesWithTheWindow();
@@ -306,8 +318,11 @@ void TestEventLog::enableWritesRegister_data()
 void TestEventLog::enableWritesRegister()
 {
     QFETCH(bool, linkUp);
-    if (!linkUp)
+    if (!linkUp) {
         w->modbusDevice->disconnectDevice();
+        // The link opens on the port the bar shows: the device's.
+        choosePort(pty->pathB());
+    }
     w->ymodemTransfer->headerReceived = true;
 
     QVERIFY(!ui()->ELogChkPushButton->isEnabled());
@@ -326,6 +341,32 @@ void TestEventLog::checkNeedsEnable()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QVERIFY(!w->ymodemTransfer->progressDialog);
     QVERIFY(device->requests().isEmpty());
+}
+
+// With the link down and no port in the connection bar, Enable and Check
+// refuse, open nothing and name no system error.
+void TestEventLog::emptyBarRefused()
+{
+    w->modbusDevice->disconnectDevice();
+    ui()->portComboBox->clear();
+    device->clearLog();
+    ui()->statusBar->clearMessage();
+
+    ui()->eventLogEnableRadioButton->click();
+    QCOMPARE(message(), MainWindow::noPortText());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+
+    ui()->ELogChkPushButton->click();
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    QCOMPARE(boxes->last().text, MainWindow::noPortText());
+    QVERIFY(!w->serialPort->isOpen());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QTest::qWait(100);
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(boxes->count(), 1);
 }
 
 void TestEventLog::downloadGoodLog_data()
@@ -428,10 +469,7 @@ void TestEventLog::downloadFailures()
     QFETCH(bool, canCan);
 
     YmodemSender::Options o;
-    o.payload = logFile(QList<Event>() << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents()
-                                       << sampleEvents() << sampleEvents() << sampleEvents());
+    o.payload = longLog();
     o.stopAfter = 1;
     if (mode == QLatin1String("noise")) {
         o.noiseFrom = 0;
@@ -488,11 +526,14 @@ void TestEventLog::downloadFailures()
     QCOMPARE(boxes->last().icon, QMessageBox::Information);
     QVERIFY(!boxes->last().hadParent);
     QVERIFY2(boxes->last().text.contains(message), qPrintable(boxes->last().text));
-    QVERIFY2(!boxes->last().text.contains(QStringLiteral("Modbus link")), qPrintable(boxes->last().text));
+    // With the link down at Check, the link comes back only on the bar's
+    // port, which has failed: never on the device's port the link had.
+    QCOMPARE(boxes->last().text.contains(QStringLiteral("Modbus link")), barPort);
 
     // Nothing half-open: raw port closed, link back, receiver idle.
     QVERIFY(!w->serialPort->isOpen());
-    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->modbusDevice->state(),
+             barPort ? QModbusDevice::UnconnectedState : QModbusDevice::ConnectedState);
     QCOMPARE(w->ymodemTransfer->receiveState, 0);
     QVERIFY(!w->ymodemTransfer->headerReceived);
     QVERIFY(!w->ymodemTransfer->progressDialog || !w->ymodemTransfer->progressDialog->isVisible());
@@ -502,13 +543,69 @@ void TestEventLog::downloadFailures()
     if (sender)
         QTRY_COMPARE(sender->cancelled, canCan);
 
-    // The link works again.
+    // The page is as before Check; the link works again (Enable opens the
+    // bar's port, the device's once chosen there).
     device->clearLog();
     QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
-    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    if (barPort) {
+        QVERIFY(device->requests().isEmpty());
+        choosePort(pty->pathB());
+    }
     QVERIFY(enable());
     QVERIFY(ui()->ELogChkPushButton->isEnabled());
     QTest::qWait(50);
+    QCOMPARE(boxes->count(), 1);
+}
+
+void TestEventLog::checkAgainAfterFailure_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("no answer to the polls") << "silent";
+    QTest::newRow("cancel during the polls") << "cancelpolls";
+    QTest::newRow("sender stops mid-file") << "stops";
+}
+
+// After a failed download one press of Check downloads: the device's log
+// is still on, nothing is written before the polls.
+void TestEventLog::checkAgainAfterFailure()
+{
+    QFETCH(QString, mode);
+    std::unique_ptr<YmodemSender> failing;
+    if (mode == QLatin1String("stops")) {
+        YmodemSender::Options o;
+        o.payload = longLog();
+        o.stopAfter = 1;
+        failing.reset(new YmodemSender(device, o));
+        QVERIFY(failing->open());
+    } else if (mode == QLatin1String("cancelpolls")) {
+        QTimer::singleShot(400, this, [this]() { pressCancel(); });
+    }
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(enable());
+    ui()->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 30000);
+    QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
+    failing.reset();
+    QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QCOMPARE(finished.count(), 0);
+
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents());
+    YmodemSender sender(device, o);
+    QVERIFY(sender.open());
+    device->clearLog();
+    ui()->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(w->eventRows.size(), 4);
+    QCOMPARE(exportText(), kSampleExport);
+    // Only the switch-off after the download.
+    QTRY_VERIFY(!device->requests().isEmpty());
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().address, quint16(3000));
+    QCOMPARE(device->lastRequest().values, QVector<quint16>{0});
     QCOMPARE(boxes->count(), 1);
 }
 

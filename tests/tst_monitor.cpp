@@ -68,6 +68,8 @@ private slots:
     void autoTickOnGatedModel();
     void autoTickInsideLogin_data();
     void autoTickInsideLogin();
+    void autoTickModelUnknown_data();
+    void autoTickModelUnknown();
     void clear();
 
 private:
@@ -323,6 +325,8 @@ void TestMonitor::autoCheck()
 {
     Timing::setScale(0.01);
     fillDevice("U");
+    loginAs("KP320-400");
+    device->clearLog();
     QVERIFY(!w->monitorTimer);
 
     // On and off again: the timer exists but has stopped, and nothing runs.
@@ -488,6 +492,68 @@ void TestMonitor::autoTickInsideLogin()
         QCOMPARE(device->requests().size(), 0);
         QCOMPARE(message(), QString());
     }
+    w->ui->monitorRadioButton->click();
+}
+
+void TestMonitor::autoTickModelUnknown_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::newRow("link opened by the event log's Enable") << "enable";
+    QTest::newRow("model read refused") << "exception";
+    QTest::newRow("model read unanswered") << "silent";
+}
+
+// A tick while the session's model is not known asks nothing and leaves the
+// page's controls as they are; the next tick after a login that reads an
+// RTU's model checks it.
+void TestMonitor::autoTickModelUnknown()
+{
+    QFETCH(QString, session);
+    // The timer's own ticks (12 s) stay out of the test.
+    Timing::setScale(0.2);
+    fillDevice("M");
+    loginAs("KP320-400");
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->monitorTimer->isActive());
+
+    w->ui->connectButton->click();   // Disconnect
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    device->setRegisters(133, textToRegisters("KP320-400", 8).mid(0, 8));
+    if (session == "enable") {
+        w->ui->eventLogEnableRadioButton->click();
+        QTRY_COMPARE(message(), QString("OK!"));
+        QCOMPARE(device->lastRequest().address, quint16(3000));
+        QVERIFY(w->session.active());
+        QVERIFY(!w->session.beganWithLogin());
+    } else {
+        if (session == "exception")
+            device->answerException(133, 140, 0x02);
+        else
+            device->staySilent(133, 140);
+        QVERIFY(connectAndLogin(w, "admin", "secret"));
+        QVERIFY(w->loggedIn);
+        QVERIFY(!w->ui->portEdit_3->text().startsWith("KP320"));
+        device->clearRules();
+    }
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kChainMonitorPage));
+
+    device->clearLog();
+    w->ui->statusBar->clearMessage();
+    QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+    QVERIFY(!w->monitorCheckRunning);
+    QTest::qWait(100);
+    QCOMPARE(device->requests().size(), 0);
+    QCOMPARE(message(), QString());
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QVERIFY(w->monitorTimer->isActive());
+    QVERIFY(w->ui->monitorCheckpushButton->isEnabled());
+    QVERIFY(w->ui->monitorClearPushButton->isEnabled());
+
+    loginAs("KP320-400");
+    device->clearLog();
+    QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+    QCOMPARE(reads().size(), 4);
+    QCOMPARE(w->monitorRows.at(39).tag, QString("M39"));
     w->ui->monitorRadioButton->click();
 }
 

@@ -7,9 +7,14 @@
 #include "ui_mainwindow.h"
 
 #include "asdialog.h"
+#include "dlmsmodel.h"
 #include "logindialog.h"
 #include "logindriver.h"
 #include "mapmodel.h"
+#include "obiscodec.h"
+#include "obisedit.h"
+#include "rulechainedit.h"
+#include "rulecodec.h"
 #include "sensorcodec.h"
 #include "sensoredit.h"
 #include "sensortest.h"
@@ -32,6 +37,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,11 +49,12 @@ const int kEntries = 3;   // on each device
 
 const Regs kEdited = sensorEntryOf("EDITED", 77, 1, 4000, 64);
 
-// An event-log file of one event.
-QByteArray oneEventLog()
+// An event-log file of one event tagged tag (up to 8 characters).
+QByteArray oneEventLog(const QByteArray &tag = "T1")
 {
     QByteArray file("ELOG-HEADER-0123", 16);
-    QByteArray record("T1\0\0\0\0\0\0", 8);
+    QByteArray record = tag.left(8);
+    record.append(8 - record.size(), '\0');
     record += QByteArray("\x05\x00\x01\x00\x06\x00\x00\xf1\x53\x65\x01\x00", 12);
     return file + record;
 }
@@ -65,9 +72,13 @@ QList<SimDevice::Request> writesFrom(const SimDevice *target, int first, int las
 
 enum Across { EventLogDownload, MbusScan, MbusScanReopenFails, LoginToB };
 
+// The edit dialogs of the entry tables.
+enum EditDialog { SensorEdit, RuleEdit, ObisEdit };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Across)
+Q_DECLARE_METATYPE(EditDialog)
 
 class TestSession : public TwoDeviceTest
 {
@@ -84,6 +95,10 @@ private slots:
     void applyAndEditAcross();
     void doubleClickWhileBusy_data();
     void doubleClickWhileBusy();
+    void editDialogAcrossLogin_data();
+    void editDialogAcrossLogin();
+    void enableOpensBarPort_data();
+    void enableOpensBarPort();
 
 private:
     // The Connect command with Login pressed twice in a row.
@@ -97,6 +112,12 @@ private:
     void readSensorTable();
     asDialog *checkMap();
     void fillAndPressEdit();
+    // Edit on the sensor row kSlot (a double click), whose command waits for
+    // its dialog: act runs once the dialog is up.
+    void editSensorWhile(const std::function<void()> &act);
+    // Reads the table that dialog edits from target, as its page's command
+    // does.
+    void readTableOf(EditDialog dialog, SimDevice *target);
 
     QTemporaryDir work;
     QString oldCwd;
@@ -284,6 +305,22 @@ void TestSession::fillAndPressEdit()
     control<QPushButton>(d, "sensorAddPushButton")->click();
 }
 
+void TestSession::editSensorWhile(const std::function<void()> &act)
+{
+    bool acted = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (acted || !w->sensorEditDialog->isVisible())
+            return;
+        acted = true;
+        act();
+    });
+    driver.start(5);
+    w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
+    driver.stop();
+    QVERIFY(acted);
+}
+
 void TestSession::applyAndEditAcross_data()
 {
     QTest::addColumn<Across>("across");
@@ -315,12 +352,7 @@ void TestSession::applyAndEditAcross()
     device->clearLog();
     boxes->clear();
 
-    bool acted = false;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        if (acted || !w->sensorEditDialog->isVisible())
-            return;
-        acted = true;
+    editSensorWhile([&] {
         if (across == EventLogDownload) {
             downloadEventLog();
         } else if (across == MbusScan || across == MbusScanReopenFails) {
@@ -333,10 +365,6 @@ void TestSession::applyAndEditAcross()
         w->ui->statusBar->clearMessage();
         fillAndPressEdit();
     });
-    driver.start(5);
-    w->on_sensorTableView_doubleClicked(w->sensorModel->index(kSlot, 0));
-    driver.stop();
-    QVERIFY(acted);
     QVERIFY(!QTest::currentTestFailed());
     QTest::qWait(200);
 
@@ -413,6 +441,183 @@ void TestSession::doubleClickWhileBusy()
     QCOMPARE(shown, SensorCodec::editBusyMessage(otherEdit));
     QVERIFY(!w->sensorEditDialog->isVisible());
     QVERIFY(writesOf(device).isEmpty());
+}
+
+
+void TestSession::readTableOf(EditDialog dialog, SimDevice *target)
+{
+    switch (dialog) {
+    case SensorEdit:
+        // Its button is off while the Edit command waits for the dialog.
+        w->on_sensorUpdatePushButton_clicked();
+        settle(target, 2);
+        QCOMPARE(w->sensorRows.at(kSlot).name, QString("S1"));
+        break;
+    case RuleEdit:
+        w->on_ruleChkPushButton_clicked();
+        QVERIFY(w->ruleChainTable.allKnown());
+        QCOMPARE(w->ruleChainRows.at(0).tag, QString("RULE0"));
+        break;
+    case ObisEdit:
+        w->on_obisReload_clicked();
+        QVERIFY(w->obisTable.allKnown());
+        QCOMPARE(w->obisRows.at(0).code, QString("1.0.1.8.0.255"));
+        break;
+    }
+    boxes->clear();
+}
+
+void TestSession::editDialogAcrossLogin_data()
+{
+    QTest::addColumn<EditDialog>("dialog");
+    QTest::addColumn<bool>("readB");   // B's table read before the dialog's button
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("sensor edit") << SensorEdit << false << SensorCodec::sessionChangedMessage(false);
+    QTest::newRow("sensor edit, B read") << SensorEdit << true << SensorCodec::sessionChangedMessage(true);
+    QTest::newRow("rule chain edit") << RuleEdit << false << RuleCodec::sessionChangedMessage();
+    QTest::newRow("rule chain edit, B read") << RuleEdit << true << RuleCodec::sessionChangedMessage();
+    QTest::newRow("OBIS edit") << ObisEdit << false << ObisCodec::sessionChangedMessage();
+    QTest::newRow("OBIS edit, B read") << ObisEdit << true << ObisCodec::sessionChangedMessage();
+}
+
+// An edit dialog opened on A and left open across a Disconnect and a login
+// to B, whose entries are the same as A's: its button writes to neither.
+void TestSession::editDialogAcrossLogin()
+{
+    QFETCH(EditDialog, dialog);
+    QFETCH(bool, readB);
+    QFETCH(QString, refusal);
+
+    Regs rules;
+    for (int k = 0; k < 3; ++k) {
+        const QByteArray tag = "RULE" + QByteArray::number(k);
+        Regs entry(RuleCodec::kEntryRegisters, 0);
+        entry[0] = quint16(tag.at(0) << 8 | tag.at(1));
+        entry[1] = quint16(tag.at(2) << 8 | tag.at(3));
+        entry[2] = quint16(tag.at(4) << 8);
+        entry[4] = 1;
+        entry[6] = 2;
+        entry[7] = 3;
+        rules += entry;
+    }
+    const Regs obisCode{0x0100, 0x0108, 0x00FF};
+    for (SimDevice *target : {device, deviceB}) {
+        target->setRegisters(500, sensorTableOf("S", kEntries));
+        target->setRegisters(RuleCodec::kRuleFirstRegister, rules);
+        target->setRegisters(ObisCodec::kFirstRegister, obisCode);
+    }
+    login(device, pty, "SIM-DEVICE-A");
+    readTableOf(dialog, device);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto acrossAndPress = [&] {
+        logout();
+        login(deviceB, pty2, "SIM-DEVICE-B");
+        if (readB)
+            readTableOf(dialog, deviceB);
+        device->clearLog();
+        deviceB->clearLog();
+        boxes->clear();
+        w->ui->statusBar->clearMessage();
+        switch (dialog) {
+        case SensorEdit:
+            fillAndPressEdit();
+            break;
+        case RuleEdit: {
+            QDialog *d = w->ruleChainEditDialog;
+            control<QComboBox>(d, "ruleChainOutChComboBox")->setCurrentIndex(6);
+            control<QPushButton>(d, "ruleChainEditPushButton")->click();
+            break;
+        }
+        case ObisEdit: {
+            QDialog *d = w->obisEditDialog;
+            control<QLineEdit>(d, "obisCode")->setText("01 00 20 07 00 FF");
+            control<QPushButton>(d, "obisAdd")->click();
+            break;
+        }
+        }
+    };
+
+    if (dialog == SensorEdit) {
+        editSensorWhile(acrossAndPress);
+    } else if (dialog == RuleEdit) {
+        w->ruleChainTable.aim(w->ruleChainModel->index(0, 0));
+        w->ruleChainEditAction();
+        QVERIFY(w->ruleChainEditDialog && w->ruleChainEditDialog->isVisible());
+        acrossAndPress();
+    } else {
+        w->obisTable.aim(w->obisModel->index(0, 1));
+        w->modelEdit();
+        QVERIFY(w->obisEditDialog->isVisible());
+        acrossAndPress();
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    QTest::qWait(200);
+
+    QVERIFY(writesOf(device).isEmpty());
+    QVERIFY(writesOf(deviceB).isEmpty());
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Error"));
+    QCOMPARE(boxes->last().text, refusal);
+    QVERIFY(message() != QString("OK!"));
+    QCOMPARE(deviceB->registerValues(RuleCodec::kRuleFirstRegister, rules.size()), rules);
+    QCOMPARE(deviceB->registerValues(ObisCodec::kFirstRegister, 3), obisCode);
+}
+
+void TestSession::enableOpensBarPort_data()
+{
+    QTest::addColumn<bool>("loginFirst");   // to A, then Disconnect
+    QTest::newRow("after a login to A") << true;
+    QTest::newRow("without any login") << false;
+}
+
+// Each device sends its own log on its own line. With the link down, Enable
+// and Check reach the device at the port the connection bar shows, and the
+// link comes back there.
+void TestSession::enableOpensBarPort()
+{
+    QFETCH(bool, loginFirst);
+    YmodemSender::Options optionsA;
+    optionsA.payload = oneEventLog("FROM-A");
+    YmodemSender senderA(device, optionsA);
+    YmodemSender::Options optionsB;
+    optionsB.payload = oneEventLog("FROM-B");
+    YmodemSender senderB(deviceB, optionsB);
+    QVERIFY2(senderA.open(), qPrintable(senderA.errorString()));
+    QVERIFY2(senderB.open(), qPrintable(senderB.errorString()));
+
+    if (loginFirst) {
+        login(device, pty, "SIM-DEVICE-A");
+        logout();
+    }
+    choosePort(pty2->pathB());
+    device->clearLog();
+    deviceB->clearLog();
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(!w->ui->eventLogEnableRadioButton->isChecked());
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!deviceB->requests().isEmpty());
+    QCOMPARE(deviceB->lastRequest().address, quint16(3000));
+    QCOMPARE(deviceB->lastRequest().values, Regs{1});
+    QTRY_COMPARE(message(), QString("OK!"));
+
+    w->ui->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_VERIFY(deviceB->lastRequest().address == 3000 && deviceB->lastRequest().values == Regs{0});
+    QCOMPARE(w->eventRows.size(), 1);
+    QCOMPARE(w->eventRows.first().tag, QString("FROM-B"));
+    QCOMPARE(senderB.headersSent, 1);
+
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
+             pty2->pathB());
+    QTest::qWait(200);
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(senderA.headersSent, 0);
+    QVERIFY2(boxes->count() == 0, qPrintable(boxes->last().text));
 }
 
 QTEST_MAIN(TestSession)

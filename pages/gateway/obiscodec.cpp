@@ -59,4 +59,10 @@ void decodeEntry(const QVector<quint16> &values, int offset, ObisRow *row)
     }
 }
 
+QString sessionChangedMessage()
+{
+    return QStringLiteral("The device connection has changed since the OBIS entry was opened, "
+                          "please check it and try again.");
+}
+
 } // namespace ObisCodec

@@ -34,4 +34,7 @@ bool parseCode(const QString &text, QVector<quint16> *registers, QString *shown)
 // (never read) shows as an empty text.
 void decodeEntry(const QVector<quint16> &values, int offset, ObisRow *row);
 
+// The edit dialog was opened before the device connection changed.
+QString sessionChangedMessage();
+
 } // namespace ObisCodec

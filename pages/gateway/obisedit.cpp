@@ -27,9 +27,25 @@ obis_edit::~obis_edit()
     delete ui;
 }
 
+MainWindow *obis_edit::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(parentWidget());
+}
+
+void obis_edit::openFor(int entry, const QString &code)
+{
+    row = entry;
+    shownCode = code;
+    if (MainWindow *w = mainWindow())
+        openedSession = w->session.current();
+    show();
+    raise();
+    activateWindow();
+}
+
 void obis_edit::on_obisAdd_clicked()
 {
-    auto *w = qobject_cast<MainWindow *>(parentWidget());
+    MainWindow *w = mainWindow();
     if (!w || !w->modbusDevice)
         return;
     w->ui->statusBar->clearMessage();
@@ -43,8 +59,13 @@ void obis_edit::on_obisAdd_clicked()
     }
     if (row < 0 || row >= w->obisRows.size())
         return;
-    // The entry was freed or changed since the dialog opened for it, or
-    // the window was connected to another device meanwhile.
+    // The window was connected to another device meanwhile, whose entry
+    // can hold the same code; or the entry was freed or changed since.
+    if (!w->session.isCurrent(openedSession)) {
+        showError(ObisCodec::sessionChangedMessage());
+        close();
+        return;
+    }
     ObisRow shown;
     shown.code = shownCode;
     if (!w->obisTable.mayChange(row, shown, true)) {

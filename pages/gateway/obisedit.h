@@ -3,11 +3,16 @@
 #include <QDialog>
 #include <QString>
 
+#include "session.h"
+
 namespace Ui {
 class obis_edit;
 }
 
-// Rewrites the code of one entry of the OBIS list; the main window sends it.
+class MainWindow;
+
+// Rewrites the code of one entry of the OBIS list; the main window sends it,
+// only in the session the dialog was opened in.
 class obis_edit : public QDialog
 {
     Q_OBJECT
@@ -15,6 +20,10 @@ class obis_edit : public QDialog
 public:
     explicit obis_edit(QWidget *parent = nullptr);
     ~obis_edit() override;
+
+    // Opens the edit of entry, which shows code, in the window's session
+    // under way.
+    void openFor(int entry, const QString &code);
 
     int row = 0;
     // The row's code when the dialog was opened for it: the write goes out
@@ -24,4 +33,9 @@ public:
 
 private slots:
     void on_obisAdd_clicked();
+
+private:
+    MainWindow *mainWindow() const;
+
+    SessionToken openedSession;   // the window's session when it was opened
 };

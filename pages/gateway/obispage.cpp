@@ -125,11 +125,7 @@ void MainWindow::modelEdit()
     if (!modbusDevice || entry < 0 || !obisTable.mayChange(entry, shown, true))
         return;
 
-    obisEditDialog->row = entry;
-    obisEditDialog->shownCode = shown.code;
-    obisEditDialog->show();
-    obisEditDialog->raise();
-    obisEditDialog->activateWindow();
+    obisEditDialog->openFor(entry, shown.code);
 }
 
 void MainWindow::obis_del()

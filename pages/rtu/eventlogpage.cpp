@@ -68,7 +68,14 @@ void MainWindow::on_eventLogEnableRadioButton_clicked()
     if (!modbusDevice)
         return;
 
-    if (!linkUp(LinkUp::NotClosed)) {
+    // A link that is down opens as a login opens it, on the port the bar
+    // shows: the device that answers is the one the operator chose. The
+    // switch-off after a download goes only to the link it gave back.
+    if (enabled && !linkUp(LinkUp::NotClosed)) {
+        if (!setLinkLine()) {
+            reportFailure(noPortText(), kErrorTimeout);
+            return;
+        }
         modbusDevice->connectDevice();
         if (ymodemTransfer)
             ymodemTransfer->headerReceived = false;
@@ -84,6 +91,12 @@ void MainWindow::on_ELogChkPushButton_clicked()
     if (eventLogDownloadRunning())
         return;
 
+    // With the link down the download takes the bar's port, and the link
+    // comes back on that same port afterwards.
+    if (modbusDevice && !linkUp(LinkUp::NotClosed) && !setLinkLine()) {
+        QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), noPortText());
+        return;
+    }
     // The session goes on across the download if the link comes back.
     const bool opened = borrowPort().opened;
 
@@ -129,11 +142,13 @@ void MainWindow::on_ELogChkPushButton_clicked()
     ymodemTransfer->abort(QStringLiteral("The device did not answer the event log request."));
 }
 
-// The receiver has reset itself and closed the port already.
+// The receiver has reset itself and closed the port already. The page is
+// as before Check: the device's log is still on, so Check tries again.
 void MainWindow::eventLogTransferFailed(QString reason)
 {
     if (ymodemTransfer && ymodemTransfer->progressDialog)
         ymodemTransfer->progressDialog->reset();
+    ui->ELogChkPushButton->setEnabled(ui->eventLogEnableRadioButton->isChecked());
     QString text = reason;
     if (!giveBackPort() && modbusDevice) {
         text += QStringLiteral("\nThe Modbus link could not be reopened: %1")

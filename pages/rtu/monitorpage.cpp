@@ -67,12 +67,13 @@ void MainWindow::on_monitorRadioButton_clicked()
 
 // The Auto choice outlives a change of device; a device whose model has no
 // Chain Monitor page is not asked, and the next tick on one that has it is.
-// While a Connect runs, the model is not known yet and the pages are as the
-// Disconnect left them (all enabled): the tick is skipped, which also keeps
-// the login's model read from waiting behind a Check's pauses.
+// Until the session's model is known (a link opened without a login, a
+// failed model read) the pages gate nothing, and while a Connect runs they
+// are as the Disconnect left them (all enabled): the tick is skipped, which
+// also keeps the login's model read from waiting behind a Check's pauses.
 void MainWindow::monitorAutoTick()
 {
-    if (connectRunning || !ui->tabWidget->isTabEnabled(kChainMonitorPage))
+    if (connectRunning || !modelKnown || !ui->tabWidget->isTabEnabled(kChainMonitorPage))
         return;
     on_monitorCheckpushButton_clicked();
 }

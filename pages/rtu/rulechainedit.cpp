@@ -44,7 +44,10 @@ ruleChainEdit::ruleChainEdit(QWidget *parent, int row)
     fitDialog(this);
 
     MainWindow *w = mainWindow();
-    if (!w || row < 0 || row >= w->ruleChainRows.size())
+    if (!w)
+        return;
+    openedSession = w->session.current();
+    if (row < 0 || row >= w->ruleChainRows.size())
         return;
 
     // A value outside a box's list leaves that box without a current item.
@@ -80,10 +83,15 @@ void ruleChainEdit::on_ruleChainEditPushButton_clicked()
     if (!w || row < 0 || row >= w->ruleChainRows.size())
         return;
 
-    // Another command may have changed the entry since the dialog opened
-    // (Delete, Clear, a Check, Add into a freed entry): storing now would
-    // overwrite what the device holds there. The window may also have been
-    // connected to another device meanwhile.
+    // The window may have been connected to another device meanwhile, whose
+    // entry can look the same; or another command may have changed the
+    // entry since the dialog opened (Delete, Clear, a Check, Add into a
+    // freed entry): storing now would overwrite what the device holds there.
+    if (!w->session.isCurrent(openedSession)) {
+        showError(RuleCodec::sessionChangedMessage());
+        close();
+        return;
+    }
     if (!w->ruleChainTable.mayChange(row, opened, w->modbusDevice != nullptr, true)) {
         close();
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "rulechainmodel.h"
+#include "session.h"
 
 namespace Ui {
 class ruleChainEdit;
@@ -11,7 +12,7 @@ class ruleChainEdit;
 class MainWindow;
 
 // Edits one row of the main window's ruleChainRows; the window writes it
-// when ruleChainSignal arrives.
+// when ruleChainSignal arrives, only in the session the dialog was opened in.
 class ruleChainEdit : public QDialog
 {
     Q_OBJECT
@@ -33,5 +34,6 @@ private slots:
 private:
     MainWindow *mainWindow() const;
 
-    RuleChainRow opened;   // the row as it stood when the dialog opened
+    RuleChainRow opened;          // the row as it stood when the dialog opened
+    SessionToken openedSession;   // the window's session then
 };

@@ -61,6 +61,12 @@ QString tagNotLatin1Message()
     return QStringLiteral("Please set Rule-Name with Latin-1 characters only.");
 }
 
+QString sessionChangedMessage()
+{
+    return QStringLiteral("The device connection has changed since the rule entry was opened, "
+                          "please check it and try again.");
+}
+
 QString tagControlMessage()
 {
     return QStringLiteral("Please set Rule-Name without control characters.");

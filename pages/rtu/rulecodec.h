@@ -48,5 +48,7 @@ QString tagProblem(const QString &tag, const QString &emptyMessage);
 QString tagTooLongMessage();
 QString tagNotLatin1Message();
 QString tagControlMessage();
+// An edit dialog opened before the device connection changed.
+QString sessionChangedMessage();
 
 } // namespace RuleCodec
