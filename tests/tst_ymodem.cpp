@@ -37,14 +37,6 @@ QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
     return YmodemFrames::header(name, sizeText);
 }
 
-QByteArray pattern(int length, int seed = 7)
-{
-    QByteArray b(length, '\0');
-    for (int i = 0; i < length; ++i)
-        b[i] = char((i * seed + 3) & 0xFF);
-    return b;
-}
-
 QByteArray bytes(std::initializer_list<char> list)
 {
     QByteArray b;

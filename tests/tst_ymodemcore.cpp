@@ -28,13 +28,7 @@ const char SOH = 0x01;
 const int QuietMs = 1000;
 const int BlockMs = 10000;
 
-QByteArray pattern(int length, int seed = 7)
-{
-    QByteArray b(length, '\0');
-    for (int i = 0; i < length; ++i)
-        b[i] = char((i * seed + 3) & 0xFF);
-    return b;
-}
+using YmodemFrames::pattern;
 
 QByteArray bytes(std::initializer_list<char> list)
 {
@@ -637,6 +631,9 @@ QString runSequence(quint32 seed)
         }
     };
     auto afterStep = [&](const QByteArray &before, bool arrival) {
+        if (trace && r.answers != before)
+            qDebug("    out %s state %d", r.answers.mid(before.size()).toHex(' ').constData(),
+                   r.core.stateNumber());
         answer(r.answers.mid(before.size()));
         if (r.lastWait == Actions::RestartWait)
             deadlineAt = now + BlockMs;
@@ -691,20 +688,14 @@ QString runSequence(quint32 seed)
             arrivals.erase(arrivals.begin());
             r.arrive(data);
             afterStep(before, true);
-            if (trace && r.answers != before)
-                qDebug("    out %s state %d", r.answers.mid(before.size()).toHex(' ').constData(), r.core.stateNumber());
         } else if (quietAt == now) {
             quietAt = -1;
             r.quiet();
             afterStep(before, false);
-            if (trace && r.answers != before)
-                qDebug("    out %s state %d", r.answers.mid(before.size()).toHex(' ').constData(), r.core.stateNumber());
         } else if (deadlineAt == now) {
             deadlineAt = -1;
             r.overdue();
             afterStep(before, false);
-            if (trace && r.answers != before)
-                qDebug("    out %s state %d", r.answers.mid(before.size()).toHex(' ').constData(), r.core.stateNumber());
         }
     }
 

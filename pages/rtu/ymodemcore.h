@@ -150,7 +150,7 @@ public:
     // Bytes are being dropped until the line is quiet, then NAK.
     bool purging() const { return dropping; }
     // Data bytes taken since the header, 0 again once the size is reached.
-    qint64 bytesStored() const { return current == ReceiveState::Data ? stored : 0; }
+    qint64 bytesStored() const { return size >= 0 && stored >= size ? 0 : stored; }
     qint64 announcedSize() const { return size; }
     int tries() const { return tryCount; }
 
