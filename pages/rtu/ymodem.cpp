@@ -305,7 +305,7 @@ bool ymodem::carryOut(const Actions &actions)
     return current == transfer && port && port->isOpen();
 }
 
-// The Part's view of the core: the state number and the bytes counted.
+// The members that show the core's state: its number and the bytes counted.
 void ymodem::showCore()
 {
     receiveState = core.stateNumber();
