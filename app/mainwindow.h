@@ -353,8 +353,8 @@ public slots:
     void eventLogTransferFailed(QString reason);
 public:
     bool saveToTxt();
-    void fillEventRows(const QByteArray &data);
-    static QList<EventRow> parseEventRecords(const QByteArray &data);
+    void fillEventRows(const QByteArray &data, bool fillIsNoEvent = false);
+    static QList<EventRow> parseEventRecords(const QByteArray &data, bool fillIsNoEvent = false);
     ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
     bool eventLogDownloadRunning() const;

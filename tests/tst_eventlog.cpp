@@ -116,6 +116,8 @@ private slots:
     void emptyBarRefused();
     void downloadGoodLog_data();
     void downloadGoodLog();
+    void downloadEdgeLogs_data();
+    void downloadEdgeLogs();
     void downloadFailures_data();
     void downloadFailures();
     void checkAgainAfterFailure_data();
@@ -441,6 +443,51 @@ void TestEventLog::downloadGoodLog()
     QTRY_VERIFY(sender.gotFinalAck);
     if (corruptBlock >= 0)
         QCOMPARE(sender.naks, 2);
+}
+
+void TestEventLog::downloadEdgeLogs_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("announceSize");
+    QTest::addColumn<int>("events");
+
+    QList<Event> many;
+    for (int i = 0; i < 200; ++i)
+        many << Event{"F" + QByteArray::number(i), quint16(i), 1, 2, 1700000000u + quint32(i), 1};
+    QTest::newRow("empty log") << QByteArray() << true << 0;
+    QTest::newRow("no size: the last block's fill is no event") << logFile(many) << false << 200;
+    QTest::newRow("size given: cut at it") << logFile(many) << true << 200;
+}
+
+// An empty log and a log without a size end like any other: a table of
+// the events sent, no message.
+void TestEventLog::downloadEdgeLogs()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, announceSize);
+    QFETCH(int, events);
+
+    YmodemSender::Options o;
+    o.payload = payload;
+    o.announceSize = announceSize;
+    YmodemSender sender(device, o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    QVERIFY(enable());
+    ui()->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_VERIFY(sender.gotFinalAck);
+
+    QCOMPARE(w->eventRows.size(), events);
+    QCOMPARE(w->eventModel->rowCount(), events);
+    for (const EventRow &row : qAsConst(w->eventRows))
+        QVERIFY2(!row.tag.contains(QChar(0x1A)), qPrintable(row.tag));
+    QCOMPARE(exportText().count("\r\n"), events);
+    QCOMPARE(boxes->count(), 0);
+    QVERIFY(!ui()->eventLogEnableRadioButton->isChecked());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(receivedFiles().isEmpty());
 }
 
 void TestEventLog::downloadFailures_data()

@@ -37,14 +37,6 @@ QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
     return YmodemFrames::header(name, sizeText);
 }
 
-QByteArray pattern(int length, int seed = 7)
-{
-    QByteArray b(length, '\0');
-    for (int i = 0; i < length; ++i)
-        b[i] = char((i * seed + 3) & 0xFF);
-    return b;
-}
-
 QByteArray bytes(std::initializer_list<char> list)
 {
     QByteArray b;
@@ -220,6 +212,8 @@ private slots:
     void tooManyBadBlocksGiveUp_data();
     void tooManyBadBlocksGiveUp();
     void senderCancel();
+    void adapterCarriesOutTheCore_data();
+    void adapterCarriesOutTheCore();
     void abortDuringPolls();
     void resetAfterInterruptedTransfer();
     void portConnectedOnce();
@@ -786,6 +780,58 @@ void TestYmodem::senderCancel()
     QTRY_COMPARE(f.failed.count(), 1);
     QCOMPARE(f.line.takeSent(), QByteArray());
     QVERIFY(!f.line.isOpen());
+    QVERIFY(!QFile::exists(partial));
+}
+
+void TestYmodem::adapterCarriesOutTheCore_data()
+{
+    QTest::addColumn<QByteArray>("sizeText");
+    QTest::addColumn<QByteArray>("arrival"); // after the header and the first block
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<QString>("failure");    // empty: the file arrives
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray block = makeFrame(STX, 2, pattern(1024));
+    QTest::newRow("CAN CAN behind a block, same read")
+        << QByteArray("5000") << block + bytes({CAN, CAN}) << bytes({ACK})
+        << "device cancelled" << QByteArray();
+    QTest::newRow("CAN CAN inside noise")
+        << QByteArray("5000") << QByteArray("UU\x18\x18UU") << QByteArray()
+        << "device cancelled" << QByteArray();
+    QTest::newRow("no size: block, EOT EOT in one read")
+        << QByteArray() << block + bytes({EOT, EOT}) << bytes({ACK, NAK, ACK, 'C'}) << QString()
+        << pattern(1024);
+    QTest::newRow("empty log: EOT EOT")
+        << QByteArray("0") << bytes({EOT, EOT}) << bytes({NAK, ACK, 'C'}) << QString()
+        << QByteArray();
+}
+
+// Decisions of the core reach the line, the file and the signals at once,
+// without waiting for a time-out.
+void TestYmodem::adapterCarriesOutTheCore()
+{
+    QFETCH(QByteArray, sizeText);
+    QFETCH(QByteArray, arrival);
+    QFETCH(QByteArray, answers);
+    QFETCH(QString, failure);
+    QFETCH(QByteArray, file);
+
+    Fixture f;
+    f.start(sizeText);
+    const QString partial = f.rx.fileName;
+    f.line.feed(arrival);
+    QCOMPARE(f.line.takeSent().toHex(' '), answers.toHex(' '));
+    QVERIFY(!f.line.isOpen());
+    QCOMPARE(f.rx.receiveState, 0);
+    if (failure.isEmpty()) {
+        QCOMPARE(f.finished.count(), 1);
+        QCOMPARE(readFile(f.finished.at(0).at(0).toString()), file);
+        return;
+    }
+    QTRY_COMPARE(f.failed.count(), 1);
+    QVERIFY2(f.failed.at(0).at(0).toString().contains(failure),
+             qPrintable(f.failed.at(0).at(0).toString()));
+    QCOMPARE(f.finished.count(), 0);
     QVERIFY(!QFile::exists(partial));
 }
 

@@ -200,8 +200,9 @@ bool MainWindow::giveBackPort(bool reopenLink)
 }
 
 // The named events of a received file, in file order; each keeps its record
-// number as index. Records whose first byte is 0 are empty.
-QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
+// number as index. Records whose first byte is 0 are empty; with
+// fillIsNoEvent, so is one made of the sender's 0x1A fill alone.
+QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data, bool fillIsNoEvent)
 {
     QList<EventRow> rows;
     for (int k = 0; k < kMaxEvents; ++k) {
@@ -211,6 +212,8 @@ QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
         if (data.at(offset) == '\0')
             continue;
         QByteArray record = data.mid(offset, kRecordSize);
+        if (fillIsNoEvent && record.count(Ymodem::FILL) == record.size())
+            continue;
         record.append(kRecordSize - record.size(), '\0');
         const char *p = record.constData();
 
@@ -231,19 +234,21 @@ QList<EventRow> MainWindow::parseEventRecords(const QByteArray &data)
     return rows;
 }
 
-void MainWindow::fillEventRows(const QByteArray &data)
+void MainWindow::fillEventRows(const QByteArray &data, bool fillIsNoEvent)
 {
-    eventRows = parseEventRecords(data);
+    eventRows = parseEventRecords(data, fillIsNoEvent);
     eventModel->setList(eventRows);
     eventModel->receivedRows = eventRows;
     for (int row = 0; row < eventRows.size(); ++row)
         ui->EventLogView->setRowHidden(row, false);
 }
 
-// The receiver has cut the file to the size its header announced.
+// The receiver has cut the file to the size its header announced; without
+// one the last block's fill is in the file.
 void MainWindow::parseEventLog(QString file)
 {
     giveBackPort(); // a failure shows in the status bar with the write below
+    const bool sizeUnknown = !ymodemTransfer || ymodemTransfer->builder.fileSize < 0;
     if (ymodemTransfer)
         ymodemTransfer->headerReceived = false;
 
@@ -254,7 +259,7 @@ void MainWindow::parseEventLog(QString file)
         data = received.read(qint64(kFileHeaderSize) + qint64(kRecordSize) * kMaxEvents);
     received.close();
 
-    fillEventRows(data);
+    fillEventRows(data, sizeUnknown);
     const bool saved = saveToTxt();
 
     ui->eventLogEnableRadioButton->setChecked(false);

@@ -13,45 +13,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <limits>
-
 using namespace Ymodem;
 
 // ---------------------------------------------------------------------------
 // Helpers
 
 namespace Ymodem {
-
-Header parseHeader(const QByteArray &data)
-{
-    Header header;
-    const int nameEnd = data.indexOf('\0');
-    header.name = QString::fromLatin1(nameEnd < 0 ? data : data.left(nameEnd));
-    if (nameEnd < 0)
-        return header;
-
-    int sizeEnd = data.indexOf('\0', nameEnd + 1);
-    if (sizeEnd < 0)
-        sizeEnd = data.size();
-    QByteArray sizeText = data.mid(nameEnd + 1, sizeEnd - nameEnd - 1);
-    // Senders may follow the size with further blank-separated fields.
-    const int blank = sizeText.indexOf(' ');
-    if (blank >= 0)
-        sizeText.truncate(blank);
-
-    bool digitsOnly = !sizeText.isEmpty();
-    for (const char c : qAsConst(sizeText)) {
-        if (c < '0' || c > '9')
-            digitsOnly = false;
-    }
-    if (digitsOnly) {
-        bool ok = false;
-        const qint64 size = sizeText.toLongLong(&ok);
-        // Too many digits for qint64: more than any file we take.
-        header.size = ok ? size : std::numeric_limits<qint64>::max();
-    }
-    return header;
-}
 
 QString safeFileName(const QString &deviceName)
 {
@@ -86,36 +53,6 @@ bool isDeviceName(const QString &name)
            && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
 }
 
-bool isBatchEnd(const QByteArray &frame)
-{
-    return frame.size() == SmallFrameSize && frame.at(0) == SOH && frame.at(1) == 0
-           && frame.mid(3, SmallBlockSize).count('\0') == SmallBlockSize;
-}
-
-int frameSize(char start)
-{
-    if (start == SOH)
-        return SmallFrameSize;
-    if (start == STX)
-        return LargeFrameSize;
-    return 0;
-}
-
-bool isValidFrame(const QByteArray &frame)
-{
-    if (frame.isEmpty())
-        return false;
-    const int size = frameSize(frame.at(0));
-    if (size == 0 || frame.size() != size)
-        return false;
-    const quint8 number = quint8(frame.at(1));
-    const quint8 complement = quint8(frame.at(2));
-    if (quint8(number ^ complement) != 0xFF)
-        return false;
-    const quint16 crc = quint16((quint8(frame.at(size - 2)) << 8) | quint8(frame.at(size - 1)));
-    return PacketBuilder::crc16Xmodem(frame.mid(3, size - 5)) == crc;
-}
-
 } // namespace Ymodem
 
 // ---------------------------------------------------------------------------
@@ -123,13 +60,7 @@ bool isValidFrame(const QByteArray &frame)
 
 quint16 PacketBuilder::crc16Xmodem(const QByteArray &data)
 {
-    quint16 crc = 0;
-    for (const char byte : data) {
-        crc ^= quint16(quint8(byte)) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return crc;
+    return Ymodem::crc16(data.constData(), data.size());
 }
 
 void PacketBuilder::appendCrc(const QByteArray &data)
@@ -280,14 +211,10 @@ void ymodem::reset()
 
 void ymodem::clearTransfer()
 {
+    ++transfer;
+    core.reset();
     rxBuffer.clear();
     bytesStored = 0;
-    errorCount = 0;
-    purging = false;
-    headerFrame.clear();
-    lastNumber = 0;
-    purgeTailCan = false;
-    graceGiven = false;
 }
 
 void ymodem::abort(const QString &reason)
@@ -323,267 +250,107 @@ void ymodem::downloadToSlave()
     inStep = true;
     do {
         pendingArrival = false;
-        const QByteArray bytes = port->readAll();
-        if (purging) {
-            if (purgeSeesCancel(bytes)) {
-                deviceCancelled();
-                break;
-            }
-        } else {
-            rxBuffer.append(bytes);
-            processBuffer();
-        }
+        rxBuffer.append(port->readAll());
+        takeBytes(core, rxBuffer, false, carrier());
     } while (port && port->isOpen() && (pendingArrival || port->bytesAvailable() > 0));
     inStep = false;
-    armTimer();
+    armTimer(true);
 }
 
-void ymodem::processBuffer()
+// Each decision of the core, carried out here.
+Carry ymodem::carrier()
 {
-    while (!rxBuffer.isEmpty() && port && port->isOpen()) {
-        const int noise = leadingNoise();
-        if (noise > 0) {
-            rxBuffer.remove(0, noise);
-            continue;
-        }
-
-        const char first = rxBuffer.at(0);
-        if (first == CAN) {
-            // leadingNoise stops at a CAN only when another one follows
-            // or nothing does yet.
-            if (rxBuffer.size() >= 2)
-                deviceCancelled();
-            return;
-        }
-        if (first == EOT) {
-            takeEot();
-            return;
-        }
-
-        const int size = frameSize(first);
-        if (rxBuffer.size() < size)
-            return;
-        // Two copies of the first data block may arrive back to back.
-        if (receiveState == 1 && rxBuffer.size() > size && rxBuffer.size() < 2 * size
-            && rxBuffer.at(size) == first)
-            return;
-
-        const QByteArray frame = rxBuffer.left(size);
-        if (!isValidFrame(frame)) {
-            rejectFrame(size);
-            return;
-        }
-        rxBuffer.remove(0, size);
-        graceGiven = false;
-        if (handleFrame(frame))
-            return;
-    }
+    return [this](const Actions &actions) { return carryOut(actions); };
 }
 
-// Length of the run at the front of rxBuffer that can start nothing: it is
-// dropped in one go. It ends at SOH or STX, at CAN CAN (or a CAN that is
-// last), and at an EOT once the data may end; a 0x04 right before a block
-// in the same arrival is no end.
-int ymodem::leadingNoise() const
+// Carries out what the core decided; false once the transfer is over
+// (ended, given up, or reset meanwhile).
+bool ymodem::carryOut(const Actions &actions)
 {
-    const int n = rxBuffer.size();
-    const char *p = rxBuffer.constData();
-    int i = 0;
-    for (; i < n; ++i) {
-        const char c = p[i];
-        if (c == SOH || c == STX)
-            break;
-        if (c == CAN) {
-            if (i + 1 >= n || p[i + 1] == CAN)
-                break;
-            continue;
-        }
-        if (c == EOT && receiveState >= 2) {
-            const bool blockBehind = i + 1 < n && (p[i + 1] == SOH || p[i + 1] == STX);
-            if (!(receiveState == 2 && blockBehind))
-                break;
-        }
-    }
-    return i;
-}
-
-// An EOT at the front of rxBuffer, in state 2 or later.
-void ymodem::takeEot()
-{
-    if (receiveState == 4) {
-        rxBuffer.clear();
-        finish();
-        return;
-    }
-    if (receiveState == 2 && builder.fileSize >= 0) {
-        // Short of the announced size: a stray byte or a sender that
-        // stopped early. Asked for again like a damaged block.
-        rejectFrame(1);
-        return;
-    }
-    // Whatever came with it was sent before our answer.
-    rxBuffer.clear();
-    errorCount = 0;
-    builder.buildNak();
-    send();
-    receiveState = 4;
-    moveDeadline();
-    setProgress(85);
-}
-
-bool ymodem::handleFrame(const QByteArray &frame)
-{
-    switch (receiveState) {
-    case 0:
-        if (frame.at(0) != SOH || frame.at(1) != 0)
-            return false; // not a header; the next poll asks again
-        if (isBatchEnd(frame)) {
-            // The end of a batch (a left-over of the last one):
-            // acknowledged, and the polls go on.
-            builder.buildAck();
-            send();
-            return false;
-        }
-        headerReceived = true;
-        if (!beginFile(frame))
-            return false;
-        headerFrame = frame;
-        lastNumber = 0;
-        rxBuffer.clear();
-        errorCount = 0;
-        receiveState = 1;
-        setProgress(5);
-        builder.buildAckC();
-        send();
-        moveDeadline();
-        return true;
-
-    case 1:
-        rxBuffer.clear();
-        if (frame == headerFrame) {
-            // Our answer to the header was lost; a try, not progress.
-            if (!countTry())
-                return true;
-            builder.buildAckC();
-            send();
-            moveDeadline();
-            return true;
-        }
-        if (quint8(frame.at(1)) != 1) {
-            outOfOrder();
-            return true;
-        }
-        // The device's first data block is not part of the file; a second
-        // copy that came with it goes the same way.
-        lastNumber = 1;
-        errorCount = 0;
-        builder.buildAck();
-        send();
-        moveDeadline();
-        setProgress(35);
-        receiveState = 2;
-        return true;
-
-    case 4:
-        // A block after our NAK: that EOT was not the end.
-        receiveState = builder.fileSize >= 0 ? 3 : 2;
-        Q_FALLTHROUGH();
-    case 2:
-    case 3: {
-        rxBuffer.clear();
-        const int number = quint8(frame.at(1));
-        const int next = (lastNumber + 1) & 0xFF;
-        if (frame == headerFrame || (number != next && number != lastNumber)) {
-            outOfOrder();
-            return true;
-        }
-        if (number == next && receiveState == 2) {
-            if (!storeBlock(frame))
-                return true;
-            lastNumber = next;
-            errorCount = 0;
-            if (builder.fileSize >= 0 && bytesStored >= builder.fileSize) {
-                bytesStored = 0;
-                receiveState = 3;
-            }
-        } else {
-            // A repeat of the last block, or a block past the announced
-            // size: acknowledged and not kept; a try, not progress.
-            lastNumber = number;
-            if (!countTry())
-                return true;
-        }
-        builder.buildAck();
-        send();
-        moveDeadline();
-        setProgress(75);
-        return true;
-    }
-
-    default:
+    const int current = transfer;
+    if (actions.failure != Failure::None) {
+        giveUp(failureText(actions), actions.sendCancel);
         return false;
     }
+    if (actions.openFile) {
+        headerReceived = true;
+        builder.fileSize = actions.header.size;
+        if (!beginFile(actions.header))
+            return false;
+    }
+    if (!actions.store.isEmpty() && !storeBlock(actions.store))
+        return false;
+    showCore();
+    answer(actions.answer, actions.end);
+    if (actions.end) {
+        finish();
+        return false;
+    }
+    switch (actions.wait) {
+    case Actions::KeepWait:
+        break;
+    case Actions::RestartWait:
+        if (port && port->isOpen())
+            deadline->start(Timing::scaled(BlockTimeoutMs));
+        break;
+    case Actions::GraceWait:
+        deadline->start(Timing::scaled(actions.graceMs));
+        break;
+    case Actions::StopWait:
+        deadline->stop();
+        break;
+    }
+    if (actions.progress >= 0)
+        setProgress(actions.progress);
+    return current == transfer && port && port->isOpen();
 }
 
-// A damaged frame, or an EOT short of the size, of consumed bytes at the
-// front of rxBuffer: counted, and the line is dropped until it is quiet.
-void ymodem::rejectFrame(int consumed)
+// The members that show the core's state: its number and the bytes counted.
+void ymodem::showCore()
 {
-    const QByteArray rest = rxBuffer.mid(consumed);
-    rxBuffer.clear();
-    if (receiveState == 0)
-        return; // the next poll asks for the header again
-    ++errorCount;
-    startPurge();
-    if (purgeSeesCancel(rest))
-        deviceCancelled();
+    receiveState = core.stateNumber();
+    bytesStored = core.bytesStored();
 }
 
-void ymodem::startPurge()
-{
-    purging = true;
-    purgeTailCan = false;
-}
-
-// Bytes dropped while purging may still carry the device's CAN CAN.
-bool ymodem::purgeSeesCancel(const QByteArray &bytes)
+void ymodem::answer(const QByteArray &bytes, bool end)
 {
     if (bytes.isEmpty())
-        return false;
-    const bool found = (purgeTailCan && bytes.at(0) == CAN) || bytes.contains(QByteArray(2, CAN));
-    purgeTailCan = bytes.endsWith(CAN);
-    return found;
+        return;
+    if (end)
+        builder.buildEotAckC();
+    else if (bytes == QByteArray(1, ACK))
+        builder.buildAck();
+    else if (bytes == QByteArray(1, NAK))
+        builder.buildNak();
+    else
+        builder.buildAckC();
+    send();
 }
 
-void ymodem::deviceCancelled()
+QString ymodem::failureText(const Actions &actions) const
 {
-    giveUp(tr("The device cancelled the event log transfer."), false);
-}
-
-// A block that is neither the next one nor the last one again, or a header
-// amid the data: never stored.
-void ymodem::outOfOrder()
-{
-    giveUp(tr("The device sent the event log out of order; the download was stopped."), true);
-}
-
-// rxBuffer holds the beginning of a block.
-bool ymodem::frameBegun() const
-{
-    return !rxBuffer.isEmpty() && frameSize(rxBuffer.at(0)) > 0;
-}
-
-bool ymodem::beginFile(const QByteArray &frame)
-{
-    const Header header = parseHeader(frame.mid(3, SmallBlockSize));
-    if (header.size > MaxFileSize) {
-        giveUp(tr("The device announced an event log of %1 bytes; at most %2 bytes are taken.")
-                   .arg(header.size).arg(MaxFileSize),
-               true);
-        return false;
+    switch (actions.failure) {
+    case Failure::Cancelled:
+        return tr("The device cancelled the event log transfer.");
+    case Failure::OutOfOrder:
+        return tr("The device sent the event log out of order; the download was stopped.");
+    case Failure::TimedOut:
+        return tr("The device did not send the event log correctly in time.");
+    case Failure::Announced:
+        return tr("The device announced an event log of %1 bytes; at most %2 bytes are taken.")
+            .arg(actions.announced)
+            .arg(MaxFileSize);
+    case Failure::TooLarge:
+        return tr("The event log is larger than %1 bytes; the download was stopped.")
+            .arg(MaxFileSize);
+    case Failure::None:
+        break;
     }
-    builder.fileSize = header.size;
+    return QString();
+}
 
+bool ymodem::beginFile(const Header &header)
+{
     const QString dirPath = receiveDirectory();
     if (dirPath.isEmpty()) {
         giveUp(tr("There is no place to store the event log."), true);
@@ -596,8 +363,6 @@ bool ymodem::beginFile(const QByteArray &frame)
     fileName = base;
     for (int n = 1; QFileInfo::exists(fileName); ++n)
         fileName = base + QLatin1Char('-') + QString::number(n);
-    bytesStored = 0;
-    lastNumber = 0;
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -607,29 +372,15 @@ bool ymodem::beginFile(const QByteArray &frame)
     return true;
 }
 
-bool ymodem::storeBlock(const QByteArray &frame)
+bool ymodem::storeBlock(const QByteArray &data)
 {
-    const int dataSize = frame.size() - 5;
-    qint64 keep = dataSize;
-    if (builder.fileSize >= 0)
-        keep = qBound(qint64(0), builder.fileSize - bytesStored, qint64(dataSize));
-    if (bytesStored + keep > MaxFileSize) {
-        giveUp(tr("The event log is larger than %1 bytes; the download was stopped.")
-                   .arg(MaxFileSize),
-               true);
+    QFile file(fileName);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append)
+                    && file.write(data) == data.size() && file.flush();
+    if (!ok) {
+        giveUp(tr("The event log file could not be written."), true);
         return false;
     }
-
-    if (keep > 0) {
-        QFile file(fileName);
-        const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append)
-                        && file.write(frame.constData() + 3, keep) == keep && file.flush();
-        if (!ok) {
-            giveUp(tr("The event log file could not be written."), true);
-            return false;
-        }
-    }
-    bytesStored += dataSize;
     return true;
 }
 
@@ -637,9 +388,6 @@ void ymodem::finish()
 {
     timer->stop();
     deadline->stop();
-    rxBuffer.clear();
-    builder.buildAckC();
-    send();
     flushPort();
     receiveState = 0;
     port->close();
@@ -692,49 +440,20 @@ void ymodem::setProgress(int value)
         progressDialog->setValue(value);
 }
 
-// The quiet wait: restarted by each arrival while part of a frame waits or
-// a bad one is being dropped.
-void ymodem::armTimer()
+// The quiet wait, while part of something waits or a bad block is being
+// dropped: counted from the last arrival, so only an arrival restarts it.
+void ymodem::armTimer(bool arrival)
 {
-    if (port && port->isOpen() && (purging || !rxBuffer.isEmpty()))
-        timer->start(Timing::scaled(QuietTimeoutMs));
-    else
+    if (port && port->isOpen() && (core.purging() || !rxBuffer.isEmpty())) {
+        if (arrival || !timer->isActive())
+            timer->start(Timing::scaled(QuietTimeoutMs));
+    } else {
         timer->stop();
-}
-
-// The next block is due to begin BlockTimeoutMs after our last answer (the
-// header or a block acknowledged, a NAK sent); arrivals alone do not move it.
-void ymodem::moveDeadline()
-{
-    graceGiven = false;
-    if (port && port->isOpen() && receiveState != 0)
-        deadline->start(Timing::scaled(BlockTimeoutMs));
-    else
-        deadline->stop();
-}
-
-// One more try for the current block; false when the download has given up.
-bool ymodem::countTry()
-{
-    if (++errorCount <= MaxRetries)
-        return true;
-    giveUp(tr("The device did not send the event log correctly in time."), true);
-    return false;
-}
-
-// NAK for a failed try, or the end when there were too many.
-void ymodem::answerFailure()
-{
-    if (errorCount > MaxRetries) {
-        giveUp(tr("The device did not send the event log correctly in time."), true);
-        return;
     }
-    builder.buildNak();
-    send();
-    moveDeadline();
-    armTimer();
 }
 
+// The line went quiet: what is left of a frame is taken as it is (a
+// cancel at its end included), and a block being dropped gets its NAK.
 void ymodem::onTimeout()
 {
     if (inStep) {
@@ -743,70 +462,26 @@ void ymodem::onTimeout()
     }
     if (!port || !port->isOpen())
         return;
-
-    if (purging) {
-        purging = false; // the bad frame was counted when it came
-        purgeTailCan = false;
-        rxBuffer.clear();
-    } else if (receiveState == 0) {
-        rxBuffer.clear(); // a stale part of a header; the polls go on
-        return;
-    } else if (receiveState == 1 && !rxBuffer.isEmpty()
-               && rxBuffer.size() > frameSize(rxBuffer.at(0))
-               && isValidFrame(rxBuffer.left(frameSize(rxBuffer.at(0))))) {
-        // The first data block came with the start of something else.
-        rxBuffer.truncate(frameSize(rxBuffer.at(0)));
-        inStep = true;
-        processBuffer();
-        inStep = false;
-        armTimer();
-        return;
-    } else {
-        rxBuffer.clear();
-        ++errorCount;
-    }
-    answerFailure();
+    inStep = true;
+    takeQuiet(core, rxBuffer, carrier());
+    inStep = false;
+    armTimer(false);
 }
 
-// No block begun BlockTimeoutMs after our answer, whatever else the line
-// brought meanwhile.
+// No block begun BlockTimeoutMs after our answer (the header or a block
+// acknowledged, a NAK sent); arrivals alone do not move it.
 void ymodem::onDeadline()
 {
     if (inStep) {
         deadline->start(Timing::scaled(QuietTimeoutMs));
         return;
     }
-    if (!port || !port->isOpen() || receiveState == 0)
+    if (!port || !port->isOpen() || core.state() == ReceiveState::WaitHeader)
         return;
-
-    if (!purging && frameBegun()) {
-        if (!graceGiven) {
-            // A block under way gets the time its length takes on the line.
-            graceGiven = true;
-            const int bytes = frameSize(rxBuffer.at(0));
-            const int ms = int((qint64(bytes) * 10 * 1000 + LineBaud - 1) / LineBaud);
-            deadline->start(Timing::scaled(qMin(ms, MaxGraceMs)));
-            return;
-        }
-        // It did not complete in that time: one try, and the rest of it is
-        // dropped until the line is quiet, then answered with NAK.
-        rxBuffer.clear();
-        if (++errorCount > MaxRetries) {
-            answerFailure();
-            return;
-        }
-        startPurge();
-        moveDeadline();
-        armTimer();
-        return;
-    }
-
-    if (!purging)
-        ++errorCount; // a bad frame being dropped was counted already
-    purging = false;
-    rxBuffer.clear();
-    timer->stop();
-    answerFailure();
+    inStep = true;
+    takeDeadline(core, rxBuffer, carrier());
+    inStep = false;
+    armTimer(false);
 }
 
 void ymodem::onPortError(QSerialPort::SerialPortError error)

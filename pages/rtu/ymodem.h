@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include "ymodemcore.h"
+
 #include <memory>
 
 class QIODevice;
@@ -14,30 +16,6 @@ class QTemporaryDir;
 class QTimer;
 
 namespace Ymodem {
-
-const char SOH = 0x01;
-const char STX = 0x02;
-const char EOT = 0x04;
-const char ACK = 0x06;
-const char NAK = 0x15;
-const char CAN = 0x18;
-const char CRC_REQUEST = 'C';
-const char FILL = 0x1A;
-
-const int SmallBlockSize = 128;
-const int LargeBlockSize = 1024;
-const int SmallFrameSize = 3 + SmallBlockSize + 2;
-const int LargeFrameSize = 3 + LargeBlockSize + 2;
-
-// What block 0 announces.
-struct Header
-{
-    QString name;
-    qint64 size = -1; // -1: no plain decimal size given
-};
-
-// Name and size from the 128 data bytes of a header block.
-Header parseHeader(const QByteArray &data);
 
 // The part of a device-given file name that is safe to use inside a
 // directory of ours: no directories, only [A-Za-z0-9._-], no leading dots,
@@ -48,16 +26,6 @@ QString safeFileName(const QString &deviceName);
 // True when Windows takes name for a device: its part before the first dot
 // is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any case.
 bool isDeviceName(const QString &name);
-
-// True for block 0 with 128 zero data bytes, the end of a batch.
-bool isBatchEnd(const QByteArray &frame);
-
-// Frame length for a start byte (SOH or STX), 0 for anything else.
-int frameSize(char start);
-
-// True when a whole SOH/STX frame has a matching number/complement pair
-// and a correct CRC over its data bytes.
-bool isValidFrame(const QByteArray &frame);
 
 } // namespace Ymodem
 
@@ -81,7 +49,7 @@ public:
     QString sourcePath;
     QByteArray payload;
     quint8 blockCount = 0;
-    qint64 fileSize = -1; // announced by the header; -1 when not given
+    qint64 fileSize = -1; // mirror of the size the header announced; -1 when not given
     QByteArray packet;
     int blockNumber = 0;
 
@@ -90,8 +58,10 @@ private:
 };
 
 // YMODEM (CRC-16) receiver for the device's event log. Each readyRead of the
-// port runs one receive step; a download ends with finRcv(path) or, when it
-// has to give up, with rcvFailed(reason).
+// port runs one receive step: the bytes go through the tokenizer to the
+// receive core, and what it decides is carried out here (port, timers,
+// file, progress). A download ends with finRcv(path) or, when it has to
+// give up, with rcvFailed(reason).
 class ymodem : public QObject
 {
     Q_OBJECT
@@ -102,16 +72,16 @@ public:
 
     // Wait for the next block to begin after our last answer, quiet time
     // before answering a bad block, tries per block.
-    static const int BlockTimeoutMs = 10000;
-    static const int QuietTimeoutMs = 1000;
-    static const int MaxRetries = 10;
+    static constexpr int BlockTimeoutMs = 10000;
+    static constexpr int QuietTimeoutMs = 1000;
+    static constexpr int MaxRetries = Ymodem::MaxRetries;
     // A block under way when its wait ends is given the time its length
     // takes at LineBaud (10 bits a byte), at most MaxGraceMs.
-    static const int LineBaud = 9600;
-    static const int MaxGraceMs = 2000;
-    static const int FinalPauseMs = 2000;
+    static constexpr int LineBaud = Ymodem::LineBaud;
+    static constexpr int MaxGraceMs = Ymodem::MaxGraceMs;
+    static constexpr int FinalPauseMs = 2000;
     // Largest file taken, far above any event log of the device.
-    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr qint64 MaxFileSize = Ymodem::MaxFileSize;
 
     void setPort(QIODevice *port);
     void sendPoll();
@@ -148,41 +118,29 @@ public slots:
     void downloadToSlave();
 
 private:
-    void processBuffer();
-    int leadingNoise() const;
-    void takeEot();
-    bool handleFrame(const QByteArray &frame);
-    void rejectFrame(int consumed);
-    void startPurge();
-    bool purgeSeesCancel(const QByteArray &bytes);
-    void deviceCancelled();
-    void outOfOrder();
-    bool frameBegun() const;
-    bool beginFile(const QByteArray &headerFrame);
-    bool storeBlock(const QByteArray &frame);
+    Ymodem::Carry carrier();
+    bool carryOut(const Ymodem::Actions &actions);
+    void answer(const QByteArray &bytes, bool end);
+    QString failureText(const Ymodem::Actions &actions) const;
+    bool beginFile(const Ymodem::Header &header);
+    bool storeBlock(const QByteArray &data);
     void finish();
     void giveUp(const QString &reason, bool sendCancel);
     void send();
     void flushPort();
     void setProgress(int value);
-    void armTimer();
-    void moveDeadline();
-    bool countTry();
-    void answerFailure();
+    void armTimer(bool arrival);
     void onTimeout();
     void onDeadline();
     void onPortError(QSerialPort::SerialPortError error);
+    void showCore();
     void clearTransfer();
 
     QTimer *timer = nullptr;    // the line has been quiet for a while
     QTimer *deadline = nullptr; // the next block is overdue
     std::unique_ptr<QTemporaryDir> dir;
-    QByteArray headerFrame;
-    int lastNumber = 0;   // number of the last block taken (the header is 0)
-    int errorCount = 0;
-    bool purging = false;   // dropping input until the line is quiet, then NAK
-    bool purgeTailCan = false; // the last byte dropped was CAN
-    bool graceGiven = false;   // the deadline was stretched for a block under way
+    Ymodem::ReceiveCore core;
+    int transfer = 0; // counts resets: a step stops once its transfer is gone
     bool inStep = false;
     bool pendingArrival = false;
 };

@@ -62,6 +62,14 @@ QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int first
     return frames;
 }
 
+QByteArray pattern(int length, int seed)
+{
+    QByteArray b(length, '\0');
+    for (int i = 0; i < length; ++i)
+        b[i] = char((i * seed + 3) & 0xFF);
+    return b;
+}
+
 } // namespace YmodemFrames
 
 bool openSerial9600(QSerialPort &port, const QString &path)

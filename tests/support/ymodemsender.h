@@ -29,6 +29,8 @@ quint16 crc16(const QByteArray &data);
 QByteArray frame(char start, int number, QByteArray data, char fill = 0x1A);
 QByteArray header(const QByteArray &name, const QByteArray &sizeText);
 QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber);
+// length bytes of a repeating pattern that seed varies.
+QByteArray pattern(int length, int seed = 7);
 
 } // namespace YmodemFrames
 
