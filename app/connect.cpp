@@ -16,7 +16,6 @@
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QPointer>
-#include <QSerialPort>
 #include <QStatusBar>
 
 #include <memory>
@@ -118,8 +117,8 @@ void MainWindow::on_connectButton_clicked()
     // The event-log download or an M-Bus command holds the port and gives
     // it back to the link when it ends: a login now cannot reach the device,
     // and the link would come back without one.
-    if (serialPort && serialPort->isOpen()) {
-        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."), kErrorTimeout);
+    if (portLent()) {
+        reportFailure(portLentText(), kErrorTimeout);
         return;
     }
 
@@ -308,24 +307,6 @@ void MainWindow::resetConnectionState()
     loggedIn = false;
     loginAborted = false;
     ui->FrequencyComboBox->clear();
-}
-
-bool MainWindow::setLinkLine()
-{
-    const QString port = ui->portComboBox->currentText();
-    if (!modbusDevice || port.isEmpty())
-        return false;
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, port);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
-    return true;
-}
-
-QString MainWindow::noPortText()
-{
-    return tr("No serial port is chosen in the connection bar.");
 }
 
 bool MainWindow::linkUp(LinkUp counted) const

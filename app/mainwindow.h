@@ -308,6 +308,27 @@ public:
     // (noPortText says so).
     bool setLinkLine();
     static QString noPortText();
+    // The side channels (the event-log download, the M-Bus commands) talk
+    // to the device on the link's port outside Modbus. borrowPort takes the
+    // port the link is on (the connection bar's choice while it is closed),
+    // lets the link go if it is not closed, the session waiting for the
+    // port to come back (Session::holdLink), and opens serialPort on it on
+    // the link's line, without flow control.
+    struct PortLoan
+    {
+        QString portName;
+        bool linkWasUp = false;   // the link was not closed and let the port go
+        bool opened = false;      // serialPort is open on portName
+    };
+    PortLoan borrowPort();
+    // Closes serialPort and, with reopenLink, opens the link again (a second
+    // attempt when the first fails); true when the link is up then. The
+    // session that lent the port goes on when it is, and ends when it is not.
+    bool giveBackPort(bool reopenLink = true);
+    // A side channel holds the port; what would need the link is refused
+    // with portLentText meanwhile.
+    bool portLent() const;
+    static QString portLentText();
     // The model name was read in this session (a login's read that
     // succeeded); the page gating stands for this device only then.
     SessionMark<bool> modelKnown{&session};
@@ -357,24 +378,6 @@ public:
     static QList<EventRow> parseEventRecords(const QByteArray &data, bool fillIsNoEvent = false);
     ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
-    bool eventLogDownloadRunning() const;
-    // The side channels (the event-log download, the M-Bus commands) talk
-    // to the device on the link's port outside Modbus. borrowPort takes the
-    // port the link is on (the connection bar's choice while it is closed),
-    // lets the link go if it is not closed, the session waiting for the
-    // port to come back (Session::holdLink), and opens serialPort on it at
-    // 9600 8N1 without flow control.
-    struct PortLoan
-    {
-        QString portName;
-        bool linkWasUp = false;   // the link was not closed and let the port go
-        bool opened = false;      // serialPort is open on portName
-    };
-    PortLoan borrowPort();
-    // Closes serialPort and, with reopenLink, opens the link again (a second
-    // attempt when the first fails); true when the link is up then. The
-    // session that lent the port goes on when it is, and ends when it is not.
-    bool giveBackPort(bool reopenLink = true);
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();

@@ -60,8 +60,8 @@ void MainWindow::on_pushButton_11_clicked()
 void MainWindow::sendMbusScanFrame(const QByteArray &frame, const QString &doneText,
                                    const QString &failText)
 {
-    if (serialPort && serialPort->isOpen()) {
-        reportFailure(tr("The serial port is busy with a transfer; try again when it ends."));
+    if (portLent()) {
+        reportFailure(portLentText());
         return;
     }
 

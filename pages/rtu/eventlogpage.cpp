@@ -52,15 +52,9 @@ void MainWindow::connectEventLogTransfer()
     connect(ymodemTransfer, &ymodem::rcvFailed, this, &MainWindow::eventLogTransferFailed);
 }
 
-// The raw port is held only while a download runs.
-bool MainWindow::eventLogDownloadRunning() const
-{
-    return serialPort && serialPort->isOpen();
-}
-
 void MainWindow::on_eventLogEnableRadioButton_clicked()
 {
-    if (eventLogDownloadRunning())
+    if (portLent())
         return; // the link comes back when the download ends
 
     const bool enabled = ui->eventLogEnableRadioButton->isChecked();
@@ -88,7 +82,7 @@ void MainWindow::on_ELogChkPushButton_clicked()
 {
     if (!ui->eventLogEnableRadioButton->isChecked())
         return;
-    if (eventLogDownloadRunning())
+    if (portLent())
         return;
 
     // With the link down the download takes the bar's port, and the link
@@ -155,48 +149,6 @@ void MainWindow::eventLogTransferFailed(QString reason)
                     .arg(modbusDevice->errorString());
     }
     QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), text);
-}
-
-MainWindow::PortLoan MainWindow::borrowPort()
-{
-    PortLoan loan;
-    loan.linkWasUp = linkUp(LinkUp::NotClosed);
-    // The port the link is open on while it is up (a refilled port list may
-    // show another one first), taken before the link lets go of it.
-    if (loan.linkWasUp)
-        loan.portName =
-            modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString();
-    if (loan.portName.isEmpty())
-        loan.portName = ui->portComboBox->currentText();
-    if (loan.linkWasUp) {
-        session.holdLink();
-        modbusDevice->disconnectDevice();
-    }
-
-    if (!serialPort)
-        serialPort = new QSerialPort(this);
-    serialPort->setPortName(loan.portName);
-    serialPort->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    loan.opened = serialPort->open(QIODevice::ReadWrite);
-    return loan;
-}
-
-bool MainWindow::giveBackPort(bool reopenLink)
-{
-    if (serialPort && serialPort->isOpen())
-        serialPort->close();
-    if (reopenLink && modbusDevice && !linkUp(LinkUp::NotClosed)) {
-        modbusDevice->connectDevice();
-        if (!linkUp(LinkUp::NotClosed))
-            modbusDevice->connectDevice();
-    }
-    const bool up = linkUp(LinkUp::NotClosed);
-    session.releaseLink(up);
-    return up;
 }
 
 // The named events of a received file, in file order; each keeps its record
