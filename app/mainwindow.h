@@ -13,6 +13,7 @@
 
 #include <QModbusReply>
 
+#include "onsuccess.h"
 #include "registers.h"
 #include "session.h"
 
@@ -214,8 +215,7 @@ public:
     // The body of the write reply handlers: the reply's error for
     // kErrorTimeout, or on success "OK!" unless success is ShowNothing;
     // then the reply is released with deferred deletion.
-    enum class WriteSuccess { ShowOk, ShowNothing };
-    void showWriteReply(QModbusReply *reply, WriteSuccess success = WriteSuccess::ShowOk);
+    void showWriteReply(QModbusReply *reply, OnSuccess success = OnSuccess::ShowOk);
 
     // Status-bar texts of a failed reply ("... response error: ...") and of
     // a request the client could not send ("Read error: ...").
@@ -237,12 +237,11 @@ public:
     // success is ShowNothing (Shown). The reply is released with deferred
     // deletion either way. expected is kAskedCount for as many registers as
     // the request asked for.
-    enum class ReadSuccess { ShowOk, ShowNothing };
     enum class ReadOutcome { NotAReply, Failed, Shown };
     static constexpr int kAskedCount = -1;
     template <class Show>
     ReadOutcome handleRead(QObject *sender, int expected, Show &&show,
-                           ReadSuccess success = ReadSuccess::ShowOk);
+                           OnSuccess success = OnSuccess::ShowOk);
     // How long a request that was not sent, or a reply error, stays in the
     // status bar (ms).
     static constexpr int kErrorTimeout = 5000;
@@ -275,7 +274,7 @@ public:
 private:
     using ReadShow = std::function<void(const QVector<quint16> &, const QModbusReply *)>;
     ReadOutcome showReadReply(QObject *sender, int expected, const ReadShow &show,
-                              ReadSuccess success);
+                              OnSuccess success);
     // Sends a write to the logged-in unit; null (reported unless there is
     // no client) when it cannot be sent.
     QModbusReply *sendWrite(const QModbusDataUnit &unit);
@@ -386,7 +385,7 @@ public:
     // shown(that block, -1 for none) does what the page shows of it.
     template <class Row, class Shown>
     void handleBlockRead(EntryTable::Table<Row> &table, Shown &&shown,
-                         ReadSuccess success = ReadSuccess::ShowOk)
+                         OnSuccess success = OnSuccess::ShowOk)
     {
         handleRead(sender(), table.layout().blockRegisters(),
                    [&table, &shown](const QVector<quint16> &values, const QModbusReply *reply) {
@@ -773,7 +772,7 @@ private:
 
 template <class Show>
 MainWindow::ReadOutcome MainWindow::handleRead(QObject *sender, int expected, Show &&show,
-                                               ReadSuccess success)
+                                               OnSuccess success)
 {
     return showReadReply(sender, expected,
                          [&show](const QVector<quint16> &values, const QModbusReply *reply) {
