@@ -381,17 +381,16 @@ public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
     // The body of an entry table's block reply slot: handleRead of sender()
-    // takes the values into the rows of the block the reply starts at, then
-    // shown(that block, -1 for none) does what the page shows of it.
-    template <class Row, class Shown>
-    void handleBlockRead(EntryTable::Table<Row> &table, Shown &&shown,
-                         OnSuccess success = OnSuccess::ShowOk)
+    // takes the values into the rows of the block the reply starts at and
+    // shows that block's rows (Table::showRead).
+    template <class Row>
+    ReadOutcome handleBlockRead(EntryTable::Table<Row> &table, OnSuccess success = OnSuccess::ShowOk)
     {
-        handleRead(sender(), table.layout().blockRegisters(),
-                   [&table, &shown](const QVector<quint16> &values, const QModbusReply *reply) {
-                       shown(table.takeBlock(values, reply->result().startAddress()));
-                   },
-                   success);
+        return handleRead(sender(), table.layout().blockRegisters(),
+                          [&table](const QVector<quint16> &values, const QModbusReply *reply) {
+                              table.showRead(table.takeBlock(values, reply->result().startAddress()));
+                          },
+                          success);
     }
     // sensorRows as the table of entries 0-19 (two blocks of ten); its
     // target is the row of the context menu or of a double click.

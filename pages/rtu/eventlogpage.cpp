@@ -221,8 +221,7 @@ void MainWindow::fillEventRows(const QByteArray &data)
     eventRows = parseEventRecords(data);
     eventModel->setList(eventRows);
     eventModel->receivedRows = eventRows;
-    for (int row = 0; row < eventRows.size(); ++row)
-        ui->EventLogView->setRowHidden(row, false);
+    EntryTable::showRows(ui->EventLogView, eventRows.size());
 }
 
 // The receiver has cut the file to the size its header announced.
@@ -297,6 +296,5 @@ void MainWindow::on_ELogClearPushButton_clicked()
         row.timestamp = 0;
         row.result = 0;
     }
-    for (int row = 0; row < eventModel->rowCount(); ++row)
-        ui->EventLogView->setRowHidden(row, true);
+    EntryTable::hideRows(ui->EventLogView, eventModel->rowCount());
 }

@@ -38,7 +38,7 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     command.pause(6000);
     command.finish();
 
-    monitorTable.showUsed();
+    monitorTable.showRead();
     monitorCheckRunning = false;
 }
 
@@ -47,8 +47,7 @@ void MainWindow::ruleMonitorTableReadReady()
     // Rows are placed by the block the reply answers, so a lost reply
     // leaves the other rows where they belong; an error or a short reply
     // changes no row.
-    handleBlockRead(monitorTable, [this](int block) { monitorTable.showUsedBlock(block); },
-                    OnSuccess::ShowNothing);
+    handleBlockRead(monitorTable, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_monitorRadioButton_clicked()

@@ -94,7 +94,7 @@ void MainWindow::on_ruleChkPushButton_clicked()
     else
         showError(QStringLiteral("Read rule chain table configuration failed, please check again."));
 
-    ruleChainTable.showUsed();
+    ruleChainTable.showRead();
 }
 
 void MainWindow::ruleChainTableReadReady()
@@ -102,8 +102,7 @@ void MainWindow::ruleChainTableReadReady()
     // An error or a short reply changes no row: missing registers would
     // read as free entries that Add could then overwrite.
     // Show what was decoded, also when the reply comes after Check ended.
-    handleBlockRead(ruleChainTable, [this](int block) { ruleChainTable.showUsedBlock(block); },
-                    OnSuccess::ShowNothing);
+    handleBlockRead(ruleChainTable, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_ruleChainAddPushButton_clicked()
