@@ -328,10 +328,7 @@ void MainWindow::applyStyleSheet(const QString &resource)
         return;
     const QByteArray bytes = file.readAll();
     const int end = bytes.indexOf('\0');
-    {
-        const HeldTableGeometries held(this);
-        setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
-    }
+    setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
     file.close();
     fitWindow(this);
     // Header sections take the new font once the sheet has reached them.
