@@ -56,7 +56,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // sheet: a style sheet resource set on the window (as applyStyleSheet
+    // does) once the form is made and before the tables get their rows, so
+    // that they lay out their headers under it once.
+    explicit MainWindow(QWidget *parent = nullptr, const QString &sheet = QString());
     ~MainWindow() override;
 
     // Where the port list comes from; tests replace it. The port watch lists
@@ -68,8 +71,8 @@ public:
     static void setPortLister(PortLister lister, PortStamp stamp = nullptr);
     static QStringList availablePortNames();
 
-    // Reads a style sheet resource and sets it on the window; a resource
-    // that cannot be opened leaves the sheet as it is.
+    // Reads a style sheet resource and sets it on the window, then fits the
+    // fields to it; a resource that cannot be opened leaves the sheet as it is.
     void applyStyleSheet(const QString &resource);
 
     // --- members (declaration order as the window creates them) ---
@@ -734,6 +737,10 @@ public:
     EntryTable::Table<ObisRow> obisTable{obisRows, &session};   // ten blocks of two entries
 
 private:
+    // applyStyleSheet's two halves: the sheet (false when the resource
+    // cannot be opened), then the fields fitted to it.
+    bool setSheet(const QString &resource);
+    void fitToSheet();
     void setupMenuActions();
     void setupNetBitMapTable();
     void setupSensorTable();
