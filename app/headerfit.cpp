@@ -1,8 +1,6 @@
 #include "headerfit.h"
 
 #include <QHeaderView>
-#include <QPointer>
-#include <QSet>
 #include <QTableView>
 #include <QVector>
 
@@ -49,39 +47,6 @@ void fitHeaderCaptions(QWidget *form)
             const int add = qMin(gap, given);
             header->resizeSection(c, header->sectionSize(c) + add);
             given -= add;
-        }
-    }
-}
-
-struct HeldTableGeometries::Held
-{
-    QPointer<QTableView> view;
-    QPointer<QHeaderView> header;
-};
-
-HeldTableGeometries::HeldTableGeometries(QWidget *form)
-{
-    for (QTableView *view : form->findChildren<QTableView *>()) {
-        // A dialog's tables take the sheet in their own fit.
-        if (view->window() != form->window())
-            continue;
-        for (QHeaderView *header : {view->horizontalHeader(), view->verticalHeader()}) {
-            if (header && QObject::disconnect(header, SIGNAL(geometriesChanged()), view, SLOT(updateGeometries())))
-                held.append({view, header});
-        }
-    }
-}
-
-HeldTableGeometries::~HeldTableGeometries()
-{
-    QSet<QTableView *> laidOut;
-    for (const Held &h : qAsConst(held)) {
-        if (!h.view || !h.header)
-            continue;
-        QObject::connect(h.header, SIGNAL(geometriesChanged()), h.view, SLOT(updateGeometries()));
-        if (!laidOut.contains(h.view)) {
-            laidOut.insert(h.view);
-            QMetaObject::invokeMethod(h.view, "updateGeometries");
         }
     }
 }

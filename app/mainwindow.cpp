@@ -62,7 +62,7 @@ QStringList MainWindow::availablePortNames()
     return g_portLister();
 }
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, const QString &sheet)
     : QMainWindow(parent)
 {
     initResources();
@@ -104,6 +104,10 @@ MainWindow::MainWindow(QWidget *parent)
     if (ui->tabWidget->isHidden())
         ui->tabWidget->show();
     ui->tabWidget_2->hide();
+
+    // The tables get their rows under the sheet: their headers measure the
+    // rows once, not again as the sheet reaches each part of them.
+    const bool sheetSet = !sheet.isEmpty() && setSheet(sheet);
 
     prepareEndNodePages();
     setupNetBitMapTable();
@@ -158,6 +162,8 @@ MainWindow::MainWindow(QWidget *parent)
     declareObisPageWidths();
     // The fields are fitted once the style sheet is in place (applyStyleSheet);
     // the dialogs made here when they are first shown (fitDialog).
+    if (sheetSet)
+        fitToSheet();
 }
 
 MainWindow::~MainWindow()
@@ -321,21 +327,28 @@ void MainWindow::on_netBitMapClear_clicked()
     netBitMapKnown = true;
 }
 
-void MainWindow::applyStyleSheet(const QString &resource)
+bool MainWindow::setSheet(const QString &resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QByteArray bytes = file.readAll();
     const int end = bytes.indexOf('\0');
-    {
-        const HeldTableGeometries held(this);
-        setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
-    }
-    file.close();
+    setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+    return true;
+}
+
+void MainWindow::fitToSheet()
+{
     fitWindow(this);
     // Header sections take the new font once the sheet has reached them.
     QTimer::singleShot(0, this, [this] { fitHeaderCaptions(this); });
+}
+
+void MainWindow::applyStyleSheet(const QString &resource)
+{
+    if (setSheet(resource))
+        fitToSheet();
 }
 
 void MainWindow::defaultTheme()

@@ -13,6 +13,7 @@
 
 #include <QModbusReply>
 
+#include "onsuccess.h"
 #include "registers.h"
 #include "session.h"
 
@@ -55,7 +56,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // sheet: a style sheet resource set on the window (as applyStyleSheet
+    // does) once the form is made and before the tables get their rows, so
+    // that they lay out their headers under it once.
+    explicit MainWindow(QWidget *parent = nullptr, const QString &sheet = QString());
     ~MainWindow() override;
 
     // Where the port list comes from; tests replace it. The port watch lists
@@ -67,8 +71,8 @@ public:
     static void setPortLister(PortLister lister, PortStamp stamp = nullptr);
     static QStringList availablePortNames();
 
-    // Reads a style sheet resource and sets it on the window; a resource
-    // that cannot be opened leaves the sheet as it is.
+    // Reads a style sheet resource and sets it on the window, then fits the
+    // fields to it; a resource that cannot be opened leaves the sheet as it is.
     void applyStyleSheet(const QString &resource);
 
     // --- members (declaration order as the window creates them) ---
@@ -214,8 +218,7 @@ public:
     // The body of the write reply handlers: the reply's error for
     // kErrorTimeout, or on success "OK!" unless success is ShowNothing;
     // then the reply is released with deferred deletion.
-    enum class WriteSuccess { ShowOk, ShowNothing };
-    void showWriteReply(QModbusReply *reply, WriteSuccess success = WriteSuccess::ShowOk);
+    void showWriteReply(QModbusReply *reply, OnSuccess success = OnSuccess::ShowOk);
 
     // Status-bar texts of a failed reply ("... response error: ...") and of
     // a request the client could not send ("Read error: ...").
@@ -237,12 +240,11 @@ public:
     // success is ShowNothing (Shown). The reply is released with deferred
     // deletion either way. expected is kAskedCount for as many registers as
     // the request asked for.
-    enum class ReadSuccess { ShowOk, ShowNothing };
     enum class ReadOutcome { NotAReply, Failed, Shown };
     static constexpr int kAskedCount = -1;
     template <class Show>
     ReadOutcome handleRead(QObject *sender, int expected, Show &&show,
-                           ReadSuccess success = ReadSuccess::ShowOk);
+                           OnSuccess success = OnSuccess::ShowOk);
     // How long a request that was not sent, or a reply error, stays in the
     // status bar (ms).
     static constexpr int kErrorTimeout = 5000;
@@ -275,7 +277,7 @@ public:
 private:
     using ReadShow = std::function<void(const QVector<quint16> &, const QModbusReply *)>;
     ReadOutcome showReadReply(QObject *sender, int expected, const ReadShow &show,
-                              ReadSuccess success);
+                              OnSuccess success);
     // Sends a write to the logged-in unit; null (reported unless there is
     // no client) when it cannot be sent.
     QModbusReply *sendWrite(const QModbusDataUnit &unit);
@@ -393,17 +395,16 @@ public:
     void writeSensorEntry(const SensorRow &row, int slot);
     static sensor_edit *createSensorEditDialog(MainWindow *parent);
     // The body of an entry table's block reply slot: handleRead of sender()
-    // takes the values into the rows of the block the reply starts at, then
-    // shown(that block, -1 for none) does what the page shows of it.
-    template <class Row, class Shown>
-    void handleBlockRead(EntryTable::Table<Row> &table, Shown &&shown,
-                         ReadSuccess success = ReadSuccess::ShowOk)
+    // takes the values into the rows of the block the reply starts at and
+    // shows that block's rows (Table::showRead).
+    template <class Row>
+    ReadOutcome handleBlockRead(EntryTable::Table<Row> &table, OnSuccess success = OnSuccess::ShowOk)
     {
-        handleRead(sender(), table.layout().blockRegisters(),
-                   [&table, &shown](const QVector<quint16> &values, const QModbusReply *reply) {
-                       shown(table.takeBlock(values, reply->result().startAddress()));
-                   },
-                   success);
+        return handleRead(sender(), table.layout().blockRegisters(),
+                          [&table](const QVector<quint16> &values, const QModbusReply *reply) {
+                              table.showRead(table.takeBlock(values, reply->result().startAddress()));
+                          },
+                          success);
     }
     // sensorRows as the table of entries 0-19 (two blocks of ten); its
     // target is the row of the context menu or of a double click.
@@ -747,6 +748,10 @@ public:
     EntryTable::Table<ObisRow> obisTable{obisRows, &session};   // ten blocks of two entries
 
 private:
+    // applyStyleSheet's two halves: the sheet (false when the resource
+    // cannot be opened), then the fields fitted to it.
+    bool setSheet(const QString &resource);
+    void fitToSheet();
     void setupMenuActions();
     void setupNetBitMapTable();
     void setupSensorTable();
@@ -784,7 +789,7 @@ private:
 
 template <class Show>
 MainWindow::ReadOutcome MainWindow::handleRead(QObject *sender, int expected, Show &&show,
-                                               ReadSuccess success)
+                                               OnSuccess success)
 {
     return showReadReply(sender, expected,
                          [&show](const QVector<quint16> &values, const QModbusReply *reply) {

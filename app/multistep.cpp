@@ -23,7 +23,7 @@ MultiStepCommand::Sending::~Sending()
     m_command->m_sending = m_wasSending;
 }
 
-MultiStepCommand::MultiStepCommand(MainWindow *window, Success success)
+MultiStepCommand::MultiStepCommand(MainWindow *window, OnSuccess success)
     : m_window(window), m_outer(window->activeCommand), m_success(success),
       m_session(window->session.current())
 {
@@ -226,7 +226,7 @@ bool MultiStepCommand::finish(int maxWaitMs)
     }
     if (failed())
         m_window->reportFailure(m_failure, m_failureTimeout);
-    else if (m_success == Success::ShowOk && m_sentAny)
+    else if (m_success == OnSuccess::ShowOk && m_sentAny)
         m_window->ui->statusBar->showMessage(MainWindow::tr("OK!"));
     return !failed();
 }

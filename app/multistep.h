@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "onsuccess.h"
 #include "session.h"
 
 class MainWindow;
@@ -37,9 +38,7 @@ class QModbusReply;
 class MultiStepCommand
 {
 public:
-    enum class Success { ShowOk, ShowNothing };
-
-    explicit MultiStepCommand(MainWindow *window, Success success = Success::ShowOk);
+    explicit MultiStepCommand(MainWindow *window, OnSuccess success = OnSuccess::ShowOk);
     ~MultiStepCommand();   // finishes the command if finish() was not called
 
     MultiStepCommand(const MultiStepCommand &) = delete;
@@ -145,7 +144,7 @@ private:
 
     MainWindow *m_window;
     MultiStepCommand *m_outer;   // the command that was running when this one began
-    Success m_success;
+    OnSuccess m_success;
     SessionToken m_session;      // the window's session when the command began
     bool m_linkLostNoted = false;
     QObject m_receiver;          // context of the connections; they end with the command

@@ -150,7 +150,7 @@ bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector
 }
 
 MainWindow::ReadOutcome MainWindow::showReadReply(QObject *sender, int expected,
-                                                  const ReadShow &show, ReadSuccess success)
+                                                  const ReadShow &show, OnSuccess success)
 {
     auto *reply = qobject_cast<QModbusReply *>(sender);
     if (!reply)
@@ -161,7 +161,7 @@ MainWindow::ReadOutcome MainWindow::showReadReply(QObject *sender, int expected,
     const bool taken = takeReadValues(reply, expected, &values);
     if (taken) {
         show(values, reply);
-        if (success == ReadSuccess::ShowOk)
+        if (success == OnSuccess::ShowOk)
             ui->statusBar->showMessage(tr("OK!"));
     }
     reply->deleteLater();
@@ -378,11 +378,11 @@ void MainWindow::delay(unsigned int ms)
     Timing::pump(int(qMin<unsigned int>(ms, INT_MAX)));
 }
 
-void MainWindow::showWriteReply(QModbusReply *reply, WriteSuccess success)
+void MainWindow::showWriteReply(QModbusReply *reply, OnSuccess success)
 {
     if (reply->error() != QModbusDevice::NoError)
         reportFailure(writeErrorText(reply), kErrorTimeout);
-    else if (success == WriteSuccess::ShowOk)
+    else if (success == OnSuccess::ShowOk)
         ui->statusBar->showMessage(tr("OK!"));
     reply->deleteLater();
 }

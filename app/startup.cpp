@@ -232,8 +232,8 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
 
 MainWindow *createMainWindow()
 {
-    MainWindow *window = new MainWindow;
-    window->applyStyleSheet(":stylesheet.qss");
+    // The tables take the sheet before they get their rows.
+    MainWindow *window = new MainWindow(nullptr, QStringLiteral(":stylesheet.qss"));
     // A fixed-size window has no use for a size grip, and the grip would
     // make the status bar taller than it shows.
     window->statusBar()->setSizeGripEnabled(false);

@@ -148,7 +148,7 @@ void systemDialog::versionReadReady()
     if (MainWindow *w = mainWindow())
         w->handleRead(sender(), kTextRegisters, [this](const QVector<quint16> &v) {
             ui->systemVersionLineEdit->setText(registersToText(v));
-        }, MainWindow::ReadSuccess::ShowNothing);
+        }, OnSuccess::ShowNothing);
 }
 
 void systemDialog::on_SNRead_clicked()
@@ -164,7 +164,7 @@ void systemDialog::SNReadReady()
             // the field must not go on showing an earlier device's.
             const bool unset = (v.first() >> 8) == 0xFF;
             ui->SNShow->setText(unset ? QString() : registersToText(v));
-        }, MainWindow::ReadSuccess::ShowNothing);
+        }, OnSuccess::ShowNothing);
 }
 
 // --- credentials ---
@@ -199,7 +199,7 @@ void systemDialog::on_systemReload_clicked()
 
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.
-        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        MultiStepCommand command(w, OnSuccess::ShowNothing);
         // Nor what was read before the link changed.
         command.whenUnbound([this] { forgetCredentials(); });
         command.step(tr("Username"), [&] {
@@ -251,7 +251,7 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
 
     w->handleRead(reply, kCredentialRegisters, [this, isUsername](const QVector<quint16> &v) {
         (isUsername ? deviceUsername : devicePassword) = registersToText(v);
-    }, MainWindow::ReadSuccess::ShowNothing);
+    }, OnSuccess::ShowNothing);
 }
 
 void systemDialog::on_systemApply_clicked()
@@ -307,7 +307,7 @@ void systemDialog::globalTSChkReadReady()
         w->handleRead(sender(), 2, [this, w](const QVector<quint16> &v) {
             ui->globalTSLineEdit->setText(formatTimestamp(registersToUInt32(v[0], v[1])));
             w->ui->statusBar->showMessage(tr("OK!"));
-        }, MainWindow::ReadSuccess::ShowNothing);
+        }, OnSuccess::ShowNothing);
 }
 
 void systemDialog::on_globalTSSetPushButton_clicked()
@@ -326,7 +326,7 @@ void systemDialog::holdReadReady(QComboBox *box)
     if (MainWindow *w = mainWindow())
         w->handleRead(sender(), 1, [box](const QVector<quint16> &v) {
             showItemIndex(box, v.first());
-        }, MainWindow::ReadSuccess::ShowNothing);
+        }, OnSuccess::ShowNothing);
 }
 
 void systemDialog::writeHold(unsigned int address, QComboBox *box)

@@ -20,14 +20,28 @@ bool stillAsShown(bool shownInUse, bool unchanged, const QString &message)
     return false;
 }
 
-void hideRows(QTableView *view, int count)
+namespace {
+
+void setRowsHidden(QTableView *view, int count, bool hide)
 {
     QHeaderView *header = view->verticalHeader();
     const bool updates = header->updatesEnabled();
     header->setUpdatesEnabled(false);
     for (int row = 0; row < count; ++row)
-        view->setRowHidden(row, true);
+        view->setRowHidden(row, hide);
     header->setUpdatesEnabled(updates);
+}
+
+} // namespace
+
+void hideRows(QTableView *view, int count)
+{
+    setRowsHidden(view, count, true);
+}
+
+void showRows(QTableView *view, int count)
+{
+    setRowsHidden(view, count, false);
 }
 
 int Layout::blockOfStart(int start) const

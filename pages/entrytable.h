@@ -23,10 +23,11 @@ void showBox(const QString &title, const QString &text);
 // that has not changed since; otherwise they show message and refuse.
 bool stillAsShown(bool shownInUse, bool unchanged, const QString &message);
 
-// Hides the first count rows of view. With its updates off, the row header
-// does not work out where each row it hides starts: hiding many rows would
-// otherwise cost the square of their number.
+// Hides (shows) the first count rows of view. With its updates off, the row
+// header does not work out where each row it hides starts: hiding many rows
+// would otherwise cost the square of their number.
 void hideRows(QTableView *view, int count);
+void showRows(QTableView *view, int count);
 
 // Where the entries lie: blockCount blocks of blockEntries entries of
 // entryRegisters registers each, from firstRegister; a table is read one
@@ -60,6 +61,9 @@ struct Kind
     bool (*same)(const Row &a, const Row &b) = nullptr;  // the same entry
     QString changedMessage;           // the entry is no longer the one shown
     QString readFirstMessage;         // asks for a read of the table
+    // A read hides the rows it finds free; when false, a row shown before
+    // stays shown though free now.
+    bool readHidesFree = true;
 };
 
 // One table of device entries: the window's row list (row r stands for
@@ -214,16 +218,32 @@ public:
         return block;
     }
 
-    // Entry's row becomes row: in the list, in the model, and shown in the
-    // view while it holds an entry (hidden when not).
+    // The rows a read shows: after a block's reply those of block (none for
+    // -1), after a read of the table the model is handed the rows and every
+    // entry's row counts. Each such row that holds an entry is shown; one
+    // that holds none is hidden when the kind's read hides free rows.
+    void showRead(int block)
+    {
+        if (block >= 0)
+            showReadRows(layout().firstEntry(block), layout().blockEntries);
+    }
+    void showRead()
+    {
+        refresh();
+        showReadRows(0, layout().entryCount());
+    }
+
+    // After an add: entry's row becomes row, in the list, in the model, and
+    // shown in the view while it holds an entry (hidden when not).
     void put(int entry, const Row &row)
     {
         m_rows[entry] = row;
         refresh();
         m_view->setRowHidden(entry, !inUse(row));
     }
-    // Frees entry's row in the list and hides it in the view (unless hide
-    // is false); the model keeps its copy, as the row is not shown.
+    // After a delete: frees entry's row in the list and hides it in the view
+    // (unless hide is false); the model keeps its copy, as the row is not
+    // shown.
     void remove(int entry, bool hide = true)
     {
         emptyRow(entry);
@@ -233,28 +253,6 @@ public:
 
     // Hands the model the rows.
     void refresh() { m_model->setList(m_rows); }
-    // refresh(), then shows each entry's row that holds an entry; hides none.
-    void showUsed()
-    {
-        refresh();
-        showUsedRows(0, m_kind.layout.entryCount());
-    }
-    // Shows each of count rows from first (count -1: to the end) that holds
-    // an entry; hides none.
-    void showUsedRows(int first = 0, int count = -1) { showRows(first, count, false); }
-    // Shows each of those rows that holds an entry and hides the others.
-    void fitRows(int first = 0, int count = -1) { showRows(first, count, true); }
-    // The same for the rows of block; none for block -1.
-    void showUsedBlock(int block)
-    {
-        if (block >= 0)
-            showUsedRows(layout().firstEntry(block), layout().blockEntries);
-    }
-    void fitBlock(int block)
-    {
-        if (block >= 0)
-            fitRows(layout().firstEntry(block), layout().blockEntries);
-    }
 
     // Frees and hides every row; no block counts as read.
     void clear()
@@ -281,12 +279,12 @@ public:
 private:
     void emptyRow(int row) { m_kind.empty(&m_rows[row]); }
 
-    void showRows(int first, int count, bool hideFree)
+    void showReadRows(int first, int count)
     {
-        const int end = count < 0 ? m_rows.size() : qMin(first + count, m_rows.size());
+        const int end = qMin(first + count, m_rows.size());
         for (int i = first; i < end; ++i) {
             const bool used = inUse(m_rows.at(i));
-            if (used || hideFree)
+            if (used || m_kind.readHidesFree)
                 m_view->setRowHidden(i, !used);
         }
     }

@@ -58,6 +58,8 @@ Kind<RuleChainRow> ruleChainKind()
     kind.same = RuleCodec::sameRule;
     kind.changedMessage = QStringLiteral("The rule entry has changed, please check it and try again.");
     kind.readFirstMessage = QStringLiteral("Please check the rule chain table first.");
+    // Edit also opens on a row shown without a tag.
+    kind.readHidesFree = false;
     return kind;
 }
 
@@ -69,6 +71,7 @@ Kind<MonitorRow> monitorKind()
     kind.text = &MonitorRow::tag;
     kind.decode = RuleCodec::decodeMonitor;
     kind.empty = freeKeepingNumber<MonitorRow, quint16, &MonitorRow::index>;
+    kind.readHidesFree = false;
     return kind;
 }
 

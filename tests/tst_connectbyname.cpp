@@ -1,7 +1,8 @@
 // connectByName makes the connections QMetaObject::connectSlotsByName makes,
 // in the same order and with the same warnings: on the main window and on
-// small receivers with the awkward cases (with many slots and with few). The
-// window and every dialog, as constructed, hold each of these connections once.
+// small receivers with the awkward cases (with overloaded slots and with one
+// slot a signal). The window and every dialog, as constructed, hold each of
+// these connections once.
 #include "asdialog.h"
 #include "connectbyname.h"
 #include "logdialog.h"
@@ -153,7 +154,9 @@ public:
     }
 };
 
-// Many slots: connectByName looks the names up.
+// Every case, with overloads: a slot for each overload of a signal and one
+// for their leading arguments, slots on both "send" and "send_2", names no
+// signal fits.
 class Receiver : public Controls
 {
     Q_OBJECT
@@ -175,8 +178,10 @@ public slots:
     void on_plain() {}
 };
 
-// Few slots: connectByName matches each against every name.
-class FewSlots : public Controls
+// The cases with one slot a signal: "send_2" with no slot on "send", a
+// valueChanged() that two signals fit by their leading arguments, default
+// arguments, a name twice, a name no control has.
+class OneSlotEach : public Controls
 {
     Q_OBJECT
 
@@ -216,17 +221,17 @@ void TestConnectByName::cleanupTestCase()
 
 void TestConnectByName::sameAsQtOnAReceiver_data()
 {
-    QTest::addColumn<bool>("few");
+    QTest::addColumn<bool>("oneEach");
     QTest::addColumn<int>("connected");
-    QTest::newRow("many slots") << false << 9;
-    QTest::newRow("few slots") << true << 5;
+    QTest::newRow("with overloads") << false << 9;
+    QTest::newRow("one slot a signal") << true << 5;
 }
 
 void TestConnectByName::sameAsQtOnAReceiver()
 {
-    QFETCH(bool, few);
+    QFETCH(bool, oneEach);
     QFETCH(int, connected);
-    std::unique_ptr<Controls> receiver(few ? static_cast<Controls *>(new FewSlots) : new Receiver);
+    std::unique_ptr<Controls> receiver(oneEach ? static_cast<Controls *>(new OneSlotEach) : new Receiver);
     const Outcome ours = connectWith(receiver.get(), &connectByName);
     const Outcome qt = connectWith(receiver.get(), &QMetaObject::connectSlotsByName);
     QCOMPARE(ours.connections, qt.connections);

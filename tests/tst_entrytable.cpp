@@ -261,19 +261,20 @@ void TestEntryTable::putAndRemove()
     QVERIFY(f->modelShowsRows());
 }
 
-// A block's rows are shown once read; showUsed hides none; reset frees and
-// hides every row, the model shows them freed and no entry is known.
+// A block's rows are shown once read; a read of the rule chain hides none;
+// reset frees and hides every row, the model shows them freed and no entry
+// is known.
 void TestEntryTable::showAndReset()
 {
     RuleTable f(EntryTable::ruleChainKind(), 40, &RuleChainRow::index);
     QVERIFY(f.shown().isEmpty());
     QVERIFY(f.modelShowsRows());
 
-    f.table.showUsedBlock(f.table.takeBlock(QVector<quint16>(90, 0x4142), 2492));
+    f.table.showRead(f.table.takeBlock(QVector<quint16>(90, 0x4142), 2492));
     QCOMPARE(f.shown(), range(10, 10));
     // A row shown earlier stays shown, though free now.
     f.view.setRowHidden(35, false);
-    f.table.showUsed();
+    f.table.showRead();
     QCOMPARE(f.shown(), range(10, 10) << 35);
 
     f.table.reset();

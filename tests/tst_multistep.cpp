@@ -221,7 +221,7 @@ void TestMultiStep::silentCommandLeavesTheBarAlone()
     device->setRegisters(170, Regs(8, 0x4142));
     w->ui->statusBar->showMessage("Standing.");
     {
-        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        MultiStepCommand command(w, OnSuccess::ShowNothing);
         command.step("Version", [&] { w->systemSettingsDialog->on_systemCheck_clicked(); });
         QVERIFY(command.stepSent());
         QVERIFY(command.finish());
@@ -230,7 +230,7 @@ void TestMultiStep::silentCommandLeavesTheBarAlone()
 
     device->answerException(170, 177, 2);
     {
-        MultiStepCommand command(w, MultiStepCommand::Success::ShowNothing);
+        MultiStepCommand command(w, OnSuccess::ShowNothing);
         command.step("Version", [&] { w->systemSettingsDialog->on_systemCheck_clicked(); });
         QVERIFY(!command.finish());
     }

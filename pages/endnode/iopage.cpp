@@ -133,7 +133,7 @@ void MainWindow::showIoValues(QLineEdit *first, QLineEdit *second, bool current)
         if (second)
             second->setText(QString::number(v[1]));
     };
-    handleRead(sender(), second ? 2 : 1, show, ReadSuccess::ShowNothing);
+    handleRead(sender(), second ? 2 : 1, show, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_currentInputPushButton_clicked()
@@ -303,5 +303,5 @@ void MainWindow::on_PWMOutputPushButton_clicked()
 // Reports errors only: a good PWM write leaves the status bar empty.
 void MainWindow::pwmOutputWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(reply, WriteSuccess::ShowNothing);
+    showWriteReply(reply, OnSuccess::ShowNothing);
 }

@@ -63,7 +63,7 @@ void MainWindow::PIDReadReady()
         ui->pidTdLineEdit->setText(QString::number(v[6]));
     };
     // A failed read leaves no value of register 150 to write back.
-    if (handleRead(sender(), kPidCount, show, ReadSuccess::ShowNothing) == ReadOutcome::Failed)
+    if (handleRead(sender(), kPidCount, show, OnSuccess::ShowNothing) == ReadOutcome::Failed)
         pidControlRead = -1;
 }
 
@@ -114,5 +114,5 @@ void MainWindow::on_pidButtonWrite_clicked()
 // Reports errors only, as the PWM write does.
 void MainWindow::pidWriteReplyHandler(QModbusReply *reply)
 {
-    showWriteReply(reply, WriteSuccess::ShowNothing);
+    showWriteReply(reply, OnSuccess::ShowNothing);
 }

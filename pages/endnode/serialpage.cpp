@@ -121,7 +121,7 @@ void MainWindow::serialAddressReadReady()
             writeUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kSerialStart, values));
         }
     };
-    if (handleRead(sender(), 1, send, ReadSuccess::ShowNothing) == ReadOutcome::Failed) {
+    if (handleRead(sender(), 1, send, OnSuccess::ShowNothing) == ReadOutcome::Failed) {
         SerialAddressWrite &state = serialWrite.edit();
         state.pending.clear();
         state.pendingUnit = -1;

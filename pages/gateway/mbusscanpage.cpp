@@ -114,5 +114,5 @@ void MainWindow::mbusCheckResultReady()
     handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->mbusCmdType->setText(QString::number(v[0] >> 8, 16).toUpper());
         ui->mbusCmdRet->setText(QString::number(v[0] & 0xFF, 16).toUpper());
-    }, ReadSuccess::ShowNothing);
+    }, OnSuccess::ShowNothing);
 }

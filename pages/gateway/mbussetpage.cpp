@@ -166,7 +166,7 @@ void MainWindow::mbusPrimaryReadReady()
         mbusModeReadAt = reply->result().startAddress();
     };
     // After a failed read the combo's mode is no slot's mode on the device.
-    if (handleRead(sender(), 1, show, ReadSuccess::ShowNothing) == ReadOutcome::Failed)
+    if (handleRead(sender(), 1, show, OnSuccess::ShowNothing) == ReadOutcome::Failed)
         mbusModeReadAt = -1;
 }
 

@@ -155,13 +155,10 @@ void MainWindow::on_obisReload_clicked()
         [](int first, int last) { return tr("OBIS entries %1 and %2").arg(first).arg(last); },
         [this](int start, int count) { readRegisters(start, count, &MainWindow::obisUpdatReadReady); });
     command.finish();
-    obisTable.fitRows();
+    obisTable.showRead();
 }
 
 void MainWindow::obisUpdatReadReady()
 {
-    handleBlockRead(obisTable, [this](int block) {
-        if (block >= 0)
-            obisTable.fitRows();
-    });
+    handleBlockRead(obisTable);
 }

@@ -109,7 +109,7 @@ void asDialog::mapEnableSlot()
             ui->mapLoopLineEdit->setText(QString::number(v.at(1)));
             ui->mapIntervalLineEdit->setText(QString::number(v.at(2)));
             w->ui->statusBar->showMessage(tr("OK!"));
-        }, MainWindow::ReadSuccess::ShowNothing);
+        }, OnSuccess::ShowNothing);
 }
 
 void asDialog::on_applyMapPushButton_clicked()
@@ -158,7 +158,7 @@ void asDialog::mapSetSlot()
     };
     // A failed or short read leaves the table as it was, no longer known
     // to be the device's.
-    if (w->handleRead(sender(), 2 * mapModel::kRows, show, MainWindow::ReadSuccess::ShowNothing)
+    if (w->handleRead(sender(), 2 * mapModel::kRows, show, OnSuccess::ShowNothing)
         == MainWindow::ReadOutcome::Failed)
         m_map = MapState::Unknown;
 }

@@ -191,8 +191,7 @@ void MainWindow::fillEventRows(const QByteArray &data, bool fillIsNoEvent)
     eventRows = parseEventRecords(data, fillIsNoEvent);
     eventModel->setList(eventRows);
     eventModel->receivedRows = eventRows;
-    for (int row = 0; row < eventRows.size(); ++row)
-        ui->EventLogView->setRowHidden(row, false);
+    EntryTable::showRows(ui->EventLogView, eventRows.size());
 }
 
 // The receiver has cut the file to the size its header announced; without
@@ -269,6 +268,5 @@ void MainWindow::on_ELogClearPushButton_clicked()
         row.timestamp = 0;
         row.result = 0;
     }
-    for (int row = 0; row < eventModel->rowCount(); ++row)
-        ui->EventLogView->setRowHidden(row, true);
+    EntryTable::hideRows(ui->EventLogView, eventModel->rowCount());
 }

@@ -28,7 +28,7 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     // Shows nothing on success; a failure stays as the outcome.
     ui->statusBar->clearMessage();
     BusyControls busy{ui->monitorCheckpushButton};
-    MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
+    MultiStepCommand command(this, OnSuccess::ShowNothing);
     // Rows read before the link changed are not shown as the new device's.
     command.whenUnbound([this] { monitorTable.reset(); });
 
@@ -38,7 +38,7 @@ void MainWindow::on_monitorCheckpushButton_clicked()
     command.pause(6000);
     command.finish();
 
-    monitorTable.showUsed();
+    monitorTable.showRead();
     monitorCheckRunning = false;
 }
 
@@ -47,8 +47,7 @@ void MainWindow::ruleMonitorTableReadReady()
     // Rows are placed by the block the reply answers, so a lost reply
     // leaves the other rows where they belong; an error or a short reply
     // changes no row.
-    handleBlockRead(monitorTable, [this](int block) { monitorTable.showUsedBlock(block); },
-                    ReadSuccess::ShowNothing);
+    handleBlockRead(monitorTable, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_monitorRadioButton_clicked()

@@ -153,7 +153,7 @@ void MainWindow::sensorIntervalReadReady()
 {
     handleRead(sender(), 1, [this](const QVector<quint16> &v) {
         ui->sensorIntervalLineEdit->setText(QString::number(v[0]));
-    }, ReadSuccess::ShowNothing);
+    }, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_sensorIntervalSetPushButton_clicked()

@@ -73,7 +73,7 @@ void MainWindow::on_ruleChkPushButton_clicked()
     BusyControls busy({ui->ruleChkPushButton, ui->ruleChainAddPushButton, ui->ruleClrPushButton},
                       ruleChainMenu->actions());
     // Its box tells the outcome; the status bar only a failure.
-    MultiStepCommand command(this, MultiStepCommand::Success::ShowNothing);
+    MultiStepCommand command(this, OnSuccess::ShowNothing);
     // Rules read before the link changed are not shown as the new device's.
     command.whenUnbound([this] { ruleChainTable.reset(); });
     // Each block counts as read again only once its reply is in; a block
@@ -94,7 +94,7 @@ void MainWindow::on_ruleChkPushButton_clicked()
     else
         showError(QStringLiteral("Read rule chain table configuration failed, please check again."));
 
-    ruleChainTable.showUsed();
+    ruleChainTable.showRead();
 }
 
 void MainWindow::ruleChainTableReadReady()
@@ -102,8 +102,7 @@ void MainWindow::ruleChainTableReadReady()
     // An error or a short reply changes no row: missing registers would
     // read as free entries that Add could then overwrite.
     // Show what was decoded, also when the reply comes after Check ended.
-    handleBlockRead(ruleChainTable, [this](int block) { ruleChainTable.showUsedBlock(block); },
-                    ReadSuccess::ShowNothing);
+    handleBlockRead(ruleChainTable, OnSuccess::ShowNothing);
 }
 
 void MainWindow::on_ruleChainAddPushButton_clicked()

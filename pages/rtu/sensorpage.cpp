@@ -132,7 +132,7 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
         [this](int start, int count) { readRegisters(start, count, &MainWindow::sensorUpdateReadReady); });
     command.finish();
 
-    sensorTable.refresh();
+    sensorTable.showRead();
 
     if (sensorTable.allKnown()) {
         QMessageBox box;
@@ -145,17 +145,13 @@ void MainWindow::on_sensorUpdatePushButton_clicked()
     } else {
         showError(QStringLiteral("Read sensor-Configuration failed, please reload."));
     }
-
-    sensorTable.showUsedRows(0, sensorTable.layout().entryCount());
 }
 
 void MainWindow::sensorUpdateReadReady()
 {
     // Show what was decoded, also when the reply comes after Reload ended.
-    handleBlockRead(sensorTable, [this](int block) {
-        sensorTable.fitBlock(block);
+    if (handleBlockRead(sensorTable) == ReadOutcome::Shown)
         sensorConfigLoaded = true;
-    });
 }
 
 void MainWindow::on_sensorClearPushButton_clicked()
@@ -199,8 +195,8 @@ void MainWindow::sensorCheckReadReady()
     handleRead(sender(), kValueCount, [this](const QVector<quint16> &values) {
         for (int k = 0; k < kValueCount && k < sensorRows.size(); ++k)
             sensorRows[k].value = QString::number(values.at(k));
+        // Values change no row's use: no row shows or hides.
         sensorTable.refresh();
-        sensorTable.showUsedRows();
     });
 }
 
