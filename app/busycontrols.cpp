@@ -1,4 +1,4 @@
-#include "busycontrols.h"
+#include "app/busycontrols.h"
 
 #include <QAction>
 #include <QWidget>

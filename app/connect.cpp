@@ -1,14 +1,14 @@
 // The Connect command: login, model-name detection and page gating, and
 // the disconnect that undoes them.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "logindialog.h"
-#include "regcodec.h"
-#include "registers.h"
-#include "timing.h"
+#include "app/logindialog.h"
+#include "app/regcodec.h"
+#include "app/registers.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

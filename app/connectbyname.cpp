@@ -1,4 +1,4 @@
-#include "connectbyname.h"
+#include "app/connectbyname.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "dialogfit.h"
+#include "app/dialogfit.h"
 
-#include "fieldwidths.h"
+#include "app/fieldwidths.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // The dialogs and the register table model that the main window keeps for
 // its whole life, and the Tools menu entries that show the dialogs.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "logdialog.h"
-#include "settingsdialog.h"
-#include "systemdialog.h"
-#include "writeregistermodel.h"
+#include "app/logdialog.h"
+#include "app/settingsdialog.h"
+#include "app/systemdialog.h"
+#include "app/writeregistermodel.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "fieldpatterns.h"
+#include "app/fieldpatterns.h"
 
 namespace {
 

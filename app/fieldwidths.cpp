@@ -1,6 +1,6 @@
-#include "fieldwidths.h"
+#include "app/fieldwidths.h"
 
-#include "dialogfit.h"
+#include "app/dialogfit.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldpatterns.h"
+#include "app/fieldpatterns.h"
 
 #include <QString>
 #include <QStringList>

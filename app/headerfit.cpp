@@ -1,4 +1,4 @@
-#include "headerfit.h"
+#include "app/headerfit.h"
 
 #include <QHeaderView>
 #include <QTableView>

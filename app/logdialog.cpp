@@ -1,8 +1,8 @@
-#include "logdialog.h"
+#include "app/logdialog.h"
 #include "ui_logdialog.h"
-#include "connectbyname.h"
+#include "app/connectbyname.h"
 
-#include "dialogfit.h"
+#include "app/dialogfit.h"
 
 logdialog::logdialog(QWidget *parent)
     : QDialog(parent)

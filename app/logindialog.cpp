@@ -1,12 +1,12 @@
-#include "logindialog.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "app/logindialog.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_logindialog.h"
 
-#include "connectbyname.h"
-#include "mainwindow.h"
-#include "regcodec.h"
-#include "registers.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
+#include "app/regcodec.h"
+#include "app/registers.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>

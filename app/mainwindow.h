@@ -13,18 +13,18 @@
 
 #include <QModbusReply>
 
-#include "onsuccess.h"
-#include "registers.h"
-#include "session.h"
+#include "app/onsuccess.h"
+#include "app/registers.h"
+#include "app/session.h"
 
-#include "../pages/entrytable.h"
+#include "pages/tables/entrytable.h"
 
-#include "netmodel.h"
-#include "sensormodel.h"
-#include "rulechainmodel.h"
-#include "rulemonitormodel.h"
-#include "eventlogmodel.h"
-#include "dlmsmodel.h"
+#include "pages/endnode/netmodel.h"
+#include "pages/rtu/sensormodel.h"
+#include "pages/rtu/rulechainmodel.h"
+#include "pages/rtu/rulemonitormodel.h"
+#include "pages/rtu/eventlogmodel.h"
+#include "pages/gateway/dlmsmodel.h"
 
 class QModbusClient;
 class QModbusDataUnit;

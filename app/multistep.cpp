@@ -1,9 +1,9 @@
-#include "multistep.h"
+#include "app/multistep.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "timing.h"
+#include "app/timing.h"
 
 #include <QIODevice>
 #include <QModbusClient>

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "onsuccess.h"
-#include "session.h"
+#include "app/onsuccess.h"
+#include "app/session.h"
 
 class MainWindow;
 class QModbusReply;

@@ -1,4 +1,4 @@
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,14 +1,14 @@
 // Register read and write helpers of the main window and the status-bar
 // texts that every request reports with.
 
-#include "registers.h"
+#include "app/registers.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "multistep.h"
-#include "regcodec.h"
-#include "timing.h"
+#include "app/multistep.h"
+#include "app/regcodec.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QDateTime>

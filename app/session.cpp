@@ -1,6 +1,6 @@
-#include "session.h"
+#include "app/session.h"
 
-#include "timing.h"
+#include "app/timing.h"
 
 bool Session::isCurrent(const SessionToken &token) const
 {

@@ -1,7 +1,7 @@
-#include "settingsdialog.h"
-#include "dialogfit.h"
+#include "app/settingsdialog.h"
+#include "app/dialogfit.h"
 #include "ui_settingsdialog.h"
-#include "connectbyname.h"
+#include "app/connectbyname.h"
 
 #include <QPushButton>
 

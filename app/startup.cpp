@@ -1,7 +1,7 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "mainwindow.h"
-#include "timing.h"
+#include "app/mainwindow.h"
+#include "app/timing.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,14 +1,14 @@
-#include "systemdialog.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "app/systemdialog.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_systemdialog.h"
 
-#include "connectbyname.h"
-#include "mainwindow.h"
-#include "busycontrols.h"
-#include "multistep.h"
-#include "regcodec.h"
-#include "registers.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "app/regcodec.h"
+#include "app/registers.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "timezonebias.h"
+#include "app/timezonebias.h"
 
 #include <QDate>
 #include <QDateTime>

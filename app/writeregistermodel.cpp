@@ -1,4 +1,4 @@
-#include "writeregistermodel.h"
+#include "app/writeregistermodel.h"
 
 namespace {
 enum Column { NumColumn = 0, CoilsColumn = 1, HoldingColumn = 2 };

@@ -1,20 +1,20 @@
 // The auto-scan map dialog: the map table's codec and edit rules, the basic
 // settings and the two-half map write, end to end against the simulated
 // device.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "asdialog.h"
+#include "pages/rtu/asdialog.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "devicethread.h"
-#include "mapmodel.h"
-#include "sensorcodec.h"
-#include "sensoredit.h"
-#include "sensormodel.h"
-#include "sensortest.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/devicethread.h"
+#include "pages/rtu/mapmodel.h"
+#include "pages/rtu/sensorcodec.h"
+#include "pages/rtu/sensoredit.h"
+#include "pages/rtu/sensormodel.h"
+#include "tests/support/sensortest.h"
+#include "app/timing.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

@@ -1,13 +1,13 @@
 // The auto-scan map between two devices: a map read from device A is not
 // written to device B, and an Apply that A's Disconnect and B's login
 // overtake sends nothing to B and claims no success.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "asdialog.h"
-#include "mapmodel.h"
-#include "timing.h"
-#include "twodevicetest.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/rtu/mapmodel.h"
+#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
 
 #include <QPushButton>
 #include <QStatusBar>

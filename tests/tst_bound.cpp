@@ -4,17 +4,17 @@
 // it ends on a failure. A failure counts for its command even when the same
 // text is already in the status bar.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "asdialog.h"
-#include "obiscodec.h"
-#include "regcodec.h"
-#include "rulecodec.h"
-#include "sensorcodec.h"
-#include "systemdialog.h"
-#include "timing.h"
-#include "twodevicetest.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/gateway/obiscodec.h"
+#include "app/regcodec.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/rtu/sensorcodec.h"
+#include "app/systemdialog.h"
+#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // COAP page: the block layouts, and the page's commands end to end against
 // the simulated device.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "coapblocks.h"
-#include "devicetest.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "pages/gateway/coapblocks.h"
+#include "tests/support/devicetest.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,15 +4,15 @@
 // depends on the value read. The write is refused, or uses what was read
 // from B; a failed read on B forgets what B gave before.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "twodevicetest.h"
-#include "obiscodec.h"
-#include "regcodec.h"
-#include "rulecodec.h"
-#include "sensortest.h"
-#include "timing.h"
+#include "tests/support/twodevicetest.h"
+#include "pages/gateway/obiscodec.h"
+#include "app/regcodec.h"
+#include "pages/rtu/rulecodec.h"
+#include "tests/support/sensortest.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // DLMS page: Reload, Apply, Check and the authentication choice end to end
 // against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QLineEdit>

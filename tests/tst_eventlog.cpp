@@ -1,14 +1,14 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "connectprobe.h"
-#include "devicetest.h"
-#include "logindriver.h"
-#include "regcodec.h"
-#include "timing.h"
-#include "ymodem.h"
-#include "ymodemsender.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/connectprobe.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
+#include "app/regcodec.h"
+#include "app/timing.h"
+#include "pages/rtu/ymodem.h"
+#include "tests/support/ymodemsender.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // Form of the end-node pages Serial, Group Net, LoRa, LoRaWan, I/O, RF and
 // Adjust: every control as the bare form builds it and as the main window's
 // constructor leaves it.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
-#include "formtest.h"
-#include "formtesthelpers.h"
+#include "tests/support/formtest.h"
+#include "tests/support/formtesthelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // MBus-Data, DLMS and DLMS-Data: every control as the bare form builds it and
 // as the main window's constructor leaves it, and the slot names that
 // connection by name joins to them.
-#include "connectbyname.h"
-#include "mainwindow.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
-#include "formtest.h"
-#include "formtesthelpers.h"
-#include "messagecatcher.h"
+#include "tests/support/formtest.h"
+#include "tests/support/formtesthelpers.h"
+#include "tests/support/messagecatcher.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

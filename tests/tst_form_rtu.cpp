@@ -1,10 +1,10 @@
 // Form test of the RTU, Rule Chain, Chain Monitor and Event Log pages: the bare
 // form as setupUi builds it, then the same pages after MainWindow's constructor.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
-#include "formtest.h"
-#include "formtesthelpers.h"
+#include "tests/support/formtest.h"
+#include "tests/support/formtesthelpers.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

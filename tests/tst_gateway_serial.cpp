@@ -1,12 +1,12 @@
 // Gateway serial page: Reload and Apply of registers 0 to 3 against the
 // simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QModbusClient>

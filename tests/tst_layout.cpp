@@ -1,19 +1,19 @@
 // What the operator sees, checked on a real screen: every control of every
 // page and dialog in view and reachable by a click, every caption and every
 // value field's widest value shown whole, in both themes.
-#include "fieldwidths.h"
-#include "headerfit.h"
-#include "layoutcheck.h"
-#include "mainwindow.h"
-#include "startup.h"
+#include "app/fieldwidths.h"
+#include "app/headerfit.h"
+#include "tests/support/layoutcheck.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
 
-#include "asdialog.h"
-#include "logindialog.h"
-#include "obisedit.h"
-#include "rulechainedit.h"
-#include "sensoredit.h"
-#include "settingsdialog.h"
-#include "systemdialog.h"
+#include "pages/rtu/asdialog.h"
+#include "app/logindialog.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/sensoredit.h"
+#include "app/settingsdialog.h"
+#include "app/systemdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

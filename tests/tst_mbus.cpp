@@ -2,13 +2,13 @@
 // fields), the scan command frames on the raw serial line and the command
 // status check, and the meter data read-out into the table.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "connectprobe.h"
-#include "devicetest.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/connectprobe.h"
+#include "tests/support/devicetest.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QDateTime>

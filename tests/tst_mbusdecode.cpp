@@ -1,7 +1,7 @@
 // M-Bus field decoding: manufacturer code, medium names and the primary VIF
 // table, checked against values worked out by hand from the standard.
 
-#include "mbusdecode.h"
+#include "pages/gateway/mbusdecode.h"
 
 #include <QtTest>
 

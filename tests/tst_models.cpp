@@ -1,15 +1,15 @@
 // Table models of the pages: roles, headers, flags, editing, list
 // replacement and the event log's sort.
 
-#include "dlmsmodel.h"
-#include "eventlogmodel.h"
-#include "mapmodel.h"
-#include "netmodel.h"
-#include "regcodec.h"
-#include "rulechainmodel.h"
-#include "rulemonitormodel.h"
-#include "sensormodel.h"
-#include "writeregistermodel.h"
+#include "pages/gateway/dlmsmodel.h"
+#include "pages/rtu/eventlogmodel.h"
+#include "pages/rtu/mapmodel.h"
+#include "pages/endnode/netmodel.h"
+#include "app/regcodec.h"
+#include "pages/rtu/rulechainmodel.h"
+#include "pages/rtu/rulemonitormodel.h"
+#include "pages/rtu/sensormodel.h"
+#include "app/writeregistermodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,15 +1,15 @@
 // Chain monitor page: entry decoding and cells, Check, the automatic Check
 // and Clear end to end against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "devicetest.h"
-#include "logindriver.h"
-#include "regcodec.h"
-#include "rulecodec.h"
-#include "rulemonitormodel.h"
-#include "timing.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
+#include "app/regcodec.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/rtu/rulemonitormodel.h"
+#include "app/timing.h"
 
 #include <QModbusClient>
 #include <QPushButton>

@@ -2,14 +2,14 @@
 // only when every one of those succeeded, otherwise the first failure, named
 // after its step, stays in the status bar; what other buttons send or show
 // meanwhile is not theirs.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "busycontrols.h"
-#include "devicetest.h"
-#include "multistep.h"
-#include "systemdialog.h"
-#include "timing.h"
+#include "app/busycontrols.h"
+#include "tests/support/devicetest.h"
+#include "app/multistep.h"
+#include "app/systemdialog.h"
+#include "app/timing.h"
 
 #include <QAction>
 #include <QLineEdit>

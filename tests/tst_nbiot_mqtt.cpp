@@ -1,13 +1,13 @@
 // NB-IoT and MQTT pages: row reads and writes, state names, the interval
 // row, and the Reload and Apply sequences against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "messagecatcher.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/messagecatcher.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QLineEdit>

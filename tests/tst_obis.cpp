@@ -1,13 +1,13 @@
 // OBIS code list: code entry, Reload, Add, the Edit dialog, Delete and the
 // context menu end to end against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "obisedit.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "pages/gateway/obisedit.h"
+#include "app/timing.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "devicetest.h"
-#include "regcodec.h"
-#include "timing.h"
+#include "tests/support/devicetest.h"
+#include "app/regcodec.h"
+#include "app/timing.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // Built-in resources: the two style sheets and the menu icons.
-#include "messagecatcher.h"
+#include "tests/support/messagecatcher.h"
 
 #include <QtTest>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // RTU polling schedule, mode, clock, time zone and time-out end to end
 // against the simulated device, and the PC's standard time-zone bias.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "timezonebias.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "app/timezonebias.h"
+#include "app/timing.h"
 
 #include <QCheckBox>
 #include <QDateTime>

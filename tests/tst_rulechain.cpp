@@ -1,15 +1,15 @@
 // Rule chain page: the entry codec, the loop time, and Check, Add, Delete,
 // Clear and the edit dialog end to end against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "formtesthelpers.h"
-#include "rulechainedit.h"
-#include "rulecodec.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/formtesthelpers.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/rulecodec.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,14 +1,14 @@
 // RTU sensor table: the entry codec, and Add, Reload, Edit, Delete and Check
 // Value end to end against the simulated device.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "sensorcodec.h"
-#include "sensoredit.h"
-#include "timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "pages/rtu/sensorcodec.h"
+#include "pages/rtu/sensoredit.h"
+#include "app/timing.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,14 +3,14 @@
 // or the entry it had, never zeros or another device's entry, and the
 // status bar claims no write the device did not get.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "twodevicetest.h"
-#include "sensorcodec.h"
-#include "sensoredit.h"
-#include "sensortest.h"
-#include "timing.h"
+#include "tests/support/twodevicetest.h"
+#include "pages/rtu/sensorcodec.h"
+#include "pages/rtu/sensoredit.h"
+#include "tests/support/sensortest.h"
+#include "app/timing.h"
 
 #include <QAction>
 #include <QComboBox>

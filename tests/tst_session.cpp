@@ -3,25 +3,25 @@
 // the session; a Disconnect and a login to another device, or a scan after
 // which the link does not come back, end it; each refusal says why.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "asdialog.h"
-#include "dlmsmodel.h"
-#include "logindialog.h"
-#include "logindriver.h"
-#include "mapmodel.h"
-#include "obiscodec.h"
-#include "obisedit.h"
-#include "rulechainedit.h"
-#include "rulecodec.h"
-#include "sensorcodec.h"
-#include "sensoredit.h"
-#include "sensortest.h"
-#include "timing.h"
-#include "twodevicetest.h"
-#include "ymodem.h"
-#include "ymodemsender.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/gateway/dlmsmodel.h"
+#include "app/logindialog.h"
+#include "tests/support/logindriver.h"
+#include "pages/rtu/mapmodel.h"
+#include "pages/gateway/obiscodec.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/rtu/sensorcodec.h"
+#include "pages/rtu/sensoredit.h"
+#include "tests/support/sensortest.h"
+#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
+#include "pages/rtu/ymodem.h"
+#include "tests/support/ymodemsender.h"
 
 #include <QComboBox>
 #include <QDir>

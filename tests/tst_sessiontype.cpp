@@ -2,7 +2,7 @@
 // taken before an event says afterwards, and the marks that hold only in
 // their session.
 
-#include "session.h"
+#include "app/session.h"
 
 #include <QSignalSpy>
 #include <QtTest>

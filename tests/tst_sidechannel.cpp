@@ -3,16 +3,16 @@
 // download and the M-Bus scan command still talk to the device the link
 // is open on.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "boxcatcher.h"
-#include "devicetest.h"
-#include "logindriver.h"
-#include "regcodec.h"
-#include "timing.h"
-#include "ymodem.h"
-#include "ymodemsender.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
+#include "app/regcodec.h"
+#include "app/timing.h"
+#include "pages/rtu/ymodem.h"
+#include "tests/support/ymodemsender.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,14 +1,14 @@
 // Waits of the program: a prescribed pause lasts its whole length, and
 // closing the window during any wait ends the event loop at once.
 
-#include "logindialog.h"
-#include "mainwindow.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "multistep.h"
-#include "startup.h"
-#include "timing.h"
-#include "twodevicetest.h"
+#include "app/multistep.h"
+#include "app/startup.h"
+#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

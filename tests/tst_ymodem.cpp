@@ -1,8 +1,8 @@
-#include "ymodem.h"
+#include "pages/rtu/ymodem.h"
 
-#include "ptypair.h"
-#include "ymodemsender.h"
-#include "timing.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/ymodemsender.h"
+#include "app/timing.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 // The receive core and its tokenizer alone: bytes and time-outs in,
 // decisions out, without a port, a timer or an event loop.
 
-#include "ymodemcore.h"
+#include "pages/rtu/ymodemcore.h"
 
-#include "ymodemsender.h"
+#include "tests/support/ymodemsender.h"
 
 #include <QtTest>
 

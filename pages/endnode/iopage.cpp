@@ -2,11 +2,11 @@
 // and PWM outputs, one channel per row. Reads show no "OK!"; range errors
 // go to the status bar and stay there.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "registers.h"
+#include "app/registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

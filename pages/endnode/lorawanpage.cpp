@@ -2,11 +2,11 @@
 // EUIs and application key (240-255), shown as hex-byte text, and the
 // activation method (256, written only).
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

@@ -1,4 +1,4 @@
-#include "netmodel.h"
+#include "pages/endnode/netmodel.h"
 
 namespace {
 const uint kAlignLeftCentred = uint(Qt::AlignLeft | Qt::AlignVCenter);

@@ -6,10 +6,10 @@
 // changes that time-out too. The group box stays hidden (see
 // prepareEndNodePages) and the addresses are kept as the device has them.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "registers.h"
+#include "app/registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

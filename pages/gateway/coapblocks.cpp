@@ -1,6 +1,6 @@
-#include "coapblocks.h"
+#include "pages/gateway/coapblocks.h"
 
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 namespace CoapBlocks {
 

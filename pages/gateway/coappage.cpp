@@ -1,13 +1,13 @@
 // COAP page: the gateway's CoAP uplink (URL, method), DTLS (URL Get, on/off,
 // user ID, PSK) and two status reads.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "coapblocks.h"
-#include "busycontrols.h"
-#include "multistep.h"
+#include "pages/gateway/coapblocks.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
 
 #include <QModbusClient>
 #include <QModbusDataUnit>

@@ -1,4 +1,4 @@
-#include "dlmsmodel.h"
+#include "pages/gateway/dlmsmodel.h"
 
 namespace {
 const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);

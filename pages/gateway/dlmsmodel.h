@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../rowlistmodel.h"
+#include "pages/tables/rowlistmodel.h"
 
 struct ObisRow
 {

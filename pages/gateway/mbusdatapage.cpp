@@ -2,14 +2,14 @@
 // holding registers per meter from 3000 (a 20-register header and twenty
 // 10-register value records), shown one row per value record.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "mbusdecode.h"
-#include "busycontrols.h"
-#include "multistep.h"
-#include "regcodec.h"
-#include "registers.h"
+#include "pages/gateway/mbusdecode.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "app/regcodec.h"
+#include "app/registers.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

@@ -1,4 +1,4 @@
-#include "mbusdecode.h"
+#include "pages/gateway/mbusdecode.h"
 
 #include <cmath>
 

@@ -2,11 +2,11 @@
 // M-Bus line, sent on the serial port outside Modbus, and the command status
 // register 800.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "registers.h"
+#include "app/registers.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

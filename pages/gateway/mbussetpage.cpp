@@ -2,13 +2,13 @@
 // mode, secondary address, read-out interval, time stamp), holding
 // registers 2000 + 20 × slot.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "busycontrols.h"
-#include "multistep.h"
-#include "regcodec.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "app/regcodec.h"
 
 #include <QComboBox>
 #include <QLineEdit>

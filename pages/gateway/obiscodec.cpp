@@ -1,6 +1,6 @@
-#include "obiscodec.h"
+#include "pages/gateway/obiscodec.h"
 
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 #include <QStringList>
 

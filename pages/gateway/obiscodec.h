@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dlmsmodel.h"
+#include "pages/gateway/dlmsmodel.h"
 
 #include <QString>
 #include <QVector>

@@ -1,12 +1,12 @@
-#include "obisedit.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "pages/gateway/obisedit.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_obisedit.h"
 
-#include "connectbyname.h"
-#include "mainwindow.h"
-#include "obiscodec.h"
-#include "registers.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
+#include "pages/gateway/obiscodec.h"
+#include "app/registers.h"
 #include "ui_mainwindow.h"
 
 #include <QStatusBar>

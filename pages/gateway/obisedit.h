@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "session.h"
+#include "app/session.h"
 
 namespace Ui {
 class obis_edit;

@@ -1,18 +1,18 @@
 // DLMS-Data page: the gateway's list of 20 OBIS codes (entries of 22
 // registers from 7000), read in ten blocks of two entries.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "../entrytable.h"
-#include "../tablekinds.h"
-#include "../tablelook.h"
-#include "busycontrols.h"
-#include "multistep.h"
-#include "obiscodec.h"
-#include "obisedit.h"
-#include "registers.h"
+#include "pages/tables/entrytable.h"
+#include "pages/gateway/obistablekind.h"
+#include "pages/tables/tablelook.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "pages/gateway/obiscodec.h"
+#include "pages/gateway/obisedit.h"
+#include "app/registers.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,18 +1,18 @@
-#include "asdialog.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "pages/rtu/asdialog.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_asdialog.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "busycontrols.h"
-#include "connectbyname.h"
-#include "../entrytable.h"
-#include "mapmodel.h"
-#include "multistep.h"
-#include "registers.h"
-#include "timing.h"
+#include "app/busycontrols.h"
+#include "app/connectbyname.h"
+#include "pages/tables/entrytable.h"
+#include "pages/rtu/mapmodel.h"
+#include "app/multistep.h"
+#include "app/registers.h"
+#include "app/timing.h"
 
 #include <QHeaderView>
 #include <QModbusDataUnit>

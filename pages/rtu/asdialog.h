@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "session.h"
+#include "app/session.h"
 
 namespace Ui {
 class asDialog;

@@ -1,7 +1,7 @@
 // The Group Net table's "Settings" entry: the auto-scan map dialog.
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "asdialog.h"
+#include "pages/rtu/asdialog.h"
 
 // A new dialog every time; earlier ones stay (hidden once closed).
 void MainWindow::asSettingAction()

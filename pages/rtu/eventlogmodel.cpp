@@ -1,7 +1,7 @@
-#include "eventlogmodel.h"
+#include "pages/rtu/eventlogmodel.h"
 
-#include "channelpair.h"
-#include "regcodec.h"
+#include "pages/rtu/channelpair.h"
+#include "app/regcodec.h"
 
 #include <algorithm>
 

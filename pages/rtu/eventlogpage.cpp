@@ -1,12 +1,12 @@
 // The "Event Log" page: enable switch, download over YMODEM, table and
 // text export.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "channelpair.h"
-#include "timing.h"
-#include "ymodem.h"
+#include "pages/rtu/channelpair.h"
+#include "app/timing.h"
+#include "pages/rtu/ymodem.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "mapmodel.h"
+#include "pages/rtu/mapmodel.h"
 
 #include <QMessageBox>
 #include <QTimer>

@@ -1,13 +1,13 @@
 // Chain monitor page: what the device reports for its 40 rules (2000 + 9k).
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "busycontrols.h"
-#include "../entrytable.h"
-#include "multistep.h"
-#include "rulecodec.h"
-#include "timing.h"
+#include "app/busycontrols.h"
+#include "pages/tables/entrytable.h"
+#include "app/multistep.h"
+#include "pages/rtu/rulecodec.h"
+#include "app/timing.h"
 
 #include <QModbusReply>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // Start-up preparation of the RTU, rule chain, chain monitor and event log pages.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "../tablekinds.h"
-#include "../tablelook.h"
+#include "pages/rtu/rtutablekinds.h"
+#include "pages/tables/tablelook.h"
 
 #include <QIntValidator>
 #include <QListView>

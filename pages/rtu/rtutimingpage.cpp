@@ -2,15 +2,15 @@
 // countdown and the choice between them), its clock, time zone and
 // time-out; holding registers 800 to 808.
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "busycontrols.h"
-#include "multistep.h"
-#include "regcodec.h"
-#include "registers.h"
-#include "timezonebias.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "app/regcodec.h"
+#include "app/registers.h"
+#include "app/timezonebias.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

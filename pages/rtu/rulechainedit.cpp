@@ -1,13 +1,13 @@
-#include "rulechainedit.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "pages/rtu/rulechainedit.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_rulechainedit.h"
 
-#include "../entrytable.h"
-#include "connectbyname.h"
-#include "mainwindow.h"
-#include "registers.h"
-#include "rulecodec.h"
+#include "pages/tables/entrytable.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
+#include "app/registers.h"
+#include "pages/rtu/rulecodec.h"
 
 #include <QComboBox>
 

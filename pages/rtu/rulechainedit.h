@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "rulechainmodel.h"
-#include "session.h"
+#include "pages/rtu/rulechainmodel.h"
+#include "app/session.h"
 
 namespace Ui {
 class ruleChainEdit;

@@ -1,6 +1,6 @@
-#include "rulechainmodel.h"
+#include "pages/rtu/rulechainmodel.h"
 
-#include "channelpair.h"
+#include "pages/rtu/channelpair.h"
 
 namespace {
 const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);

@@ -1,6 +1,6 @@
-#include "rulecodec.h"
+#include "pages/rtu/rulecodec.h"
 
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 namespace {
 

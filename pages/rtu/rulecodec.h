@@ -4,8 +4,8 @@
 #include <QVector>
 #include <QtGlobal>
 
-#include "rulechainmodel.h"
-#include "rulemonitormodel.h"
+#include "pages/rtu/rulechainmodel.h"
+#include "pages/rtu/rulemonitormodel.h"
 
 // Entries of the device's rule chain (9 registers at 2402 + 9k) and of its
 // chain monitor (9 registers at 2000 + 9k); both tables hold 40 entries and

@@ -1,6 +1,6 @@
-#include "rulemonitormodel.h"
+#include "pages/rtu/rulemonitormodel.h"
 
-#include "channelpair.h"
+#include "pages/rtu/channelpair.h"
 
 namespace {
 const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);

@@ -1,6 +1,6 @@
-#include "sensorcodec.h"
+#include "pages/rtu/sensorcodec.h"
 
-#include "regcodec.h"
+#include "app/regcodec.h"
 
 namespace SensorCodec {
 

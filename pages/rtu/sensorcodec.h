@@ -4,7 +4,7 @@
 #include <QVector>
 #include <QtGlobal>
 
-#include "sensormodel.h"
+#include "pages/rtu/sensormodel.h"
 
 // One entry of the device's sensor table: 7 holding registers at 500 + 7k.
 namespace SensorCodec {

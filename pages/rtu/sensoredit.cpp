@@ -1,12 +1,12 @@
-#include "sensoredit.h"
-#include "dialogfit.h"
-#include "fieldwidths.h"
+#include "pages/rtu/sensoredit.h"
+#include "app/dialogfit.h"
+#include "app/fieldwidths.h"
 #include "ui_sensoredit.h"
 
-#include "../entrytable.h"
-#include "connectbyname.h"
-#include "mainwindow.h"
-#include "sensorcodec.h"
+#include "pages/tables/entrytable.h"
+#include "app/connectbyname.h"
+#include "app/mainwindow.h"
+#include "pages/rtu/sensorcodec.h"
 
 #include <QHideEvent>
 #include <QIntValidator>

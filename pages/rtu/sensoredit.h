@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "sensormodel.h"
-#include "session.h"
+#include "pages/rtu/sensormodel.h"
+#include "app/session.h"
 
 namespace Ui {
 class sensor_edit;

@@ -1,4 +1,4 @@
-#include "sensormodel.h"
+#include "pages/rtu/sensormodel.h"
 
 namespace {
 const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);

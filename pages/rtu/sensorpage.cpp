@@ -1,16 +1,16 @@
 // RTU page: the table of sensors that the device polls (entries at 500 + 7k).
 
-#include "mainwindow.h"
-#include "fieldwidths.h"
+#include "app/mainwindow.h"
+#include "app/fieldwidths.h"
 #include "ui_mainwindow.h"
 
-#include "../entrytable.h"
-#include "busycontrols.h"
-#include "multistep.h"
-#include "registers.h"
-#include "sensorcodec.h"
-#include "sensoredit.h"
-#include "timing.h"
+#include "pages/tables/entrytable.h"
+#include "app/busycontrols.h"
+#include "app/multistep.h"
+#include "app/registers.h"
+#include "pages/rtu/sensorcodec.h"
+#include "pages/rtu/sensoredit.h"
+#include "app/timing.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "ymodem.h"
+#include "pages/rtu/ymodem.h"
 
-#include "timing.h"
+#include "app/timing.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "ymodemcore.h"
+#include "pages/rtu/ymodemcore.h"
 
 #include <memory>
 

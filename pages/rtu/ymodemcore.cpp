@@ -1,4 +1,4 @@
-#include "ymodemcore.h"
+#include "pages/rtu/ymodemcore.h"
 
 #include <limits>
 

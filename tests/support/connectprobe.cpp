@@ -1,7 +1,7 @@
-#include "connectprobe.h"
+#include "tests/support/connectprobe.h"
 
-#include "logindialog.h"
-#include "mainwindow.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QPushButton>

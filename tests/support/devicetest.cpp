@@ -1,9 +1,9 @@
-#include "devicetest.h"
+#include "tests/support/devicetest.h"
 
-#include "mainwindow.h"
-#include "noports.h"
-#include "regcodec.h"
-#include "startup.h"
+#include "app/mainwindow.h"
+#include "tests/support/noports.h"
+#include "app/regcodec.h"
+#include "app/startup.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

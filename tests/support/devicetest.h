@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ptypair.h"
-#include "simdevice.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/simdevice.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "devicethread.h"
+#include "tests/support/devicethread.h"
 
-#include "simdevice.h"
+#include "tests/support/simdevice.h"
 
 #include <QMetaObject>
 

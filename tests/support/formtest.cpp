@@ -1,8 +1,8 @@
-#include "formtest.h"
+#include "tests/support/formtest.h"
 
-#include "mainwindow.h"
-#include "messagecatcher.h"
-#include "noports.h"
+#include "app/mainwindow.h"
+#include "tests/support/messagecatcher.h"
+#include "tests/support/noports.h"
 
 void FormTest::buildForms()
 {

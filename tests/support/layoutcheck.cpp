@@ -1,4 +1,4 @@
-#include "layoutcheck.h"
+#include "tests/support/layoutcheck.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

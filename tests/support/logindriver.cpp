@@ -1,8 +1,8 @@
-#include "logindriver.h"
+#include "tests/support/logindriver.h"
 
-#include "devicetest.h"
-#include "logindialog.h"
-#include "mainwindow.h"
+#include "tests/support/devicetest.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

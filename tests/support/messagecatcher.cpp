@@ -1,4 +1,4 @@
-#include "messagecatcher.h"
+#include "tests/support/messagecatcher.h"
 
 namespace {
 MessageCatcher *g_catcher = nullptr;

@@ -1,4 +1,4 @@
-#include "noports.h"
+#include "tests/support/noports.h"
 
 QStringList noPorts()
 {

@@ -1,6 +1,6 @@
-#include "sensortest.h"
+#include "tests/support/sensortest.h"
 
-#include "sensorcodec.h"
+#include "pages/rtu/sensorcodec.h"
 
 QVector<quint16> sensorEntryOf(const QString &name, int slaveId, int functionCode, int address,
                                int length)

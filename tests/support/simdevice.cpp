@@ -1,4 +1,4 @@
-#include "simdevice.h"
+#include "tests/support/simdevice.h"
 
 #include <QCoreApplication>
 #include <QModbusClient>

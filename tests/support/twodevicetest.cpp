@@ -1,7 +1,7 @@
-#include "twodevicetest.h"
+#include "tests/support/twodevicetest.h"
 
-#include "logindriver.h"
-#include "mainwindow.h"
+#include "tests/support/logindriver.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QModbusClient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boxcatcher.h"
-#include "devicetest.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
 
 #include <QList>
 #include <QString>

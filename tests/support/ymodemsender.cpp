@@ -1,7 +1,7 @@
-#include "ymodemsender.h"
+#include "tests/support/ymodemsender.h"
 
-#include "timing.h"
-#include "simdevice.h"
+#include "app/timing.h"
+#include "tests/support/simdevice.h"
 
 namespace {
 

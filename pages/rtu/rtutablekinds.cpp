@@ -1,8 +1,7 @@
-#include "tablekinds.h"
+#include "pages/rtu/rtutablekinds.h"
 
-#include "obiscodec.h"
-#include "rulecodec.h"
-#include "sensorcodec.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/rtu/sensorcodec.h"
 
 namespace EntryTable {
 
@@ -17,15 +16,6 @@ void freeSensor(SensorRow *row)
     row->functionCode = 0;
     row->address = 0;
     row->length = 0;
-}
-
-// The other free rows are as new but for their own number.
-template <class Row, class Number, Number Row::*number>
-void freeKeepingNumber(Row *row)
-{
-    const Number kept = row->*number;
-    *row = Row();
-    row->*number = kept;
 }
 
 } // namespace
@@ -72,22 +62,6 @@ Kind<MonitorRow> monitorKind()
     kind.decode = RuleCodec::decodeMonitor;
     kind.empty = freeKeepingNumber<MonitorRow, quint16, &MonitorRow::index>;
     kind.readHidesFree = false;
-    return kind;
-}
-
-Kind<ObisRow> obisKind()
-{
-    const int blockEntries = 2;
-    Kind<ObisRow> kind;
-    kind.layout = {ObisCodec::kFirstRegister, ObisCodec::kEntryRegisters, blockEntries,
-                   ObisCodec::kEntryCount / blockEntries};
-    kind.indexColumn = 0;
-    kind.text = &ObisRow::code;
-    kind.decode = ObisCodec::decodeEntry;
-    kind.empty = freeKeepingNumber<ObisRow, int, &ObisRow::id>;
-    kind.same = [](const ObisRow &a, const ObisRow &b) { return a.code == b.code; };
-    kind.changedMessage = QStringLiteral("The OBIS entry has changed, please check it and try again.");
-    kind.readFirstMessage = QStringLiteral("Please reload the OBIS list first.");
     return kind;
 }
 

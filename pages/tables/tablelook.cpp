@@ -1,4 +1,4 @@
-#include "tablelook.h"
+#include "pages/tables/tablelook.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "entrytable.h"
+#include "pages/tables/entrytable.h"
 
-#include "registers.h"
+#include "app/registers.h"
 
 #include <QHeaderView>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "multistep.h"
-#include "rowlistmodel.h"
-#include "session.h"
+#include "app/multistep.h"
+#include "pages/tables/rowlistmodel.h"
+#include "app/session.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -48,6 +48,15 @@ struct Layout
     // register.
     int blockOfStart(int start) const;
 };
+
+// Frees a row to a new one that keeps its own entry number.
+template <class Row, class Number, Number Row::*number>
+void freeKeepingNumber(Row *row)
+{
+    const Number kept = row->*number;
+    *row = Row();
+    row->*number = kept;
+}
 
 // What one kind of table is made of.
 template <class Row>
