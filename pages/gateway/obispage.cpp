@@ -70,10 +70,12 @@ void MainWindow::writeObisEntry(int row, const QVector<quint16> &values, const Q
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, ObisCodec::entryAddress(row), values);
     const bool sent = writeUnit(unit, [this, row, code, clearReading](QModbusReply *reply) {
         obisTable.setPending(row, false);
-        if (reply->error() == QModbusDevice::NoError) {
+        if (reply->error() == QModbusDevice::NoError && code.isEmpty()) {
+            obisTable.remove(row); // a delete
+        } else if (reply->error() == QModbusDevice::NoError) {
             ObisRow entry = obisRows.at(row);
             entry.code = code;
-            if (clearReading || code.isEmpty()) {
+            if (clearReading) {
                 entry.value.clear();
                 entry.timeText.clear();
                 entry.status.clear();
