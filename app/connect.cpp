@@ -1,8 +1,8 @@
 // The Connect command: login, model-name detection and page gating, and
 // the disconnect that undoes them.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/logindialog.h"

@@ -1,6 +1,6 @@
 #include "app/logdialog.h"
-#include "ui_logdialog.h"
 #include "app/connectbyname.h"
+#include "ui_logdialog.h"
 
 #include "app/dialogfit.h"
 

@@ -3,11 +3,11 @@
 #include "app/fieldwidths.h"
 #include "app/headerfit.h"
 #include "app/logdialog.h"
-#include "pages/gateway/obisedit.h"
-#include "pages/rtu/sensoredit.h"
+#include "app/portlist.h"
 #include "app/settingsdialog.h"
 #include "app/systemdialog.h"
-#include "app/portlist.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/sensoredit.h"
 #include "ui_mainwindow.h"
 
 #include <QCursor>

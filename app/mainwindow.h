@@ -20,11 +20,11 @@
 #include "pages/tables/entrytable.h"
 
 #include "pages/endnode/netmodel.h"
-#include "pages/rtu/sensormodel.h"
+#include "pages/gateway/dlmsmodel.h"
+#include "pages/rtu/eventlogmodel.h"
 #include "pages/rtu/rulechainmodel.h"
 #include "pages/rtu/rulemonitormodel.h"
-#include "pages/rtu/eventlogmodel.h"
-#include "pages/gateway/dlmsmodel.h"
+#include "pages/rtu/sensormodel.h"
 
 class QModbusClient;
 class QModbusDataUnit;

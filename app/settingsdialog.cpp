@@ -1,7 +1,7 @@
 #include "app/settingsdialog.h"
+#include "app/connectbyname.h"
 #include "app/dialogfit.h"
 #include "ui_settingsdialog.h"
-#include "app/connectbyname.h"
 
 #include <QPushButton>
 

@@ -3,9 +3,9 @@
 #include "app/fieldwidths.h"
 #include "ui_systemdialog.h"
 
+#include "app/busycontrols.h"
 #include "app/connectbyname.h"
 #include "app/mainwindow.h"
-#include "app/busycontrols.h"
 #include "app/multistep.h"
 #include "app/regcodec.h"
 #include "app/registers.h"

@@ -6,15 +6,15 @@
 
 #include "pages/rtu/asdialog.h"
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
-#include "tests/support/devicethread.h"
+#include "app/timing.h"
 #include "pages/rtu/mapmodel.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
 #include "pages/rtu/sensormodel.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/devicethread.h"
 #include "tests/support/sensortest.h"
-#include "app/timing.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

@@ -4,9 +4,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/timing.h"
 #include "pages/rtu/asdialog.h"
 #include "pages/rtu/mapmodel.h"
-#include "app/timing.h"
 #include "tests/support/twodevicetest.h"
 
 #include <QPushButton>

@@ -7,13 +7,13 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/rtu/asdialog.h"
-#include "pages/gateway/obiscodec.h"
 #include "app/regcodec.h"
-#include "pages/rtu/rulecodec.h"
-#include "pages/rtu/sensorcodec.h"
 #include "app/systemdialog.h"
 #include "app/timing.h"
+#include "pages/gateway/obiscodec.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/rtu/sensorcodec.h"
 #include "tests/support/twodevicetest.h"
 
 #include <QComboBox>

@@ -1,14 +1,14 @@
 // The Connect command end to end: login dialog, model-name read, page
 // gating and disconnect, through the real RTU client and a simulated device.
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
-#include "tests/support/formtesthelpers.h"
 #include "app/logindialog.h"
-#include "tests/support/logindriver.h"
 #include "app/mainwindow.h"
 #include "app/regcodec.h"
 #include "app/timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/formtesthelpers.h"
+#include "tests/support/logindriver.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

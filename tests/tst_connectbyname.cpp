@@ -3,18 +3,18 @@
 // small receivers with the awkward cases (with overloaded slots and with one
 // slot a signal). The window and every dialog, as constructed, hold each of
 // these connections once.
-#include "pages/rtu/asdialog.h"
 #include "app/connectbyname.h"
 #include "app/logdialog.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
-#include "tests/support/messagecatcher.h"
-#include "tests/support/noports.h"
-#include "pages/gateway/obisedit.h"
-#include "pages/rtu/rulechainedit.h"
-#include "pages/rtu/sensoredit.h"
 #include "app/settingsdialog.h"
 #include "app/systemdialog.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/sensoredit.h"
+#include "tests/support/messagecatcher.h"
+#include "tests/support/noports.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -7,12 +7,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/twodevicetest.h"
-#include "pages/gateway/obiscodec.h"
 #include "app/regcodec.h"
+#include "app/timing.h"
+#include "pages/gateway/obiscodec.h"
 #include "pages/rtu/rulecodec.h"
 #include "tests/support/sensortest.h"
-#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
 
 #include <QComboBox>
 #include <QLineEdit>

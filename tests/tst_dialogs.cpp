@@ -1,22 +1,22 @@
 // The PC serial settings dialog, the log dialog and the register table
 // model that the main window keeps.
 
-#include "tests/support/devicetest.h"
-#include "tests/support/formtesthelpers.h"
 #include "app/logdialog.h"
-#include "tests/support/logindriver.h"
-#include "pages/gateway/obisedit.h"
-#include "pages/rtu/sensoredit.h"
 #include "app/mainwindow.h"
-#include "tests/support/noports.h"
-#include "tests/support/ptypair.h"
 #include "app/settingsdialog.h"
-#include "tests/support/simdevice.h"
 #include "app/startup.h"
 #include "app/systemdialog.h"
 #include "app/timing.h"
-#include "ui_mainwindow.h"
 #include "app/writeregistermodel.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/sensoredit.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/formtesthelpers.h"
+#include "tests/support/logindriver.h"
+#include "tests/support/noports.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/simdevice.h"
+#include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // the rows in use and those a write waits for; a row is put and removed
 // in the list, the model and the view together.
 
-#include "pages/tables/entrytable.h"
-#include "pages/rtu/rtutablekinds.h"
 #include "pages/gateway/obistablekind.h"
+#include "pages/rtu/rtutablekinds.h"
+#include "pages/tables/entrytable.h"
 #include "pages/tables/tablelook.h"
 
 #include <QtTest>

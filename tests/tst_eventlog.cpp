@@ -1,13 +1,13 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/regcodec.h"
+#include "app/timing.h"
+#include "pages/rtu/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/logindriver.h"
-#include "app/regcodec.h"
-#include "app/timing.h"
-#include "pages/rtu/ymodem.h"
 #include "tests/support/ymodemsender.h"
 
 #include <QApplication>

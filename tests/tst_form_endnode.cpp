@@ -2,9 +2,9 @@
 // Adjust: every control as the bare form builds it and as the main window's
 // constructor leaves it.
 #include "app/mainwindow.h"
-#include "ui_mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
+#include "ui_mainwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // connection by name joins to them.
 #include "app/connectbyname.h"
 #include "app/mainwindow.h"
-#include "ui_mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
 #include "tests/support/messagecatcher.h"
+#include "ui_mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -2,9 +2,9 @@
 // form as setupUi builds it, then the same pages after MainWindow's constructor.
 
 #include "app/mainwindow.h"
-#include "ui_mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
+#include "ui_mainwindow.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

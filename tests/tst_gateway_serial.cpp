@@ -4,9 +4,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
-#include "app/timing.h"
 
 #include <QComboBox>
 #include <QModbusClient>

@@ -3,17 +3,17 @@
 // value field's widest value shown whole, in both themes.
 #include "app/fieldwidths.h"
 #include "app/headerfit.h"
-#include "tests/support/layoutcheck.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "tests/support/layoutcheck.h"
 
-#include "pages/rtu/asdialog.h"
 #include "app/logindialog.h"
-#include "pages/gateway/obisedit.h"
-#include "pages/rtu/rulechainedit.h"
-#include "pages/rtu/sensoredit.h"
 #include "app/settingsdialog.h"
 #include "app/systemdialog.h"
+#include "pages/gateway/obisedit.h"
+#include "pages/rtu/asdialog.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/sensoredit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

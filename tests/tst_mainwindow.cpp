@@ -1,6 +1,6 @@
-#include "tests/support/formtesthelpers.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "tests/support/formtesthelpers.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

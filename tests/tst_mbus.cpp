@@ -5,10 +5,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"
 #include "tests/support/devicetest.h"
-#include "app/timing.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,15 +1,15 @@
 // Table models of the pages: roles, headers, flags, editing, list
 // replacement and the event log's sort.
 
+#include "app/regcodec.h"
+#include "app/writeregistermodel.h"
+#include "pages/endnode/netmodel.h"
 #include "pages/gateway/dlmsmodel.h"
 #include "pages/rtu/eventlogmodel.h"
 #include "pages/rtu/mapmodel.h"
-#include "pages/endnode/netmodel.h"
-#include "app/regcodec.h"
 #include "pages/rtu/rulechainmodel.h"
 #include "pages/rtu/rulemonitormodel.h"
 #include "pages/rtu/sensormodel.h"
-#include "app/writeregistermodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

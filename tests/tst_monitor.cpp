@@ -4,12 +4,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/devicetest.h"
-#include "tests/support/logindriver.h"
 #include "app/regcodec.h"
+#include "app/timing.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/rtu/rulemonitormodel.h"
-#include "app/timing.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
 
 #include <QModbusClient>
 #include <QPushButton>

@@ -6,10 +6,10 @@
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"
-#include "tests/support/devicetest.h"
 #include "app/multistep.h"
 #include "app/systemdialog.h"
 #include "app/timing.h"
+#include "tests/support/devicetest.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/timing.h"
+#include "pages/gateway/obisedit.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
-#include "pages/gateway/obisedit.h"
-#include "app/timing.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/devicetest.h"
 #include "app/regcodec.h"
 #include "app/timing.h"
+#include "tests/support/devicetest.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

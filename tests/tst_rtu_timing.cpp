@@ -3,10 +3,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
 #include "app/timezonebias.h"
 #include "app/timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
 
 #include <QCheckBox>
 #include <QDateTime>

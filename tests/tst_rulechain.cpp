@@ -4,12 +4,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/timing.h"
+#include "pages/rtu/rulechainedit.h"
+#include "pages/rtu/rulecodec.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/formtesthelpers.h"
-#include "pages/rtu/rulechainedit.h"
-#include "pages/rtu/rulecodec.h"
-#include "app/timing.h"
 
 #include <QComboBox>
 #include <QGridLayout>

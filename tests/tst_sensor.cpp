@@ -4,11 +4,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
+#include "app/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
-#include "app/timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
 
 #include <QComboBox>
 #include <QLineEdit>

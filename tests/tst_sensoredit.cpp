@@ -6,11 +6,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/twodevicetest.h"
+#include "app/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
 #include "tests/support/sensortest.h"
-#include "app/timing.h"
+#include "tests/support/twodevicetest.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -6,12 +6,12 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
-#include "tests/support/logindriver.h"
 #include "app/regcodec.h"
 #include "app/timing.h"
 #include "pages/rtu/ymodem.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
 #include "tests/support/ymodemsender.h"
 
 #include <QComboBox>

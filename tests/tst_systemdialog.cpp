@@ -2,13 +2,13 @@
 // simulated device, which answers only unit 5, the unit the window is
 // logged in to.
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
-#include "tests/support/logindriver.h"
 #include "app/mainwindow.h"
 #include "app/regcodec.h"
 #include "app/systemdialog.h"
 #include "app/timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
+#include "tests/support/logindriver.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

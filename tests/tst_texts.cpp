@@ -2,12 +2,12 @@
 // that every writer applies, and the login and a text field end to end
 // against the simulated device, with the texts an operator might paste.
 
-#include "tests/support/boxcatcher.h"
-#include "tests/support/devicetest.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/regcodec.h"
 #include "app/timing.h"
+#include "tests/support/boxcatcher.h"
+#include "tests/support/devicetest.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "pages/rtu/ymodem.h"
 
+#include "app/timing.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/ymodemsender.h"
-#include "app/timing.h"
 
 #include <QDir>
 #include <QDirIterator>

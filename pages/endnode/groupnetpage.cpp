@@ -2,8 +2,8 @@
 // switch (117) and key (118-125), serial number (141-148), response time-out
 // (149) and KD time-out (150). Every row is read and written on its own.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/regcodec.h"

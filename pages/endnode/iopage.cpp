@@ -2,8 +2,8 @@
 // and PWM outputs, one channel per row. Reads show no "OK!"; range errors
 // go to the status bar and stay there.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/registers.h"

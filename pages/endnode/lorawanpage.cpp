@@ -2,8 +2,8 @@
 // EUIs and application key (240-255), shown as hex-byte text, and the
 // activation method (256, written only).
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/regcodec.h"

@@ -1,13 +1,13 @@
 // COAP page: the gateway's CoAP uplink (URL, method), DTLS (URL Get, on/off,
 // user ID, PSK) and two status reads.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/gateway/coapblocks.h"
 #include "app/busycontrols.h"
 #include "app/multistep.h"
+#include "pages/gateway/coapblocks.h"
 
 #include <QModbusClient>
 #include <QModbusDataUnit>

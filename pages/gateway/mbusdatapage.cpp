@@ -5,11 +5,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/gateway/mbusdecode.h"
 #include "app/busycontrols.h"
 #include "app/multistep.h"
 #include "app/regcodec.h"
 #include "app/registers.h"
+#include "pages/gateway/mbusdecode.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

@@ -2,8 +2,8 @@
 // M-Bus line, sent on the serial port outside Modbus, and the command status
 // register 800.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/registers.h"

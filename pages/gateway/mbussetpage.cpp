@@ -2,8 +2,8 @@
 // mode, secondary address, read-out interval, time stamp), holding
 // registers 2000 + 20 × slot.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"

@@ -1,8 +1,8 @@
 // MQTT page: broker server, port, topic and client ID, the connection state
 // and a hidden 32-bit interval (holding registers 4500 to 4566 and 5500).
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"

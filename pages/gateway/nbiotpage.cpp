@@ -1,8 +1,8 @@
 // NB-IoT page: access point name, user and password, uplink mode, IP
 // address and the modem state (holding registers 4000 to 4032, 5000 to 5008).
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"

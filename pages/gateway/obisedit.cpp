@@ -5,8 +5,8 @@
 
 #include "app/connectbyname.h"
 #include "app/mainwindow.h"
-#include "pages/gateway/obiscodec.h"
 #include "app/registers.h"
+#include "pages/gateway/obiscodec.h"
 #include "ui_mainwindow.h"
 
 #include <QStatusBar>

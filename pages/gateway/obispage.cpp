@@ -1,18 +1,18 @@
 // DLMS-Data page: the gateway's list of 20 OBIS codes (entries of 22
 // registers from 7000), read in ten blocks of two entries.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/tables/entrytable.h"
-#include "pages/gateway/obistablekind.h"
-#include "pages/tables/tablelook.h"
 #include "app/busycontrols.h"
 #include "app/multistep.h"
+#include "app/registers.h"
 #include "pages/gateway/obiscodec.h"
 #include "pages/gateway/obisedit.h"
-#include "app/registers.h"
+#include "pages/gateway/obistablekind.h"
+#include "pages/tables/entrytable.h"
+#include "pages/tables/tablelook.h"
 
 #include <QAction>
 #include <QCursor>

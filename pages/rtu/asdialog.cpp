@@ -8,11 +8,11 @@
 
 #include "app/busycontrols.h"
 #include "app/connectbyname.h"
-#include "pages/tables/entrytable.h"
-#include "pages/rtu/mapmodel.h"
 #include "app/multistep.h"
 #include "app/registers.h"
 #include "app/timing.h"
+#include "pages/rtu/mapmodel.h"
+#include "pages/tables/entrytable.h"
 
 #include <QHeaderView>
 #include <QModbusDataUnit>

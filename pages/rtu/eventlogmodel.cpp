@@ -1,7 +1,7 @@
 #include "pages/rtu/eventlogmodel.h"
 
-#include "pages/rtu/channelpair.h"
 #include "app/regcodec.h"
+#include "pages/rtu/channelpair.h"
 
 #include <algorithm>
 

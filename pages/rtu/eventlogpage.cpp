@@ -4,8 +4,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/rtu/channelpair.h"
 #include "app/timing.h"
+#include "pages/rtu/channelpair.h"
 #include "pages/rtu/ymodem.h"
 
 #include <QDateTime>

@@ -4,10 +4,10 @@
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"
-#include "pages/tables/entrytable.h"
 #include "app/multistep.h"
-#include "pages/rtu/rulecodec.h"
 #include "app/timing.h"
+#include "pages/rtu/rulecodec.h"
+#include "pages/tables/entrytable.h"
 
 #include <QModbusReply>
 #include <QPushButton>

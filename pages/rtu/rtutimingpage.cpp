@@ -2,8 +2,8 @@
 // countdown and the choice between them), its clock, time zone and
 // time-out; holding registers 800 to 808.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "app/busycontrols.h"

@@ -3,11 +3,11 @@
 #include "app/fieldwidths.h"
 #include "ui_rulechainedit.h"
 
-#include "pages/tables/entrytable.h"
 #include "app/connectbyname.h"
 #include "app/mainwindow.h"
 #include "app/registers.h"
 #include "pages/rtu/rulecodec.h"
+#include "pages/tables/entrytable.h"
 
 #include <QComboBox>
 

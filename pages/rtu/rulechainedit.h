@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "pages/rtu/rulechainmodel.h"
 #include "app/session.h"
+#include "pages/rtu/rulechainmodel.h"
 
 namespace Ui {
 class ruleChainEdit;

@@ -1,15 +1,15 @@
 // Rule chain page: the loop time (2400) and the table of 40 rules at 2402 + 9k.
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/tables/entrytable.h"
 #include "app/busycontrols.h"
 #include "app/multistep.h"
 #include "app/registers.h"
 #include "pages/rtu/rulechainedit.h"
 #include "pages/rtu/rulecodec.h"
+#include "pages/tables/entrytable.h"
 
 #include <QComboBox>
 #include <QCursor>

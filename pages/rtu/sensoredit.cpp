@@ -3,10 +3,10 @@
 #include "app/fieldwidths.h"
 #include "ui_sensoredit.h"
 
-#include "pages/tables/entrytable.h"
 #include "app/connectbyname.h"
 #include "app/mainwindow.h"
 #include "pages/rtu/sensorcodec.h"
+#include "pages/tables/entrytable.h"
 
 #include <QHideEvent>
 #include <QIntValidator>

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "pages/rtu/sensormodel.h"
 #include "app/session.h"
+#include "pages/rtu/sensormodel.h"
 
 namespace Ui {
 class sensor_edit;

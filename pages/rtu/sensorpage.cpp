@@ -1,16 +1,16 @@
 // RTU page: the table of sensors that the device polls (entries at 500 + 7k).
 
-#include "app/mainwindow.h"
 #include "app/fieldwidths.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "pages/tables/entrytable.h"
 #include "app/busycontrols.h"
 #include "app/multistep.h"
 #include "app/registers.h"
+#include "app/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
-#include "app/timing.h"
+#include "pages/tables/entrytable.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/multistep.h"
-#include "pages/tables/rowlistmodel.h"
 #include "app/session.h"
+#include "pages/tables/rowlistmodel.h"
 
 #include <QList>
 #include <QModelIndex>

@@ -1,9 +1,9 @@
 #include "tests/support/devicetest.h"
 
 #include "app/mainwindow.h"
-#include "tests/support/noports.h"
 #include "app/regcodec.h"
 #include "app/startup.h"
+#include "tests/support/noports.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

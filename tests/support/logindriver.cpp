@@ -1,8 +1,8 @@
 #include "tests/support/logindriver.h"
 
-#include "tests/support/devicetest.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
+#include "tests/support/devicetest.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "tests/support/twodevicetest.h"
 
-#include "tests/support/logindriver.h"
 #include "app/mainwindow.h"
+#include "tests/support/logindriver.h"
 #include "ui_mainwindow.h"
 
 #include <QModbusClient>
