@@ -380,6 +380,12 @@ public:
     static QList<EventRow> parseEventRecords(const QByteArray &data, bool fillIsNoEvent = false);
     ymodem *createEventLogTransfer();
     void connectEventLogTransfer();
+    // The page as at start (Enable off, Check disabled): what it showed
+    // belonged to the session that ended.
+    void resetEventLogPage();
+    // Writes register 3000 = on; with mayOpen a link that is down opens
+    // first on the connection bar's port.
+    void switchEventLog(bool on, bool mayOpen);
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();

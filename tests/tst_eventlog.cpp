@@ -366,6 +366,14 @@ void TestEventLog::emptyBarRefused()
     QVERIFY(!w->serialPort->isOpen());
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(ui()->ELogChkPushButton->isEnabled());
+
+    // Switching the log off with the link down is refused alike.
+    ui()->statusBar->clearMessage();
+    ui()->eventLogEnableRadioButton->click();
+    QVERIFY(!ui()->eventLogEnableRadioButton->isChecked());
+    QCOMPARE(message(), MainWindow::noPortText());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
     QTest::qWait(100);
     QVERIFY(device->requests().isEmpty());
     QCOMPARE(boxes->count(), 1);
@@ -545,9 +553,6 @@ void TestEventLog::downloadFailures()
         sender.reset(new YmodemSender(device, o));
     if (sender)
         QVERIFY(sender->open());
-    if (mode == QLatin1String("noport"))
-        ui()->portComboBox->setItemText(ui()->portComboBox->currentIndex(),
-                                        QStringLiteral("/nonexistent/tty-event-log"));
     if (mode == QLatin1String("cancelpolls")) {
         QTimer::singleShot(400, this, [this]() {
             pressCancel();
@@ -555,9 +560,22 @@ void TestEventLog::downloadFailures()
     }
 
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
-    QVERIFY(enable());
-    if (barPort)
+    if (barPort) {
+        // The link down at Check: Enable, clicked with the link down, could
+        // not open it on the bar's port, and stays on (a link that closes
+        // ends the session, and with it the page's Enable).
         w->modbusDevice->disconnectDevice();
+        const int bar = ui()->portComboBox->currentIndex();
+        const QString linePort = ui()->portComboBox->currentText();
+        ui()->portComboBox->setItemText(bar, QStringLiteral("/nonexistent/tty-event-log"));
+        ui()->eventLogEnableRadioButton->click();
+        QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+        if (mode == QLatin1String("broken"))
+            ui()->portComboBox->setItemText(bar, linePort);
+    } else {
+        QVERIFY(enable());
+    }
     ui()->ELogChkPushButton->click();
 
     if (mode == QLatin1String("cancel") || mode == QLatin1String("broken")) {

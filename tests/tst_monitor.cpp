@@ -8,10 +8,13 @@
 #include "app/timing.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/rtu/rulemonitormodel.h"
+#include "pages/rtu/ymodem.h"
+#include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/logindriver.h"
 
 #include <QModbusClient>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -70,6 +73,8 @@ private slots:
     void autoTickInsideLogin();
     void autoTickModelUnknown_data();
     void autoTickModelUnknown();
+    void autoTickWhilePortLent();
+    void autoTickLinkDown();
     void clear();
 
 private:
@@ -554,6 +559,76 @@ void TestMonitor::autoTickModelUnknown()
     QMetaObject::invokeMethod(w->monitorTimer, "timeout");
     QCOMPARE(reads().size(), 4);
     QCOMPARE(w->monitorRows.at(39).tag, QString("M39"));
+    w->ui->monitorRadioButton->click();
+}
+
+// While the event-log download holds the port (its polls here, the device
+// silent), a tick asks nothing and shows nothing; Auto stays on.
+void TestMonitor::autoTickWhilePortLent()
+{
+    BoxCatcher boxes;   // the cancelled download says so
+    fillDevice("P");
+    loginAs("KP320-400");
+    runCheck();
+    QVERIFY(rowShown(5));
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->monitorTimer->isActive());
+
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_COMPARE(message(), QString("OK!"));
+    device->clearLog();
+
+    bool lent = false;
+    bool ran = true;
+    QString shown = QStringLiteral("<not ticked>");
+    QTimer::singleShot(Timing::scaled(7000), w, [&] {
+        lent = w->portLent();
+        w->ui->statusBar->clearMessage();
+        QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+        ran = w->monitorCheckRunning || !w->ui->monitorCheckpushButton->isEnabled();
+        shown = message();
+        if (auto *cancel = w->ymodemTransfer->progressDialog->findChild<QPushButton *>())
+            cancel->click();
+    });
+    w->ui->ELogChkPushButton->click();
+    QVERIFY(lent);
+    QVERIFY(!ran);
+    QCOMPARE(shown, QString());
+    QTRY_VERIFY(!w->portLent());
+    QTRY_COMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.contains("cancelled"), qPrintable(boxes.last().text));
+    QCOMPARE(reads().size(), 0);
+    QVERIFY(rowShown(5));
+    QCOMPARE(w->monitorRows.at(5).tag, QString("P5"));
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
+    QVERIFY(w->monitorTimer->isActive());
+    w->ui->monitorRadioButton->click();
+}
+
+// With the link down (and no session) a tick's Check runs: its reads are
+// reported and the rows that have tags stay shown.
+void TestMonitor::autoTickLinkDown()
+{
+    fillDevice("D");
+    loginAs("KP320-400");
+    runCheck();
+    QVERIFY(rowShown(7));
+    w->ui->monitorRadioButton->click();
+    w->ui->connectButton->click();   // Disconnect
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!w->session.active());
+    device->clearLog();
+    w->ui->statusBar->clearMessage();
+
+    QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+    QVERIFY(!w->monitorCheckRunning);
+    QVERIFY2(message().contains(QLatin1String("Device not connected")), qPrintable(message()));
+    QVERIFY(w->ui->monitorCheckpushButton->isEnabled());
+    QTest::qWait(100);
+    QVERIFY(device->requests().isEmpty());
+    QVERIFY(rowShown(7));
+    QCOMPARE(w->monitorRows.at(7).tag, QString("D7"));
+    QVERIFY(w->ui->monitorRadioButton->isChecked());
     w->ui->monitorRadioButton->click();
 }
 

@@ -99,6 +99,9 @@ private slots:
     void editDialogAcrossLogin();
     void enableOpensBarPort_data();
     void enableOpensBarPort();
+    void eventLogPageEndsWithSession_data();
+    void eventLogPageEndsWithSession();
+    void enableOffOpensBarPort();
 
 private:
     // The Connect command with Login pressed twice in a row.
@@ -618,6 +621,97 @@ void TestSession::enableOpensBarPort()
     QVERIFY(device->requests().isEmpty());
     QCOMPARE(senderA.headersSent, 0);
     QVERIFY2(boxes->count() == 0, qPrintable(boxes->last().text));
+}
+
+void TestSession::eventLogPageEndsWithSession_data()
+{
+    QTest::addColumn<bool>("cancels");   // B cancels the transfer, else stays silent
+    QTest::newRow("B silent") << false;
+    QTest::newRow("B cancels") << true;
+}
+
+// A failed download on B leaves B's page as it was (its log still on, one
+// Check tries again); once the session ends the page is as at start, and
+// nothing of it reaches A.
+void TestSession::eventLogPageEndsWithSession()
+{
+    QFETCH(bool, cancels);
+    std::unique_ptr<YmodemSender> sender;
+    if (cancels) {
+        YmodemSender::Options options;
+        options.payload = oneEventLog("FROM-B").leftJustified(4096, 'x');
+        options.stopAfter = 1;
+        options.noiseFrom = 0;
+        options.noiseEveryMs = 1000;
+        options.cancelAfterNoise = 2;
+        sender.reset(new YmodemSender(deviceB, options));
+        QVERIFY2(sender->open(), qPrintable(sender->errorString()));
+    }
+
+    login(deviceB, pty2, "SIM-DEVICE-B");
+    QSignalSpy failed(w->ymodemTransfer, &ymodem::rcvFailed);
+    w->ui->eventLogEnableRadioButton->click();
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QTRY_VERIFY(!writesFrom(deviceB, 3000, 3000).isEmpty());
+    QCOMPARE(writesFrom(deviceB, 3000, 3000).last().values, Regs{1});
+    QTRY_COMPARE(message(), QString("OK!"));
+
+    w->ui->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QVERIFY(failed.first().first().toString().contains(cancels ? "cancelled" : "did not answer"));
+    if (cancels)
+        QVERIFY(sender->sentCancel);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(w->ui->ELogChkPushButton->isEnabled());
+
+    logout();
+    QVERIFY(!w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!w->ui->ELogChkPushButton->isEnabled());
+
+    login(device, pty, "SIM-DEVICE-A");
+    QVERIFY(!w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!w->ui->ELogChkPushButton->isEnabled());
+    w->ui->ELogChkPushButton->click();
+    QTest::qWait(300);
+    QVERIFY(device->requests().isEmpty());
+    QVERIFY(!w->portLent());
+    QCOMPARE(failed.count(), 1);
+
+    // The operator's own Enable reaches A.
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+    QCOMPARE(writesFrom(device, 3000, 3000).last().values, Regs{1});
+}
+
+// Enable left on while the link could not open; unchecked with the link
+// down, it opens the link on the port the bar shows now and switches that
+// device's log off.
+void TestSession::enableOffOpensBarPort()
+{
+    login(device, pty, "SIM-DEVICE-A");
+    logout();
+    choosePort(QStringLiteral("/nonexistent/tty-enable"));
+    w->ui->eventLogEnableRadioButton->click();
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QTest::qWait(100);
+
+    choosePort(pty2->pathB());
+    device->clearLog();
+    deviceB->clearLog();
+    w->ui->statusBar->clearMessage();
+    w->ui->eventLogEnableRadioButton->click();
+    QVERIFY(!w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!w->ui->ELogChkPushButton->isEnabled());
+    QTRY_VERIFY(!writesFrom(deviceB, 3000, 3000).isEmpty());
+    QCOMPARE(writesFrom(deviceB, 3000, 3000).last().values, Regs{0});
+    QTRY_COMPARE(message(), QString("OK!"));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
+             pty2->pathB());
+    QTest::qWait(200);
+    QVERIFY(device->requests().isEmpty());
 }
 
 QTEST_MAIN(TestSession)

@@ -50,6 +50,13 @@ void MainWindow::connectEventLogTransfer()
 {
     connect(ymodemTransfer, SIGNAL(finRcv(QString)), this, SLOT(parseEventLog(QString)));
     connect(ymodemTransfer, &ymodem::rcvFailed, this, &MainWindow::eventLogTransferFailed);
+    connect(&session, &Session::ended, this, &MainWindow::resetEventLogPage);
+}
+
+void MainWindow::resetEventLogPage()
+{
+    ui->eventLogEnableRadioButton->setChecked(false);
+    ui->ELogChkPushButton->setEnabled(false);
 }
 
 void MainWindow::on_eventLogEnableRadioButton_clicked()
@@ -59,13 +66,17 @@ void MainWindow::on_eventLogEnableRadioButton_clicked()
 
     const bool enabled = ui->eventLogEnableRadioButton->isChecked();
     ui->ELogChkPushButton->setEnabled(enabled);
+    switchEventLog(enabled, true);
+}
+
+void MainWindow::switchEventLog(bool on, bool mayOpen)
+{
     if (!modbusDevice)
         return;
 
     // A link that is down opens as a login opens it, on the port the bar
-    // shows: the device that answers is the one the operator chose. The
-    // switch-off after a download goes only to the link it gave back.
-    if (enabled && !linkUp(LinkUp::NotClosed)) {
+    // shows: the device that answers is the one the operator chose.
+    if (mayOpen && !linkUp(LinkUp::NotClosed)) {
         if (!setLinkLine()) {
             reportFailure(noPortText(), kErrorTimeout);
             return;
@@ -75,7 +86,7 @@ void MainWindow::on_eventLogEnableRadioButton_clicked()
             ymodemTransfer->headerReceived = false;
     }
     sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kEnableRegister,
-                                  QVector<quint16>{quint16(enabled ? 1 : 0)}));
+                                  QVector<quint16>{quint16(on ? 1 : 0)}));
 }
 
 void MainWindow::on_ELogChkPushButton_clicked()
@@ -213,8 +224,11 @@ void MainWindow::parseEventLog(QString file)
     fillEventRows(data, sizeUnknown);
     const bool saved = saveToTxt();
 
+    // The switch-off goes only to the link the download gave back: the bar
+    // may show another device's port.
     ui->eventLogEnableRadioButton->setChecked(false);
-    on_eventLogEnableRadioButton_clicked();
+    ui->ELogChkPushButton->setEnabled(false);
+    switchEventLog(false, false);
 
     if (saved) {
         QFile::remove(file);

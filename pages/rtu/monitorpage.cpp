@@ -66,13 +66,17 @@ void MainWindow::on_monitorRadioButton_clicked()
 
 // The Auto choice outlives a change of device; a device whose model has no
 // Chain Monitor page is not asked, and the next tick on one that has it is.
-// Until the session's model is known (a link opened without a login, a
+// While a session's model is not known (a link opened without a login, a
 // failed model read) the pages gate nothing, and while a Connect runs they
 // are as the Disconnect left them (all enabled): the tick is skipped, which
 // also keeps the login's model read from waiting behind a Check's pauses.
+// While a side channel holds the port there is no link to ask, and the
+// Check's pauses would hold up the side channel's own waits. With the link
+// down the Check runs and reports its reads.
 void MainWindow::monitorAutoTick()
 {
-    if (connectRunning || !modelKnown || !ui->tabWidget->isTabEnabled(kChainMonitorPage))
+    if (connectRunning || portLent() || (session.active() && !modelKnown)
+        || !ui->tabWidget->isTabEnabled(kChainMonitorPage))
         return;
     on_monitorCheckpushButton_clicked();
 }
