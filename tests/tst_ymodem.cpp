@@ -1,3 +1,4 @@
+#include "pages/rtu/receivedfilename.h"
 #include "pages/rtu/ymodem.h"
 
 #include "app/timing.h"
@@ -727,7 +728,7 @@ void TestYmodem::stalledTransferGivesUp()
 
     QTRY_COMPARE_WITH_TIMEOUT(f.failed.count(), 1, 10000);
     const QByteArray sent = f.line.takeSent();
-    QCOMPARE(sent, QByteArray(ymodem::MaxRetries, NAK) + bytes({CAN, CAN}));
+    QCOMPARE(sent, QByteArray(Ymodem::MaxRetries, NAK) + bytes({CAN, CAN}));
     QVERIFY(!f.line.isOpen());
     QCOMPARE(f.finished.count(), 0);
     QCOMPARE(f.rx.receiveState, 0);
@@ -751,7 +752,7 @@ void TestYmodem::tooManyBadBlocksGiveUp()
     f.start("1024");
     const QString partial = f.rx.fileName;
     int naks = 0;
-    for (int i = 0; i <= ymodem::MaxRetries && f.failed.isEmpty(); ++i) {
+    for (int i = 0; i <= Ymodem::MaxRetries && f.failed.isEmpty(); ++i) {
         f.line.feed(bad);
         QTRY_VERIFY(!f.line.sent.isEmpty() || !f.failed.isEmpty());
         const QByteArray s = f.line.takeSent();
@@ -761,7 +762,7 @@ void TestYmodem::tooManyBadBlocksGiveUp()
             QCOMPARE(s, bytes({CAN, CAN}));
     }
     QTRY_COMPARE(f.failed.count(), 1);
-    QCOMPARE(naks, ymodem::MaxRetries);
+    QCOMPARE(naks, Ymodem::MaxRetries);
     QVERIFY(!f.line.isOpen());
     QCOMPARE(f.finished.count(), 0);
     QVERIFY(!QFile::exists(partial));
@@ -1155,7 +1156,7 @@ void TestYmodem::endToEndSenderStops()
     QCOMPARE(finished.count(), 0);
     QVERIFY(!host.isOpen());
     QTRY_VERIFY(device.cancelled); // CAN CAN reached the device
-    QCOMPARE(device.naks, ymodem::MaxRetries);
+    QCOMPARE(device.naks, Ymodem::MaxRetries);
     QCOMPARE(rx.receiveState, 0);
     QVERIFY(!QFile::exists(partial));
 }
@@ -1290,13 +1291,13 @@ void TestYmodem::faultyLineCannotHoldTheDownload()
     QTRY_VERIFY(rig.device.cancelled);
     QCOMPARE(rig.files(), rig.before); // the partial file is gone
     if (options.stopAfter >= 0) {
-        QCOMPARE(rig.device.naks, ymodem::MaxRetries);
-        QVERIFY(rig.device.noiseSent >= ymodem::MaxRetries);
+        QCOMPARE(rig.device.naks, Ymodem::MaxRetries);
+        QVERIFY(rig.device.noiseSent >= Ymodem::MaxRetries);
     }
     if (options.repeatBlock >= 0) {
         // The block, then its repeats: MaxRetries answered, the next one
         // ends the download.
-        QCOMPARE(rig.device.blocksSent, options.repeatBlock + 1 + ymodem::MaxRetries + 1);
+        QCOMPARE(rig.device.blocksSent, options.repeatBlock + 1 + Ymodem::MaxRetries + 1);
         QCOMPARE(rig.device.naks, 0);
     }
 }
@@ -1331,7 +1332,7 @@ void TestYmodem::sizeCeiling_data()
     QTest::addColumn<DeviceSender::Options>("options");
     QTest::addColumn<bool>("arrives");
 
-    const int MiB = int(ymodem::MaxFileSize);
+    const int MiB = int(Ymodem::MaxFileSize);
     DeviceSender::Options small;
     small.payload = pattern(2000);
 
@@ -1392,11 +1393,11 @@ void TestYmodem::sizeCeiling()
 
     QCOMPARE(rig.finished.count(), 0);
     const QString reason = rig.failed.at(0).at(0).toString();
-    QVERIFY2(reason.contains(QString::number(ymodem::MaxFileSize)), qPrintable(reason));
+    QVERIFY2(reason.contains(QString::number(Ymodem::MaxFileSize)), qPrintable(reason));
     QTRY_VERIFY(rig.device.cancelled);
     QCOMPARE(rig.files(), rig.before);
     // Nothing past the ceiling was asked for.
-    QVERIFY(rig.device.blocksSent <= int(ymodem::MaxFileSize / 1024) + 1);
+    QVERIFY(rig.device.blocksSent <= int(Ymodem::MaxFileSize / 1024) + 1);
 }
 
 namespace {
