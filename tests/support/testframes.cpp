@@ -61,4 +61,9 @@ QByteArray pattern(int length, int seed)
     return b;
 }
 
+QByteArray bytes(std::initializer_list<char> list)
+{
+    return QByteArray(list.begin(), int(list.size()));
+}
+
 } // namespace YmodemFrames

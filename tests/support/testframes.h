@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <initializer_list>
+
 // Frames of a YMODEM transfer, built independently of the program's code.
 namespace YmodemFrames {
 
@@ -21,5 +23,7 @@ QByteArray header(const QByteArray &name, const QByteArray &sizeText);
 QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber);
 // length bytes of a repeating pattern that seed varies.
 QByteArray pattern(int length, int seed = 7);
+// The bytes of list, in order.
+QByteArray bytes(std::initializer_list<char> list);
 
 } // namespace YmodemFrames
