@@ -11,6 +11,7 @@
 #include "tests/support/ymodemsender.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,8 @@ private slots:
     void connectDuringDownload();
     void downloadsInARowOnOneLine();
     void receiverFolderGoesWithTheWindow();
+    void quitInDownload_data();
+    void quitInDownload();
     void clearHidesRows();
     void parseFile_data();
     void parseFile();
@@ -799,6 +802,72 @@ void TestEventLog::receiverFolderGoesWithTheWindow()
     QVERIFY(!progress);
     QVERIFY(!netModel);
     QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+}
+
+void TestEventLog::quitInDownload_data()
+{
+    QTest::addColumn<bool>("afterBlock"); // else during the polls
+    QTest::newRow("during the polls") << false;
+    QTest::newRow("after a block") << true;
+}
+
+// The operator closes the window in a download and the application's loop
+// ends, as in main(): the device is told to stop once a transfer is under
+// way, the port is closed and no file is left behind.
+void TestEventLog::quitInDownload()
+{
+    QFETCH(bool, afterBlock);
+    YmodemSender::Options o;
+    o.payload = longLog();
+    o.stopAfter = 1;
+    std::unique_ptr<YmodemSender> sender;
+    if (afterBlock) {
+        sender.reset(new YmodemSender(device, o));
+        QVERIFY(sender->open());
+    }
+    QVERIFY(enable());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QMetaObject::Connection quitting =
+        connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &Timing::quit);
+
+    bool closed = false;
+    QElapsedTimer clock;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const bool ready = afterBlock ? w->ymodemTransfer->receiveState == 2
+                                            && w->ymodemTransfer->bytesStored == 1024
+                                      : w->portLent() && clock.elapsed() > Timing::scaled(7000);
+        if (!closed && ready) {
+            closed = true;
+            w->close();
+        }
+    });
+    QTimer::singleShot(0, w, [&] {
+        clock.start();
+        watch.start();
+        ui()->ELogChkPushButton->click();
+    });
+    QTimer::singleShot(20000, qApp, &QCoreApplication::quit); // a test that hangs ends
+    QApplication::exec();
+    watch.stop();
+    disconnect(quitting);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+
+    QVERIFY(closed);
+    QVERIFY(!w->serialPort->isOpen());
+    QVERIFY2(receivedFiles().isEmpty(), qPrintable(receivedFiles().join(',')));
+    QVERIFY(exportFiles().isEmpty());
+    if (sender) {
+        QTRY_VERIFY(sender->cancelled);
+        QCOMPARE(sender->blocksSent, 1);
+    }
+    QTest::qWait(50);
+    QCOMPARE(boxes->count(), 0);
 }
 
 void TestEventLog::clearHidesRows()
