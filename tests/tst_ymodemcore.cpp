@@ -64,6 +64,8 @@ struct Record
     {
         if (a.failure != Failure::None) {
             outcome = failureName(a.failure);
+            if (a.failure == Failure::Announced)
+                outcome += QLatin1Char(' ') + QString::number(a.announced);
             sentCancel = a.sendCancel;
             buffer.clear();
             return false;
@@ -126,6 +128,23 @@ Steps repeated(const Step &s, int times)
     for (int i = 0; i < times; ++i)
         out << s;
     return out;
+}
+
+// length bytes that differ from block to block (pattern() repeats every 256).
+QByteArray varied(int length, quint32 seed = 1)
+{
+    QByteArray b(length, '\0');
+    for (char &c : b) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    return b;
+}
+
+QByteArray damage(QByteArray frame, int at = 40)
+{
+    frame[at] = char(frame.at(at) ^ 0x10);
+    return frame;
 }
 
 QByteArray eot() { return QByteArray(1, EOT); }
@@ -270,12 +289,29 @@ void TestYmodemCore::core_data()
     QTest::newRow("no size: the last block again after our NAK is a try")
         << (startNoSize + Steps{arrive(b2), arrive(eot()), arrive(b2)})
         << begun + ack + nak + ack << payload.left(1024) << "running" << 2 << 1;
+    QTest::newRow("no size: a damaged block after our NAK: that 0x04 was no end")
+        << (startNoSize + Steps{arrive(b2), arrive(eot()), arrive(damage(b3)), quiet(), arrive(eot())})
+        << begun + ack + nak + nak + nak << payload.left(1024) << "running" << 4 << 1;
     QTest::newRow("no size: two lone 0x04 around our NAK end the file")
         << (startNoSize + Steps{arrive(b2), arrive(eot()), arrive(eot())})
         << begun + ack + nak + ackC() << payload.left(1024) << "end" << 0 << -1;
-    QTest::newRow("size: EOT short of it is asked for again")
-        << (start + Steps{arrive(b2), arrive(eot()), quiet(), arrive(b3)})
+    QTest::newRow("size: EOT short of it is asked for again, a second one too")
+        << (start + Steps{arrive(b2), arrive(eot()), quiet(), arrive(eot()), quiet()})
+        << begun + ack + nak + nak << payload.left(1024) << "running" << 2 << 2;
+    QTest::newRow("size: after an EOT short of it the file goes on")
+        << (start + Steps{arrive(b2), arrive(eot()), quiet(), arrive(eot()), quiet(), arrive(b3)})
+        << begun + ack + nak + nak + ack << payload << "running" << 3 << 0;
+    QTest::newRow("size: the block it waits for is dropped behind an EOT short of it")
+        << (start + Steps{arrive(b2), arrive(eot() + b3), quiet(), arrive(b3)})
         << begun + ack + nak + ack << payload << "running" << 3 << 0;
+    QTest::newRow("size: a damaged block after our NAK leaves the end awaited")
+        << (start + Steps{arrive(b2), arrive(b3), arrive(eot()), arrive(damage(b3)), quiet(),
+                          arrive(eot())})
+        << begun + ack + ack + nak + nak + ackC() << payload << "end" << 0 << -1;
+    QTest::newRow("size: the last block again after our NAK leaves the end awaited")
+        << (start + Steps{arrive(b2), arrive(b3), arrive(eot()), arrive(b3), arrive(eot()),
+                          arrive(eot())})
+        << begun + ack + ack + nak + ack + nak + ackC() << payload << "end" << 0 << -1;
     QTest::newRow("size: noise after our NAK leaves the end awaited")
         << (start + Steps{arrive(b2), arrive(b3), arrive(eot() + "x"), arrive("?"), arrive(eot())})
         << begun + ack + ack + nak + ackC() << payload << "end" << 0 << -1;
@@ -301,8 +337,33 @@ void TestYmodemCore::core_data()
         << (start + Steps{arrive(damaged), arrive("noise"), quiet(), arrive(b2)})
         << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
     QTest::newRow("a block under way: grace, then cut, NAK when quiet")
-        << (start + Steps{arrive(b2.left(500)), overdue(), overdue(), arrive("x"), quiet()})
+        << (start + Steps{arrive(b2.left(500)), overdue(), overdue(), arrive(b2.mid(500)), quiet()})
         << begun + nak << QByteArray() << "running" << 2 << 1;
+    QTest::newRow("a block under way: grace, and it comes whole in time")
+        << (start + Steps{arrive(b2.left(500)), overdue(), arrive(b2.mid(500))}) << begun + ack
+        << payload.left(1024) << "running" << 2 << 0;
+    QTest::newRow("grace once per block: the next block gets it again")
+        << (start + Steps{arrive(b2.left(500)), overdue(), arrive(b2.mid(500)), arrive(b3.left(300)),
+                          overdue(), arrive(b3.mid(300))})
+        << begun + ack + ack << payload << "running" << 3 << 0;
+    QTest::newRow("dropping: the NAK at the deadline is no second try")
+        << (start + Steps{arrive(damaged), arrive("x"), overdue(), arrive(damaged), arrive("x"),
+                          overdue()})
+        << begun + nak + nak << QByteArray() << "running" << 2 << 2;
+    QTest::newRow("dropping: even a whole block goes until the line is quiet")
+        << (start + Steps{arrive(damaged), arrive(b2), quiet()}) << begun + nak << QByteArray()
+        << "running" << 2 << 1;
+    QTest::newRow("a block twice in one read: one answer")
+        << (start + Steps{arrive(b2 + b2)}) << begun + ack << payload.left(1024) << "running" << 2 << 0;
+    QTest::newRow("a copy is one only right behind its block")
+        << (start + Steps{arrive(b2 + "x"), arrive(b2)}) << begun + ack + ack << payload.left(1024)
+        << "running" << 2 << 1;
+    QTest::newRow("a block past the announced size: acknowledged, not kept, a try")
+        << (start + Steps{arrive(b2), arrive(b3), arrive(F::frame(STX, 4, "more")),
+                          arrive(F::frame(STX, 5, "more"))})
+        << begun + ack + ack + ack + ack << payload << "running" << 3 << 2;
+    QTest::newRow("the header again and again before the first block: eleven fail")
+        << (Steps{arrive(sized)} + repeated(arrive(sized), 11)) << ackC().repeated(11) << QByteArray() << "timed out" << 0 << -1;
     QTest::newRow("a line that never goes quiet: NAK at the deadline")
         << (start + Steps{arrive(damaged), arrive("x"), overdue(), arrive(b2)})
         << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
@@ -329,11 +390,24 @@ void TestYmodemCore::core_data()
     QTest::newRow("a block broken off by CAN CAN: the cancel when quiet")
         << (start + Steps{arrive(b2.left(50) + canCan()), quiet()}) << begun << QByteArray()
         << "cancelled" << 0 << -1;
+    QTest::newRow("a cancel behind what a dropped block left is seen at the deadline")
+        << (start + Steps{arrive(damaged), arrive(b2.left(50) + canCan()), overdue()}) << begun
+        << QByteArray() << "cancelled" << 0 << -1;
     QTest::newRow("a lone CAN is noise")
         << (start + Steps{arrive(QByteArray(1, CAN) + "x"), arrive(b2)}) << begun + ack
         << payload.left(1024) << "running" << 2 << 0;
 
+    // Before the header.
+    QTest::newRow("a deadline before the header answers nothing")
+        << Steps{overdue(), arrive(sized)} << ackC() << QByteArray() << "running" << 1 << 0;
+    QTest::newRow("a damaged header: no answer, the next one is taken")
+        << Steps{arrive(damage(sized)), arrive(sized)} << ackC() << QByteArray() << "running" << 1 << 0;
+    QTest::newRow("a block before the header is passed over")
+        << Steps{arrive(b2), arrive(sized)} << ackC() << QByteArray() << "running" << 1 << 0;
+
     // Order and size.
+    QTest::newRow("a first block with another number")
+        << Steps{arrive(sized), arrive(b2)} << ackC() << QByteArray() << "out of order" << 0 << -1;
     QTest::newRow("a block skipped") << (start + Steps{arrive(b3)}) << begun << QByteArray()
                                      << "out of order" << 0 << -1;
     QTest::newRow("the header amid the data") << (start + Steps{arrive(b2), arrive(sized)})
@@ -341,7 +415,43 @@ void TestYmodemCore::core_data()
                                               << "out of order" << 0 << -1;
     QTest::newRow("a header announcing more than 1 MiB")
         << Steps{arrive(F::header("log", "1048577"))} << QByteArray() << QByteArray()
-        << "announced" << 0 << -1;
+        << "announced 1048577" << 0 << -1;
+    QTest::newRow("a header announcing exactly 1 MiB is taken")
+        << Steps{arrive(F::header("log", "1048576"))} << ackC() << QByteArray() << "running" << 1 << 0;
+
+    // 1 MiB in 1024 blocks, numbered 2 to 1025; without a size the ceiling
+    // stops the data, with one the size does.
+    const QByteArray mib = varied(1024 * 1024);
+    QList<QByteArray> mibBlocks = F::dataFrames(mib + varied(1024, 99), 1024, 2);
+    const QByteArray past = mibBlocks.takeLast();
+    Steps mibSteps;
+    for (const QByteArray &b : qAsConst(mibBlocks))
+        mibSteps << arrive(b);
+    const QByteArray mibAcks(1024, ACK);
+    QTest::newRow("no size: a file of exactly 1 MiB is taken")
+        << (startNoSize + mibSteps + Steps{arrive(eot()), arrive(eot())})
+        << begun + mibAcks + nak + ackC() << mib << "end" << 0 << -1;
+    QTest::newRow("no size: the block past 1 MiB is stopped")
+        << (startNoSize + mibSteps + Steps{arrive(past)}) << begun + mibAcks << mib << "too large"
+        << 0 << -1;
+    QTest::newRow("size 1 MiB: the block past it is acknowledged, not kept")
+        << (Steps{arrive(F::header("log", "1048576")), arrive(first)} + mibSteps
+            + Steps{arrive(past)})
+        << begun + mibAcks + ack << mib << "running" << 3 << 1;
+
+    // Block numbers 2 to 257: after 255 come 0 and 1.
+    const QByteArray wrapped = varied(256 * 128, 5);
+    const QList<QByteArray> small = F::dataFrames(wrapped, 128, 2);
+    Steps wrapSteps;
+    for (const QByteArray &b : small)
+        wrapSteps << arrive(b);
+    QTest::newRow("block numbers wrap past 255")
+        << (startNoSize + wrapSteps + Steps{arrive(small.last()), arrive(eot()), arrive(eot())})
+        << begun + QByteArray(256, ACK) + ack + nak + ackC() << wrapped << "end" << 0 << -1;
+    QTest::newRow("after the wrap a block numbered 255 is out of order")
+        << (startNoSize + wrapSteps + Steps{arrive(small.at(253))})
+        << begun + QByteArray(256, ACK) << wrapped << "out of order" << 0 << -1;
+
     QTest::newRow("a batch end is acknowledged, no file")
         << Steps{arrive(F::frame(SOH, 0, QByteArray(), '\0'))} << ack << QByteArray() << "running"
         << 0 << -1;
@@ -367,8 +477,7 @@ void TestYmodemCore::core()
     }
     QCOMPARE(r.answers.toHex(' '), answers.toHex(' '));
     QCOMPARE(r.outcome, outcome);
-    if (outcome != QLatin1String("announced"))
-        QCOMPARE(r.file, file);
+    QCOMPARE(r.file, file);
     if (state >= 0)
         QCOMPARE(r.core.stateNumber(), state);
     if (tries >= 0)
