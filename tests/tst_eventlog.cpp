@@ -533,7 +533,7 @@ void TestEventLog::downloadFailures()
     } else if (mode == QLatin1String("endless")) {
         o.stopAfter = -1;
         o.sizeText = "abc";
-        o.payload = QByteArray(int(ymodem::MaxFileSize) + 1024, 'E');
+        o.payload = QByteArray(int(Ymodem::MaxFileSize) + 1024, 'E');
     }
     // The port that fails is the connection bar's: with the link down at
     // Check the download takes that one.

@@ -1,9 +1,11 @@
 // The receive core and its tokenizer alone: bytes and time-outs in,
 // decisions out, without a port, a timer or an event loop.
 
+#include "pages/rtu/packetbuilder.h"
 #include "pages/rtu/ymodemcore.h"
+#include "pages/rtu/ymodemfeed.h"
 
-#include "tests/support/ymodemsender.h"
+#include "tests/support/testframes.h"
 
 #include <QtTest>
 
@@ -25,8 +27,8 @@ const char EOT = 0x04;
 const char CAN = 0x18;
 const char STX = 0x02;
 const char SOH = 0x01;
-const int QuietMs = 1000;
-const int BlockMs = 10000;
+const int QuietMs = Ymodem::QuietTimeoutMs;
+const int BlockMs = Ymodem::BlockTimeoutMs;
 
 using YmodemFrames::pattern;
 
@@ -41,7 +43,7 @@ QString failureName(Failure f)
     case Failure::None: return QStringLiteral("none");
     case Failure::Cancelled: return QStringLiteral("cancelled");
     case Failure::OutOfOrder: return QStringLiteral("out of order");
-    case Failure::TimedOut: return QStringLiteral("timed out");
+    case Failure::TooManyTries: return QStringLiteral("timed out");
     case Failure::Announced: return QStringLiteral("announced");
     case Failure::TooLarge: return QStringLiteral("too large");
     }
@@ -59,35 +61,36 @@ struct Record
     bool sentCancel = false;
     Actions::Wait lastWait = Actions::KeepWait;
     int graceMs = 0;
+    Actions::Wait quietWait = Actions::KeepWait; // the last change of the quiet wait
 
-    bool carry(const Actions &a)
+    void carry(const Actions &a)
     {
         if (a.failure != Failure::None) {
             outcome = failureName(a.failure);
             if (a.failure == Failure::Announced)
                 outcome += QLatin1Char(' ') + QString::number(a.announced);
             sentCancel = a.sendCancel;
-            buffer.clear();
-            return false;
+            return;
         }
         if (a.openFile)
             file.clear();
         file += a.store;
-        answers += a.answer;
+        PacketBuilder builder;
+        builder.buildAnswer(a.answer);
+        answers += builder.packet;
         if (a.wait != Actions::KeepWait) {
             lastWait = a.wait;
             graceMs = a.graceMs;
         }
-        if (a.end) {
+        if (a.end)
             outcome = QStringLiteral("end");
-            buffer.clear();
-            return false;
-        }
-        return true;
     }
-    Ymodem::Carry carrier()
+    void carry(const Ymodem::Decisions &d)
     {
-        return [this](const Actions &a) { return carry(a); };
+        for (const Actions &a : d.actions)
+            carry(a);
+        if (d.quiet != Actions::KeepWait)
+            quietWait = d.quiet;
     }
     bool over() const { return outcome != QLatin1String("running"); }
 
@@ -96,17 +99,21 @@ struct Record
         if (over())
             return;
         buffer += b;
-        Ymodem::takeBytes(core, buffer, false, carrier());
+        Ymodem::Decisions d;
+        do {
+            d = Ymodem::takeBytes(core, buffer);
+            carry(d);
+        } while (d.more);
     }
     void quiet()
     {
         if (!over())
-            Ymodem::takeQuiet(core, buffer, carrier());
+            carry(Ymodem::takeQuiet(core, buffer));
     }
     void overdue()
     {
         if (!over())
-            Ymodem::takeDeadline(core, buffer, carrier());
+            carry(Ymodem::takeDeadline(core, buffer));
     }
 };
 
@@ -739,7 +746,7 @@ QString runSequence(quint32 seed)
                 heard.emplace(now + 1, b);
         }
     };
-    auto afterStep = [&](const QByteArray &before, bool arrival) {
+    auto afterStep = [&](const QByteArray &before) {
         if (trace && r.answers != before)
             qDebug("    out %s state %d", r.answers.mid(before.size()).toHex(' ').constData(),
                    r.core.stateNumber());
@@ -751,11 +758,12 @@ QString runSequence(quint32 seed)
         else if (r.lastWait == Actions::StopWait)
             deadlineAt = -1;
         r.lastWait = Actions::KeepWait;
-        // Counted from the last arrival.
-        if ((r.buffer.isEmpty() && !r.core.purging()) || r.over())
-            quietAt = -1;
-        else if (arrival || quietAt < 0)
+        // The quiet wait as the core started and stopped it.
+        if (r.quietWait == Actions::RestartWait)
             quietAt = now + QuietMs;
+        else if (r.quietWait == Actions::StopWait || r.over())
+            quietAt = -1;
+        r.quietWait = Actions::KeepWait;
     };
 
     while (!r.over() && now < 4000 * 1000) {
@@ -796,15 +804,15 @@ QString runSequence(quint32 seed)
             const QByteArray data = arrivals.begin()->second;
             arrivals.erase(arrivals.begin());
             r.arrive(data);
-            afterStep(before, true);
+            afterStep(before);
         } else if (quietAt == now) {
             quietAt = -1;
             r.quiet();
-            afterStep(before, false);
+            afterStep(before);
         } else if (deadlineAt == now) {
             deadlineAt = -1;
             r.overdue();
-            afterStep(before, false);
+            afterStep(before);
         }
     }
 

@@ -1,7 +1,11 @@
+// The receiver on its port: carries out what the receive core decided.
+
 #include "pages/rtu/ymodem.h"
 
 #include "app/timing.h"
+#include "pages/rtu/receivedfilename.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,158 +19,27 @@
 
 using namespace Ymodem;
 
-// ---------------------------------------------------------------------------
-// Helpers
-
-namespace Ymodem {
-
-QString safeFileName(const QString &deviceName)
-{
-    const int cut = qMax(deviceName.lastIndexOf(QLatin1Char('/')),
-                         deviceName.lastIndexOf(QLatin1Char('\\')));
-    const QString base = deviceName.mid(cut + 1);
-
-    QString out;
-    out.reserve(base.size());
-    for (const QChar ch : base) {
-        const ushort u = ch.unicode();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
-                          || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
-        out.append(keep ? ch : QLatin1Char('_'));
-    }
-    while (out.startsWith(QLatin1Char('.')))
-        out.remove(0, 1);
-    if (isDeviceName(out))
-        out.prepend(QLatin1Char('_'));
-    out.truncate(64);
-    return out;
-}
-
-bool isDeviceName(const QString &name)
-{
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
-    if (stem == QLatin1String("CON") || stem == QLatin1String("PRN")
-        || stem == QLatin1String("AUX") || stem == QLatin1String("NUL"))
-        return true;
-    return stem.size() == 4
-           && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-           && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
-}
-
-} // namespace Ymodem
-
-// ---------------------------------------------------------------------------
-// PacketBuilder
-
-quint16 PacketBuilder::crc16Xmodem(const QByteArray &data)
-{
-    return Ymodem::crc16(data.constData(), data.size());
-}
-
-void PacketBuilder::appendCrc(const QByteArray &data)
-{
-    const quint16 crc = crc16Xmodem(data);
-    packet.append(char(crc >> 8));
-    packet.append(char(crc & 0xFF));
-}
-
-void PacketBuilder::buildAckC()
-{
-    packet.clear();
-    packet.append(ACK).append(CRC_REQUEST);
-}
-
-void PacketBuilder::buildAck()
-{
-    packet.clear();
-    packet.append(ACK);
-}
-
-void PacketBuilder::buildNak()
-{
-    packet.clear();
-    packet.append(NAK);
-}
-
-void PacketBuilder::buildEot()
-{
-    packet.clear();
-    packet.append(EOT);
-}
-
-void PacketBuilder::buildEotAckC()
-{
-    buildAckC();
-}
-
-void PacketBuilder::buildCancel()
-{
-    packet.clear();
-    packet.append(CAN).append(CAN);
-}
-
-void PacketBuilder::buildHeaderBlock()
-{
-    packet.clear();
-    packet.append(SOH).append('\0').append('\xFF');
-
-    const QString base = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
-    QByteArray name = base.toLocal8Bit();
-    const int nul = name.indexOf('\0');
-    if (nul >= 0)
-        name.truncate(nul);
-    const QByteArray size = QByteArray::number(payload.size());
-    name.truncate(qMax(0, SmallBlockSize - 2 - size.size()));
-
-    QByteArray data = name;
-    data.append('\0').append(size);
-    data.append(SmallBlockSize - data.size(), '\0');
-    packet.append(data);
-    appendCrc(data);
-}
-
-void PacketBuilder::buildDataBlock()
-{
-    packet.clear();
-    ++blockNumber;
-    if (blockNumber > blockCount)
-        return;
-
-    const quint8 number = quint8(blockNumber & 0xFF);
-    packet.append(STX).append(char(number)).append(char(0xFF - number));
-    QByteArray data = payload.left(LargeBlockSize);
-    data.append(LargeBlockSize - data.size(), FILL);
-    packet.append(data);
-    appendCrc(data);
-}
-
-void PacketBuilder::buildEndBlock()
-{
-    packet.clear();
-    packet.append(SOH).append('\0').append('\xFF');
-    const QByteArray data(SmallBlockSize, '\0');
-    packet.append(data);
-    appendCrc(data);
-}
-
-// ---------------------------------------------------------------------------
-// ymodem
-
 ymodem::ymodem(QObject *parent)
     : QObject(parent)
-    , timer(new QTimer(this))
+    , quietWait(new QTimer(this))
     , deadline(new QTimer(this))
 {
     // A coarse timer may end a 10 s wait half a second early.
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &ymodem::onTimeout);
+    quietWait->setTimerType(Qt::PreciseTimer);
+    quietWait->setSingleShot(true);
+    connect(quietWait, &QTimer::timeout, this, &ymodem::onQuietWait);
     deadline->setTimerType(Qt::PreciseTimer);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, &ymodem::onDeadline);
+    // Before the window goes, and the port with it.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ymodem::stop);
 }
 
-ymodem::~ymodem() = default;
+ymodem::~ymodem()
+{
+    stop();
+}
 
 void ymodem::setPort(QIODevice *newPort)
 {
@@ -193,10 +66,11 @@ void ymodem::sendPoll()
 
 void ymodem::reset()
 {
-    timer->stop();
+    quietWait->stop();
     deadline->stop();
-    if (receiveState != 0)
-        QFile::remove(fileName); // the part of a transfer that did not finish
+    if (!partialFile.isEmpty())
+        QFile::remove(partialFile); // the part of a transfer that did not finish
+    partialFile.clear();
     fileName.clear();
     headerReceived = false;
     receiveState = 0;
@@ -211,18 +85,28 @@ void ymodem::reset()
 
 void ymodem::clearTransfer()
 {
-    ++transfer;
     core.reset();
     rxBuffer.clear();
     bytesStored = 0;
 }
 
+// The header has been taken: from then on the device is told of an end.
+bool ymodem::transferUnderWay() const
+{
+    return core.state() != ReceiveState::WaitHeader;
+}
+
 void ymodem::abort(const QString &reason)
 {
     const bool portOpen = port && port->isOpen();
-    if (!portOpen && receiveState == 0)
+    if (!portOpen && !transferUnderWay())
         return;
-    giveUp(reason, receiveState != 0);
+    giveUp(reason, transferUnderWay());
+}
+
+void ymodem::stop()
+{
+    endTransfer(transferUnderWay());
 }
 
 QString ymodem::receiveDirectory()
@@ -242,32 +126,42 @@ void ymodem::downloadToSlave()
 {
     if (!port || !port->isOpen())
         return;
-    if (inStep) {
-        // A progress update pumps events; the bytes wait in the port.
-        pendingArrival = true;
-        return;
-    }
-    inStep = true;
-    do {
-        pendingArrival = false;
-        rxBuffer.append(port->readAll());
-        takeBytes(core, rxBuffer, false, carrier());
-    } while (port && port->isOpen() && (pendingArrival || port->bytesAvailable() > 0));
-    inStep = false;
-    armTimer(true);
+    rxBuffer.append(port->readAll());
+    carryOutAll(takeBytes(core, rxBuffer));
 }
 
-// Each decision of the core, carried out here.
-Carry ymodem::carrier()
+// What the feed decided, and the whole tokens it left behind a decision
+// that showed its progress first.
+void ymodem::carryOutAll(Decisions decided)
 {
-    return [this](const Actions &actions) { return carryOut(actions); };
+    carryOut(decided);
+    while (decided.more) {
+        decided = takeBytes(core, rxBuffer);
+        carryOut(decided);
+    }
 }
 
-// Carries out what the core decided; false once the transfer is over
-// (ended, given up, or reset meanwhile).
+// Every decision in order, then the quiet wait; the progress comes last, as
+// a modal dialog's update pumps events (another look at the line may run
+// in it, on what this one left).
+void ymodem::carryOut(const Decisions &decided)
+{
+    int progress = -1;
+    for (const Actions &actions : decided.actions) {
+        if (!carryOut(actions))
+            return; // ended or given up
+        if (!actions.progressFirst && actions.progress >= 0)
+            progress = actions.progress;
+    }
+    startWait(quietWait, decided.quiet, QuietTimeoutMs);
+    if (progress >= 0)
+        setProgress(progress);
+}
+
+// One decision; false once the transfer is over. One whose progress goes
+// before its answer (the header's) is the last of its look.
 bool ymodem::carryOut(const Actions &actions)
 {
-    const int current = transfer;
     if (actions.failure != Failure::None) {
         giveUp(failureText(actions), actions.sendCancel);
         return false;
@@ -281,28 +175,25 @@ bool ymodem::carryOut(const Actions &actions)
     if (!actions.store.isEmpty() && !storeBlock(actions.store))
         return false;
     showCore();
-    answer(actions.answer, actions.end);
+    if (actions.progressFirst)
+        setProgress(actions.progress);
+    builder.buildAnswer(actions.answer);
+    send();
     if (actions.end) {
         finish();
         return false;
     }
-    switch (actions.wait) {
-    case Actions::KeepWait:
-        break;
-    case Actions::RestartWait:
-        if (port && port->isOpen())
-            deadline->start(Timing::scaled(BlockTimeoutMs));
-        break;
-    case Actions::GraceWait:
-        deadline->start(Timing::scaled(actions.graceMs));
-        break;
-    case Actions::StopWait:
-        deadline->stop();
-        break;
-    }
-    if (actions.progress >= 0)
-        setProgress(actions.progress);
-    return current == transfer && port && port->isOpen();
+    startWait(deadline, actions.wait,
+              actions.wait == Actions::GraceWait ? actions.graceMs : BlockTimeoutMs);
+    return true;
+}
+
+void ymodem::startWait(QTimer *wait, Actions::Wait how, int ms)
+{
+    if (how == Actions::StopWait || !port || !port->isOpen())
+        wait->stop();
+    else if (how != Actions::KeepWait)
+        wait->start(Timing::scaled(ms));
 }
 
 // The members that show the core's state: its number and the bytes counted.
@@ -312,21 +203,6 @@ void ymodem::showCore()
     bytesStored = core.bytesStored();
 }
 
-void ymodem::answer(const QByteArray &bytes, bool end)
-{
-    if (bytes.isEmpty())
-        return;
-    if (end)
-        builder.buildEotAckC();
-    else if (bytes == QByteArray(1, ACK))
-        builder.buildAck();
-    else if (bytes == QByteArray(1, NAK))
-        builder.buildNak();
-    else
-        builder.buildAckC();
-    send();
-}
-
 QString ymodem::failureText(const Actions &actions) const
 {
     switch (actions.failure) {
@@ -334,7 +210,7 @@ QString ymodem::failureText(const Actions &actions) const
         return tr("The device cancelled the event log transfer.");
     case Failure::OutOfOrder:
         return tr("The device sent the event log out of order; the download was stopped.");
-    case Failure::TimedOut:
+    case Failure::TooManyTries:
         return tr("The device did not send the event log correctly in time.");
     case Failure::Announced:
         return tr("The device announced an event log of %1 bytes; at most %2 bytes are taken.")
@@ -363,6 +239,7 @@ bool ymodem::beginFile(const Header &header)
     fileName = base;
     for (int n = 1; QFileInfo::exists(fileName); ++n)
         fileName = base + QLatin1Char('-') + QString::number(n);
+    partialFile = fileName;
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -386,9 +263,10 @@ bool ymodem::storeBlock(const QByteArray &data)
 
 void ymodem::finish()
 {
-    timer->stop();
+    quietWait->stop();
     deadline->stop();
     flushPort();
+    partialFile.clear();
     receiveState = 0;
     port->close();
     clearTransfer();
@@ -399,6 +277,15 @@ void ymodem::finish()
 
 void ymodem::giveUp(const QString &reason, bool sendCancel)
 {
+    endTransfer(sendCancel);
+    // Delivered after the current look at the line has unwound.
+    QMetaObject::invokeMethod(this, [this, reason]() { emit rcvFailed(reason); },
+                              Qt::QueuedConnection);
+}
+
+// CAN CAN first when asked, the port closed, the receiver reset.
+void ymodem::endTransfer(bool sendCancel)
+{
     if (port && port->isOpen()) {
         if (sendCancel) {
             builder.buildCancel();
@@ -408,9 +295,6 @@ void ymodem::giveUp(const QString &reason, bool sendCancel)
         port->close();
     }
     reset();
-    // Delivered after the current step has unwound.
-    QMetaObject::invokeMethod(this, [this, reason]() { emit rcvFailed(reason); },
-                              Qt::QueuedConnection);
 }
 
 void ymodem::send()
@@ -440,48 +324,20 @@ void ymodem::setProgress(int value)
         progressDialog->setValue(value);
 }
 
-// The quiet wait, while part of something waits or a bad block is being
-// dropped: counted from the last arrival, so only an arrival restarts it.
-void ymodem::armTimer(bool arrival)
-{
-    if (port && port->isOpen() && (core.purging() || !rxBuffer.isEmpty())) {
-        if (arrival || !timer->isActive())
-            timer->start(Timing::scaled(QuietTimeoutMs));
-    } else {
-        timer->stop();
-    }
-}
-
 // The line went quiet: what is left of a frame is taken as it is (a
 // cancel at its end included), and a block being dropped gets its NAK.
-void ymodem::onTimeout()
+void ymodem::onQuietWait()
 {
-    if (inStep) {
-        timer->start(Timing::scaled(QuietTimeoutMs));
-        return;
-    }
-    if (!port || !port->isOpen())
-        return;
-    inStep = true;
-    takeQuiet(core, rxBuffer, carrier());
-    inStep = false;
-    armTimer(false);
+    if (port && port->isOpen())
+        carryOutAll(takeQuiet(core, rxBuffer));
 }
 
 // No block begun BlockTimeoutMs after our answer (the header or a block
 // acknowledged, a NAK sent); arrivals alone do not move it.
 void ymodem::onDeadline()
 {
-    if (inStep) {
-        deadline->start(Timing::scaled(QuietTimeoutMs));
-        return;
-    }
-    if (!port || !port->isOpen() || core.state() == ReceiveState::WaitHeader)
-        return;
-    inStep = true;
-    takeDeadline(core, rxBuffer, carrier());
-    inStep = false;
-    armTimer(false);
+    if (port && port->isOpen())
+        carryOutAll(takeDeadline(core, rxBuffer));
 }
 
 void ymodem::onPortError(QSerialPort::SerialPortError error)
