@@ -91,7 +91,47 @@ struct Record
             carry(a);
         if (d.quiet != Actions::KeepWait)
             quietWait = d.quiet;
+        if (logging)
+            log << describe(d);
     }
+
+    // The decisions of one look at the line, for the log.
+    static QString describe(const Ymodem::Decisions &d)
+    {
+        static const char *const answerNames[] = {"", "ack", "ackC", "nak", "final ackC"};
+        static const char *const waitNames[] = {"", "restart", "grace", "stop"};
+        QStringList parts;
+        for (const Actions &a : d.actions) {
+            QStringList words;
+            if (a.openFile)
+                words << QStringLiteral("open");
+            if (!a.store.isEmpty())
+                words << QStringLiteral("store %1").arg(a.store.size());
+            if (a.progress >= 0)
+                words << QStringLiteral("%1%").arg(a.progress);
+            if (a.answer != Ymodem::Answer::None)
+                words << answerNames[int(a.answer)];
+            if (a.cutFrame)
+                words << QStringLiteral("cut");
+            if (a.wait != Actions::KeepWait)
+                words << waitNames[a.wait]
+                             + (a.wait == Actions::GraceWait ? QStringLiteral(" %1").arg(a.graceMs)
+                                                              : QString());
+            if (a.failure != Failure::None)
+                words << failureName(a.failure);
+            if (a.end)
+                words << QStringLiteral("end");
+            if (!words.isEmpty())
+                parts << words.join(QLatin1Char(' '));
+        }
+        if (d.quiet == Actions::RestartWait)
+            parts << QStringLiteral("quiet");
+        else if (d.quiet == Actions::StopWait)
+            parts << QStringLiteral("no quiet");
+        return parts.join(QStringLiteral(", "));
+    }
+    bool logging = false;
+    QStringList log; // one entry a look at the line
     bool over() const { return outcome != QLatin1String("running"); }
 
     void arrive(const QByteArray &b)
@@ -171,6 +211,8 @@ private slots:
     void tokens();
     void core_data();
     void core();
+    void decisions_data();
+    void decisions();
     void faultyLines();
 };
 
@@ -491,6 +533,62 @@ void TestYmodemCore::core()
         QCOMPARE(r.core.tries(), tries);
     if (r.outcome != QLatin1String("running") && r.outcome != QLatin1String("end"))
         QCOMPARE(r.sentCancel, outcome != QLatin1String("cancelled"));
+}
+
+// What the adapter is told besides the answers: the file, the progress and
+// the two waits, one look at the line after the other.
+void TestYmodemCore::decisions_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("expected"); // the looks, " | "-separated
+
+    const QByteArray payload = pattern(1500);
+    const QList<QByteArray> blocks = F::dataFrames(payload, 1024, 2);
+    const QByteArray b2 = blocks.at(0), b3 = blocks.at(1);
+    const QByteArray first = F::frame(STX, 1, QByteArray(1024, 'F'));
+    const QByteArray sized = F::header("log", "1500");
+    const QByteArray small = F::frame(SOH, 2, pattern(128));
+
+    QTest::newRow("a file with its size")
+        << Steps{arrive(sized + first), arrive(b2), arrive(b3), arrive(eot()), arrive(eot())}
+        << "open 5% ackC restart, quiet | 35% ack restart, no quiet"
+           " | store 1024 75% ack restart, no quiet | store 476 75% ack restart, no quiet"
+           " | 85% nak restart, no quiet | final ackC stop end, no quiet";
+    QTest::newRow("a block under way: grace for its length, then cut")
+        << Steps{arrive(sized), arrive(first), arrive(b2.left(10)), arrive(b2.mid(10, 500)),
+                 overdue(), overdue(), quiet()}
+        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | quiet | grace 1072"
+           " | cut restart | nak restart, no quiet";
+    QTest::newRow("a small block under way: its own grace")
+        << Steps{arrive(F::header("log", "")), arrive(first), arrive(small.left(100)), overdue(),
+                 arrive(small.mid(100))}
+        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | grace 139"
+           " | store 128 75% ack restart, no quiet";
+    QTest::newRow("a damaged block: quiet from its last byte, NAK at the deadline")
+        << Steps{arrive(sized), arrive(first), arrive(damage(b2)), arrive("x"), overdue(), arrive(b2)}
+        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | quiet"
+           " | nak restart, no quiet | store 1024 75% ack restart, no quiet";
+    QTest::newRow("a failure stops the deadline")
+        << Steps{arrive(sized), arrive(first), arrive(b3)}
+        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | stop out of order, no quiet";
+}
+
+void TestYmodemCore::decisions()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QString, expected);
+
+    Record r;
+    r.logging = true;
+    for (const Step &s : qAsConst(steps)) {
+        if (s.kind == Step::Arrive)
+            r.arrive(s.data);
+        else if (s.kind == Step::Quiet)
+            r.quiet();
+        else
+            r.overdue();
+    }
+    QCOMPARE(r.log.join(QStringLiteral(" | ")), expected);
 }
 
 // --- a generator of faulty lines ------------------------------------------------
