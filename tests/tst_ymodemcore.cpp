@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -45,7 +46,7 @@ QString failureName(Failure f)
     case Failure::None: return QStringLiteral("none");
     case Failure::Cancelled: return QStringLiteral("cancelled");
     case Failure::OutOfOrder: return QStringLiteral("out of order");
-    case Failure::TooManyTries: return QStringLiteral("timed out");
+    case Failure::TooManyTries: return QStringLiteral("too many tries");
     case Failure::Announced: return QStringLiteral("announced");
     case Failure::TooLarge: return QStringLiteral("too large");
     }
@@ -382,11 +383,11 @@ void TestYmodemCore::core_data()
         << begun + ack + nak + nak + nak << payload.left(1024) << "running" << 2 << 3;
     QTest::newRow("the eleventh missed deadline fails")
         << (start + repeated(overdue(), 11)) << begun + QByteArray(10, NAK) << QByteArray()
-        << "timed out" << 0 << -1;
+        << "too many tries" << 0 << -1;
     QTest::newRow("a repeated block is one of those tries")
         << (start + Steps{arrive(b2)} + repeated(overdue(), 5) + repeated(arrive(b2), 6))
         << begun + ack + QByteArray(5, NAK) + QByteArray(5, ACK) << payload.left(1024)
-        << "timed out" << 0 << -1;
+        << "too many tries" << 0 << -1;
     QTest::newRow("a damaged block: NAK once the line is quiet")
         << (start + Steps{arrive(damaged), arrive("noise"), quiet(), arrive(b2)})
         << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
@@ -417,7 +418,8 @@ void TestYmodemCore::core_data()
                           arrive(F::frame(STX, 5, "more"))})
         << begun + ack + ack + ack + ack << payload << "running" << 3 << 2;
     QTest::newRow("the header again and again before the first block: eleven fail")
-        << (Steps{arrive(sized)} + repeated(arrive(sized), 11)) << ackC().repeated(11) << QByteArray() << "timed out" << 0 << -1;
+        << (Steps{arrive(sized)} + repeated(arrive(sized), 11)) << ackC().repeated(11) << QByteArray()
+        << "too many tries" << 0 << -1;
     QTest::newRow("a line that never goes quiet: NAK at the deadline")
         << (start + Steps{arrive(damaged), arrive("x"), overdue(), arrive(b2)})
         << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
@@ -677,16 +679,16 @@ private:
     int tries = 0, maxTries = 0;
     QString mustEnd;           // the outcome a fault forces, empty: the file
     QString modelError;        // the run lost track of the receiver
-    bool partialAllowed = false;
+    int partial = -1;          // blocks of a file taken as ended early
 };
 
 QByteArray FaultyRun::randomBytes(int length)
 {
     QByteArray b(length, '\0');
-    for (int i = 0; i < length; i += 4) {
-        const quint32 v = rng();
-        for (int j = 0; j < 4 && i + j < length; ++j)
-            b[i + j] = char(v >> (8 * j));
+    quint32 x = rng() | 1u;
+    for (char &c : b) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
     }
     return b;
 }
@@ -695,15 +697,15 @@ void FaultyRun::choose()
 {
     sizeKnown = chance(0.5);
     const int kind = uniform(0, 99);
-    if (kind < 3) {
+    if (kind < 2) {
         // Around the ceiling, in 1K blocks.
         blockSize = 1024;
         const int around = uniform(0, 2);
-        payload = randomBytes(int(Ceiling) + (around == 0 ? 0 : around == 1 ? -uniform(1, 2000)
-                                                                                        : uniform(1, 2000)));
-    } else if (kind < 18) {
+        const int off = around == 0 ? 0 : around == 1 ? -uniform(1, 2000) : uniform(1, 2000);
+        payload = randomBytes(int(Ceiling) + off);
+    } else if (kind < 14) {
         // The block number wraps past 255.
-        blockSize = chance(0.8) ? 128 : 1024;
+        blockSize = chance(0.9) ? 128 : 1024;
         payload = randomBytes(uniform(254, 300) * blockSize - uniform(0, blockSize - 1));
     } else {
         blockSize = chance(0.2) ? 128 : 1024;
@@ -777,7 +779,8 @@ bool FaultyRun::isFrameOk(const QByteArray &frame) const
 {
     const int size = frame.size();
     return quint8(frame.at(1) ^ frame.at(2)) == 0xFF
-           && F::crc16(frame.mid(3, size - 5)) == quint16((quint8(frame.at(size - 2)) << 8) | quint8(frame.at(size - 1)));
+           && F::crc16(frame.mid(3, size - 5))
+                  == quint16((quint8(frame.at(size - 2)) << 8) | quint8(frame.at(size - 1)));
 }
 
 void FaultyRun::cost(int n, const char *why)
@@ -787,7 +790,7 @@ void FaultyRun::cost(int n, const char *why)
     if (trace)
         qDebug("    costs %d (%s): %d tries", n, why, tries);
     if (tries >= GivesUpAt)
-        cause(QStringLiteral("timed out"));
+        cause(QStringLiteral("too many tries"));
 }
 
 void FaultyRun::cause(const QString &outcome)
@@ -835,6 +838,8 @@ void FaultyRun::send(What what, int index, qint64 at)
     const int sending = sendings++;
     sendingStart = at;
     answerTaken = false;
+    if (phase == 3)
+        return; // the receiver has ended: nothing it hears counts
     // Whether the block is one the receiver has yet to take.
     const bool fresh = what == FirstBlock ? phase == 1 : what == DataBlock && index == have;
     const bool overCeiling = what == DataBlock && !sizeKnown && fresh
@@ -845,7 +850,8 @@ void FaultyRun::send(What what, int index, qint64 at)
             cause(QStringLiteral("out of order"));
         if (cancelHow != 2 && overCeiling)
             cause(QStringLiteral("too large"));
-        if (cancelHow != 2 && what == HeaderBlock && phase == 0 && sizeKnown && payload.size() > Ceiling)
+        if (cancelHow != 2 && what == HeaderBlock && phase == 0 && sizeKnown
+            && payload.size() > Ceiling)
             cause(QStringLiteral("announced %1").arg(payload.size()));
         QByteArray out = what == HeaderBlock ? headerFrame()
                          : what == FirstBlock ? F::frame(STX, 1, QByteArray(1024, 'F'))
@@ -886,14 +892,9 @@ void FaultyRun::send(What what, int index, qint64 at)
     Fault fault = pickFault(what, index);
     if (trace)
         qDebug("  %lld device sends %s %d, fault %d", at,
-               what == HeaderBlock ? "header" : what == FirstBlock ? "first" : what == DataBlock ? "block" : "EOT",
-               index, int(fault));
+               std::array<const char *, 4>{"header", "first", "block", "EOT"}[what], index, int(fault));
     if (what == DataBlock && index > have && skipAt < 0)
         modelError = QStringLiteral("the device ran ahead of the receiver");
-    if (phase == 3) {
-        schedule(frame, at, false, -1); // the receiver has ended
-        return;
-    }
 
     QByteArray out = frame;
     int copyAt = -1;
@@ -1027,8 +1028,10 @@ void FaultyRun::hear(Ymodem::Answer answer, qint64 at)
         return; // flushed, or not waited for
     const bool expected =
         (dev == HeaderSent && (answer == Ymodem::Answer::AckC || answer == Ymodem::Answer::Nak))
-        || ((dev == FirstSent || dev == Data) && (answer == Ymodem::Answer::Ack || answer == Ymodem::Answer::Nak))
-        || ((dev == EotSent || dev == Eot2Sent) && (answer == Ymodem::Answer::Nak || answer == Ymodem::Answer::EotAckC));
+        || ((dev == FirstSent || dev == Data)
+            && (answer == Ymodem::Answer::Ack || answer == Ymodem::Answer::Nak))
+        || ((dev == EotSent || dev == Eot2Sent)
+            && (answer == Ymodem::Answer::Nak || answer == Ymodem::Answer::EotAckC));
     if (!expected)
         return;
     // Lost on the line: only an answer that came after the whole sending,
@@ -1057,7 +1060,8 @@ void FaultyRun::act(Ymodem::Answer answer, qint64 at)
         } else if (eotPending || twice) {
             // A 0x04 after our NAK to one: taken for the device's end, and
             // without a size that cannot be told apart.
-            partialAllowed = have < blocks.size();
+            if (have < blocks.size())
+                partial = have;
             phase = 3;
         } else {
             eotPending = true;
@@ -1203,7 +1207,7 @@ QString FaultyRun::run()
                 return QString();
             // Two lone 0x04 around our NAK look like an end: without a size
             // that cannot be told apart, and the file ends at a block.
-            if (partialAllowed && expected().startsWith(r.file) && r.file.size() % blockSize == 0)
+            if (partial >= 0 && r.file == expected().left(partial * blockSize))
                 return QString();
             return describe(QStringLiteral("a wrong file was delivered"));
         }
