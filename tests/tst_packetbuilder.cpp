@@ -11,16 +11,6 @@ using namespace YmodemFrames;
 
 quint16 referenceCrc(const QByteArray &data) { return YmodemFrames::crc16(data); }
 
-QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
-{
-    return YmodemFrames::frame(start, number, data, fill);
-}
-
-QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
-{
-    return YmodemFrames::header(name, sizeText);
-}
-
 } // namespace
 
 class TestPacketBuilder : public QObject

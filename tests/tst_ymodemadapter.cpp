@@ -4,32 +4,26 @@
 #include "app/timing.h"
 #include "pages/rtu/receivedfilename.h"
 #include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodemfeed.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ymodemsender.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using namespace YmodemFrames;
 using DeviceSender = YmodemSender;
-
-QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
-{
-    return YmodemFrames::frame(start, number, data, fill);
-}
-
-QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
-{
-    return YmodemFrames::header(name, sizeText);
-}
 
 // frame with the byte at index at XORed with mask.
 QByteArray flipped(QByteArray frame, int at, char mask)
@@ -61,6 +55,43 @@ struct Fixture
         line.takeSent();
     }
 };
+
+// The answers a core of its own gives to the same arrivals, built as the
+// adapter builds them.
+QByteArray coreAnswers(const QList<QByteArray> &arrivals)
+{
+    Ymodem::ReceiveCore core;
+    QByteArray buffer;
+    QByteArray answers;
+    PacketBuilder builder;
+    for (const QByteArray &arrival : arrivals) {
+        buffer += arrival;
+        Ymodem::Decisions decided;
+        do {
+            decided = Ymodem::takeBytes(core, buffer);
+            for (const Ymodem::Actions &a : qAsConst(decided.actions)) {
+                builder.buildAnswer(a.answer);
+                answers += builder.packet;
+                if (a.over() && a.sendCancel)
+                    answers += bytes({CAN, CAN});
+            }
+        } while (decided.more);
+    }
+    return answers;
+}
+
+QList<QByteArray> inPieces(const QByteArray &data, int piece)
+{
+    QList<QByteArray> out;
+    for (int off = 0; off < data.size(); off += piece)
+        out << data.mid(off, piece);
+    return out;
+}
+
+QStringList receivedFiles(ymodem &rx)
+{
+    return QDir(rx.receiveDirectory()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -100,6 +131,12 @@ private slots:
     void batchEndIsNoHeader();
     void senderFaults_data();
     void senderFaults();
+    void lineGetsWhatTheCoreDecided_data();
+    void lineGetsWhatTheCoreDecided();
+    void pumpingProgressTakesEveryByteOnce();
+    void headerShowsProgressBeforeItsAnswer();
+    void quitEndsTheDownload_data();
+    void quitEndsTheDownload();
 
 private:
     QTemporaryDir privateHome;
@@ -821,5 +858,150 @@ void TestYmodemAdapter::senderFaults()
                  qPrintable(QString::number(rig.sender.burstWriteMs)));
 }
 
-QTEST_GUILESS_MAIN(TestYmodemAdapter)
+void TestYmodemAdapter::lineGetsWhatTheCoreDecided_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arrivals");
+    QTest::addColumn<QByteArray>("last"); // the line's last bytes
+
+    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
+    const QByteArray eot(1, EOT);
+    QList<QByteArray> sized{headerFrame("log", "1500"), first, makeFrame(STX, 2, pattern(1024)),
+                            makeFrame(STX, 3, pattern(476)), eot, eot};
+    QTest::newRow("a sized file, each write whole") << sized << bytes({NAK, ACK, 'C'});
+    QList<QByteArray> unsized{headerFrame("log", ""), first, makeFrame(SOH, 2, pattern(128)),
+                              QByteArray("noise"), makeFrame(SOH, 2, pattern(128)), eot, eot};
+    QTest::newRow("no size, a repeat, noise") << unsized << bytes({NAK, ACK, 'C'});
+    QTest::newRow("in pieces of 7")
+        << inPieces(headerFrame("log", "10") + first + makeFrame(STX, 2, pattern(10)) + eot, 7)
+               + QList<QByteArray>{eot}
+        << bytes({NAK, ACK, 'C'});
+    QTest::newRow("header again, ACK C twice, then out of order")
+        << QList<QByteArray>{headerFrame("log", "10"), headerFrame("log", "10"),
+                             makeFrame(STX, 3, pattern(10))}
+        << bytes({ACK, 'C', CAN, CAN});
+}
+
+// Byte for byte what the core decided, the final ACK "C" included.
+void TestYmodemAdapter::lineGetsWhatTheCoreDecided()
+{
+    QFETCH(QList<QByteArray>, arrivals);
+    QFETCH(QByteArray, last);
+    Fixture f;
+    for (const QByteArray &arrival : qAsConst(arrivals))
+        f.line.feed(arrival);
+    const QByteArray sent = f.line.takeSent();
+    QCOMPARE(sent.toHex(' '), coreAnswers(arrivals).toHex(' '));
+    QVERIFY2(sent.endsWith(last), sent.toHex(' ').constData());
+}
+
+// A modal dialog's update pumps events; bytes that arrive in it are taken
+// once, in order, and every answer goes out once.
+void TestYmodemAdapter::pumpingProgressTakesEveryByteOnce()
+{
+    Fixture f;
+    QProgressDialog dialog;
+    dialog.setModal(true);
+    dialog.setMinimumDuration(0);
+    dialog.setRange(0, 100);
+    dialog.show();
+    dialog.setValue(1);
+    f.rx.progressDialog = &dialog;
+
+    const QByteArray payload = pattern(3000, 11);
+    const QList<QByteArray> blocks = dataFrames(payload, 1024, 2);
+    QByteArray wire = headerFrame("log", "3000") + makeFrame(STX, 1, QByteArray(1024, 'F'));
+    for (const QByteArray &b : blocks)
+        wire += b;
+    wire += QByteArray(1, EOT) + QByteArray(1, EOT);
+    // Each arrival brings the next piece in from inside the update it causes.
+    QList<QByteArray> pieces = inPieces(wire, 600);
+    int fed = 0;
+    std::function<void()> feedNext = [&]() {
+        if (fed < pieces.size())
+            f.line.feed(pieces.at(fed++));
+    };
+    QObject::connect(&f.line, &QIODevice::readyRead, &dialog,
+                     [&]() { QTimer::singleShot(0, &dialog, feedNext); });
+    feedNext();
+    QTRY_COMPARE(f.finished.count(), 1);
+    QCOMPARE(fed, pieces.size());
+    QCOMPARE(f.failed.count(), 0);
+    QCOMPARE(readFile(f.finished.at(0).at(0).toString()), payload);
+    QCOMPARE(f.line.takeSent().toHex(' '), coreAnswers(pieces).toHex(' '));
+}
+
+void TestYmodemAdapter::headerShowsProgressBeforeItsAnswer()
+{
+    Fixture f;
+    QProgressDialog dialog;
+    f.rx.progressDialog = &dialog;
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QVERIFY(bar);
+    QList<QPair<int, QByteArray>> seen; // each value, and what the line had by then
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int v) { seen << qMakePair(v, f.line.sent); });
+    f.line.feed(headerFrame("log", "10"));
+    QCOMPARE(f.line.sent, bytes({ACK, 'C'}));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).first, 5);
+    QCOMPARE(seen.at(0).second, QByteArray());
+
+    f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(1).first, 35);
+    QCOMPARE(seen.at(1).second, bytes({ACK, 'C', ACK})); // the others after their answer
+}
+
+void TestYmodemAdapter::quitEndsTheDownload_data()
+{
+    QTest::addColumn<int>("blocks"); // -1: still polling
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("during the polls") << -1 << QByteArray("C");
+    QTest::newRow("after the header") << 0 << bytes({'C', ACK, 'C', CAN, CAN});
+    QTest::newRow("after a block") << 1 << bytes({'C', ACK, 'C', ACK, ACK, CAN, CAN});
+}
+
+// The application's loop ends in a download: it ends as Cancel ends it,
+// without a word and without a file left.
+void TestYmodemAdapter::quitEndsTheDownload()
+{
+    QFETCH(int, blocks);
+    QFETCH(QByteArray, told);
+    {
+        Fixture f;
+        for (const QString &name : receivedFiles(f.rx))
+            QFile::remove(QDir(f.rx.receiveDirectory()).filePath(name));
+        f.rx.sendPoll();
+        if (blocks >= 0)
+            f.line.feed(headerFrame("log", "5000"));
+        if (blocks >= 1) {
+            f.line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+            f.line.feed(makeFrame(STX, 2, pattern(1024)));
+        }
+        QCOMPARE(receivedFiles(f.rx).size(), blocks >= 0 ? 1 : 0);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QCOMPARE(f.line.takeSent(), told);
+        QVERIFY(!f.line.isOpen());
+        QCOMPARE(receivedFiles(f.rx), QStringList());
+        QTest::qWait(10);
+        QCOMPARE(f.failed.count(), 0);
+    }
+    // Destroyed in a download (the window goes first): the same.
+    FakeLine line;
+    auto rx = std::make_unique<ymodem>();
+    rx->setPort(&line);
+    line.feed(headerFrame("log", "5000"));
+    line.feed(makeFrame(STX, 1, QByteArray(1024, 'F')));
+    line.feed(makeFrame(STX, 2, pattern(1024)));
+    const QDir dir(rx->receiveDirectory());
+    QCOMPARE(dir.entryList(QDir::Files).size(), 1);
+    line.takeSent();
+    rx.reset();
+    QCOMPARE(line.takeSent(), bytes({CAN, CAN}));
+    QVERIFY(!line.isOpen());
+    QCOMPARE(dir.entryList(QDir::Files), QStringList());
+}
+
+QTEST_MAIN(TestYmodemAdapter)
 #include "tst_ymodemadapter.moc"

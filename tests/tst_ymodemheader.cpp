@@ -13,11 +13,6 @@ namespace {
 
 using namespace YmodemFrames;
 
-QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
-{
-    return YmodemFrames::frame(start, number, data, fill);
-}
-
 } // namespace
 
 class TestYmodemHeader : public QObject

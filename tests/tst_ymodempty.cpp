@@ -23,16 +23,6 @@ namespace {
 using namespace YmodemFrames;
 using DeviceSender = YmodemSender;
 
-QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
-{
-    return YmodemFrames::frame(start, number, data, fill);
-}
-
-QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
-{
-    return YmodemFrames::header(name, sizeText);
-}
-
 // frame with the byte at index at XORed with mask.
 QByteArray flipped(QByteArray frame, int at, char mask)
 {

@@ -23,6 +23,15 @@ QByteArray header(const QByteArray &name, const QByteArray &sizeText);
 QList<QByteArray> dataFrames(const QByteArray &payload, int blockSize, int firstNumber);
 // length bytes of a repeating pattern that seed varies.
 QByteArray pattern(int length, int seed = 7);
+// frame() and header() under the names the receiver's tests give them.
+inline QByteArray makeFrame(char start, int number, const QByteArray &data, char fill = 0x1A)
+{
+    return frame(start, number, data, fill);
+}
+inline QByteArray headerFrame(const QByteArray &name, const QByteArray &sizeText)
+{
+    return header(name, sizeText);
+}
 // The bytes of list, in order.
 QByteArray bytes(std::initializer_list<char> list);
 
