@@ -33,12 +33,8 @@ const char SOH = 0x01;
 const int QuietMs = Ymodem::QuietTimeoutMs;
 const int BlockMs = Ymodem::BlockTimeoutMs;
 
+using YmodemFrames::bytes;
 using YmodemFrames::pattern;
-
-QByteArray bytes(std::initializer_list<char> list)
-{
-    return QByteArray(list.begin(), int(list.size()));
-}
 
 QString failureName(Failure f)
 {
