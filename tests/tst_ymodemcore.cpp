@@ -500,6 +500,9 @@ void TestYmodemCore::core_data()
     QTest::newRow("block numbers wrap past 255")
         << (startNoSize + wrapSteps + Steps{arrive(small.last()), arrive(eot()), arrive(eot())})
         << begun + QByteArray(256, ACK) + ack + nak + ackC() << wrapped << "end" << 0 << -1;
+    QTest::newRow("the header where block 0 is due after 255 is out of order")
+        << (startNoSize + wrapSteps.mid(0, 254) + Steps{arrive(sizeless)})
+        << begun + QByteArray(254, ACK) << wrapped.left(254 * 128) << "out of order" << 0 << -1;
     QTest::newRow("after the wrap a block numbered 255 is out of order")
         << (startNoSize + wrapSteps + Steps{arrive(small.at(253))})
         << begun + QByteArray(256, ACK) << wrapped << "out of order" << 0 << -1;
