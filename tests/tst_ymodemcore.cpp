@@ -696,7 +696,7 @@ void FaultyRun::choose()
 {
     sizeKnown = chance(0.5);
     const int kind = uniform(0, 99);
-    if (kind < 2) {
+    if (kind < 1) {
         // Around the ceiling, in 1K blocks.
         blockSize = 1024;
         const int around = uniform(0, 2);
