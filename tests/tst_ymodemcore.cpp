@@ -171,6 +171,18 @@ Step arrive(const QByteArray &b) { return Step{Step::Arrive, b}; }
 Step quiet() { return Step{Step::Quiet, QByteArray()}; }
 Step overdue() { return Step{Step::Deadline, QByteArray()}; }
 
+void play(Record &r, const Steps &steps)
+{
+    for (const Step &s : steps) {
+        if (s.kind == Step::Arrive)
+            r.arrive(s.data);
+        else if (s.kind == Step::Quiet)
+            r.quiet();
+        else
+            r.overdue();
+    }
+}
+
 Steps repeated(const Step &s, int times)
 {
     Steps out;
@@ -522,14 +534,7 @@ void TestYmodemCore::core()
     QFETCH(int, tries);
 
     Record r;
-    for (const Step &s : qAsConst(steps)) {
-        if (s.kind == Step::Arrive)
-            r.arrive(s.data);
-        else if (s.kind == Step::Quiet)
-            r.quiet();
-        else
-            r.overdue();
-    }
+    play(r, steps);
     QCOMPARE(r.answers.toHex(' '), answers.toHex(' '));
     QCOMPARE(r.outcome, outcome);
     QCOMPARE(r.file, file);
@@ -586,14 +591,7 @@ void TestYmodemCore::decisions()
 
     Record r;
     r.logging = true;
-    for (const Step &s : qAsConst(steps)) {
-        if (s.kind == Step::Arrive)
-            r.arrive(s.data);
-        else if (s.kind == Step::Quiet)
-            r.quiet();
-        else
-            r.overdue();
-    }
+    play(r, steps);
     QCOMPARE(r.log.join(QStringLiteral(" | ")), expected);
 }
 
