@@ -1,37 +1,30 @@
 #include "pages/endnode/netmodel.h"
 
 namespace {
-const uint kAlignLeftCentred = uint(Qt::AlignLeft | Qt::AlignVCenter);
 const int kNodeCount = 250;
 }
 
-int NetModel::columnCount(const QModelIndex &) const
+NetModel::NetModel(QObject *parent)
+    : RowListModel(2, Qt::AlignLeft | Qt::AlignVCenter, parent)
 {
-    return 2;
 }
 
 QVariant NetModel::data(const QModelIndex &index, int role) const
 {
-    if (!hasRow(index))
-        return QVariant();
+    if (role != Qt::CheckStateRole || !hasRow(index))
+        return RowListModel::data(index, role);
+    if (index.column() == 0)
+        return int(rows.at(index.row()).isDestination ? Qt::Checked : Qt::Unchecked);
+    return QVariant();
+}
 
-    const NetRow &row = rows.at(index.row());
-    switch (role) {
-    case Qt::TextAlignmentRole:
-        return kAlignLeftCentred;
-    case Qt::CheckStateRole:
-        if (index.column() == 0)
-            return int(row.isDestination ? Qt::Checked : Qt::Unchecked);
-        return QVariant();
-    case Qt::DisplayRole:
-        if (index.column() == 0)
-            return QString();
-        if (index.column() == 1)
-            return row.id;
-        return QVariant();
-    default:
-        return QVariant();
-    }
+QVariant NetModel::cell(const NetRow &row, int column) const
+{
+    if (column == 0)
+        return QString();
+    if (column == 1)
+        return row.id;
+    return QVariant();
 }
 
 bool NetModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -46,16 +39,12 @@ bool NetModel::setData(const QModelIndex &index, const QVariant &value, int role
     return true;
 }
 
-QVariant NetModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant NetModel::headerText(int section) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal) {
-        if (section == 0)
-            return QStringLiteral("Status");
-        if (section == 1)
-            return QStringLiteral("ID");
-    }
+    if (section == 0)
+        return QStringLiteral("Status");
+    if (section == 1)
+        return QStringLiteral("ID");
     return QVariant();
 }
 

@@ -12,13 +12,16 @@ struct NetRow
 class NetModel : public RowListModel<NetRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit NetModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The check state of the status column; the other roles as every page model.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     void resetRows();
+
+protected:
+    QVariant cell(const NetRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 };

@@ -1,27 +1,13 @@
 #include "pages/gateway/dlmsmodel.h"
 
-namespace {
-const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);
-const int kColumnCount = 5;
+dlmsModel::dlmsModel(QObject *parent)
+    : RowListModel(5, Qt::AlignLeft | Qt::AlignVCenter, parent)
+{
 }
 
-int dlmsModel::columnCount(const QModelIndex &) const
+QVariant dlmsModel::cell(const ObisRow &row, int column) const
 {
-    return kColumnCount;
-}
-
-QVariant dlmsModel::data(const QModelIndex &index, int role) const
-{
-    if (!hasRow(index))
-        return QVariant();
-
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const ObisRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return row.id;
     case 1: return row.code;
     case 2: return row.value;
@@ -31,18 +17,8 @@ QVariant dlmsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool dlmsModel::setData(const QModelIndex &, const QVariant &, int)
+QVariant dlmsModel::headerText(int section) const
 {
-    return false;
-}
-
-QVariant dlmsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-
     switch (section) {
     case 0: return QStringLiteral("ID");
     case 1: return QStringLiteral("OBIS Code");

@@ -15,11 +15,11 @@ struct ObisRow
 class dlmsModel : public RowListModel<ObisRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit dlmsModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+protected:
+    QVariant cell(const ObisRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 };

@@ -7,9 +7,6 @@
 
 namespace {
 
-const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);
-const int kColumnCount = 6;
-
 bool lessByTag(const EventRow &a, const EventRow &b)
 {
     return a.tag < b.tag;
@@ -27,23 +24,14 @@ bool lessByTimeStamp(const EventRow &a, const EventRow &b)
 
 } // namespace
 
-int eventLogModel::columnCount(const QModelIndex &) const
+eventLogModel::eventLogModel(QObject *parent)
+    : RowListModel(6, Qt::AlignHCenter | Qt::AlignVCenter, parent)
 {
-    return kColumnCount;
 }
 
-QVariant eventLogModel::data(const QModelIndex &index, int role) const
+QVariant eventLogModel::cell(const EventRow &row, int column) const
 {
-    if (!hasRow(index))
-        return QVariant();
-
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const EventRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return row.tag;
     case 1: return int(row.valueIn);
     case 2: {
@@ -57,18 +45,8 @@ QVariant eventLogModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool eventLogModel::setData(const QModelIndex &, const QVariant &, int)
+QVariant eventLogModel::headerText(int section) const
 {
-    return false;
-}
-
-QVariant eventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-
     switch (section) {
     case 0: return QStringLiteral("Tag");
     case 1: return QStringLiteral("Value Input");

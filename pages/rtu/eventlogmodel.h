@@ -17,14 +17,14 @@ struct EventRow
 class eventLogModel : public RowListModel<EventRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit eventLogModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The events in received order; the owner keeps it up to date.
     QList<EventRow> receivedRows;
+
+protected:
+    QVariant cell(const EventRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 };

@@ -4,30 +4,20 @@
 #include <QTimer>
 
 namespace {
-const uint kAlignLeftCentred = uint(Qt::AlignLeft | Qt::AlignVCenter);
-
 QString fieldText(uint value)
 {
     return value == 0 ? QString() : QString::number(value);
 }
 } // namespace
 
-int mapModel::columnCount(const QModelIndex &) const
+mapModel::mapModel(QObject *parent)
+    : RowListModel(3, Qt::AlignLeft | Qt::AlignVCenter, parent)
 {
-    return 3;
 }
 
-QVariant mapModel::data(const QModelIndex &index, int role) const
+QVariant mapModel::cell(const MapRow &row, int column) const
 {
-    if (!hasRow(index))
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const MapRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return fieldText(row.id);
     case 1: return fieldText(row.functionCode);
     case 2: return fieldText(row.reg);
@@ -73,12 +63,8 @@ bool mapModel::setData(const QModelIndex &index, const QVariant &value, int role
     return true;
 }
 
-QVariant mapModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant mapModel::headerText(int section) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
     switch (section) {
     case 0: return QStringLiteral("ID");
     case 1: return QStringLiteral("Function Code");

@@ -17,15 +17,12 @@ struct MapRow
 class mapModel : public RowListModel<MapRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit mapModel(QObject *parent = nullptr);
     using RowListModel::updateList;
 
     static constexpr int kRows = 20;
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Map registers (pairs of function code << 8 | ID, register) -> rows.
@@ -40,6 +37,10 @@ public:
     static QVector<quint16> encodeRows(const QList<MapRow> &rows, int first, int count,
                                        RowRule rule = RowRule::FunctionCodeSet);
     static bool isSet(const MapRow &row);
+
+protected:
+    QVariant cell(const MapRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 
 private:
     // One warning box per refused edit, after the editor has committed: a

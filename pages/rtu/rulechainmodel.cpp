@@ -2,28 +2,14 @@
 
 #include "pages/rtu/channelpair.h"
 
-namespace {
-const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);
-const int kColumnCount = 7;
+RuleChain::RuleChain(QObject *parent)
+    : RowListModel(7, Qt::AlignHCenter | Qt::AlignVCenter, parent)
+{
 }
 
-int RuleChain::columnCount(const QModelIndex &) const
+QVariant RuleChain::cell(const RuleChainRow &row, int column) const
 {
-    return kColumnCount;
-}
-
-QVariant RuleChain::data(const QModelIndex &index, int role) const
-{
-    if (!hasRow(index))
-        return QVariant();
-
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const RuleChainRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return row.tag;
     case 1: return int(row.inDevId);
     case 2: return int(row.inChannel);
@@ -43,13 +29,8 @@ bool RuleChain::setData(const QModelIndex &index, const QVariant &value, int rol
     return setRowText(index, value, role, &RuleChainRow::tag);
 }
 
-QVariant RuleChain::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant RuleChain::headerText(int section) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-
     switch (section) {
     case 0: return QStringLiteral("Tag");
     case 1: return QStringLiteral("IN Dev_ID");

@@ -17,12 +17,13 @@ struct RuleChainRow
 class RuleChain : public RowListModel<RuleChainRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit RuleChain(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     using RowListModel::updateList;
+
+protected:
+    QVariant cell(const RuleChainRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 };

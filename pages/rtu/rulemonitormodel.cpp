@@ -2,28 +2,14 @@
 
 #include "pages/rtu/channelpair.h"
 
-namespace {
-const int kAlignCentred = int(Qt::AlignHCenter | Qt::AlignVCenter);
-const int kColumnCount = 5;
+ruleMonitor::ruleMonitor(QObject *parent)
+    : RowListModel(5, Qt::AlignHCenter | Qt::AlignVCenter, parent)
+{
 }
 
-int ruleMonitor::columnCount(const QModelIndex &) const
+QVariant ruleMonitor::cell(const MonitorRow &row, int column) const
 {
-    return kColumnCount;
-}
-
-QVariant ruleMonitor::data(const QModelIndex &index, int role) const
-{
-    if (!hasRow(index))
-        return QVariant();
-
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const MonitorRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return row.tag;
     case 1: return int(row.value);
     case 2: {
@@ -41,13 +27,8 @@ bool ruleMonitor::setData(const QModelIndex &index, const QVariant &value, int r
     return setRowText(index, value, role, &MonitorRow::tag);
 }
 
-QVariant ruleMonitor::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ruleMonitor::headerText(int section) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kAlignCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-
     switch (section) {
     case 0: return QStringLiteral("Tag");
     case 1: return QStringLiteral("Value");

@@ -1,27 +1,13 @@
 #include "pages/rtu/sensormodel.h"
 
-namespace {
-const int kAlignLeftCentred = int(Qt::AlignLeft | Qt::AlignVCenter);
-const int kColumnCount = 6;
+sensor::sensor(QObject *parent)
+    : RowListModel(6, Qt::AlignLeft | Qt::AlignVCenter, parent)
+{
 }
 
-int sensor::columnCount(const QModelIndex &) const
+QVariant sensor::cell(const SensorRow &row, int column) const
 {
-    return kColumnCount;
-}
-
-QVariant sensor::data(const QModelIndex &index, int role) const
-{
-    if (!hasRow(index))
-        return QVariant();
-
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole)
-        return QVariant();
-
-    const SensorRow &row = rows.at(index.row());
-    switch (index.column()) {
+    switch (column) {
     case 0: return row.name;
     case 1: return int(row.slaveId);
     case 2: return int(row.functionCode);
@@ -37,13 +23,8 @@ bool sensor::setData(const QModelIndex &index, const QVariant &value, int role)
     return setRowText(index, value, role, &SensorRow::name);
 }
 
-QVariant sensor::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant sensor::headerText(int section) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kAlignLeftCentred;
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-
     switch (section) {
     case 0: return QStringLiteral("RTU Name");
     case 1: return QStringLiteral("Slave ID");

@@ -19,12 +19,13 @@ struct SensorRow
 class sensor : public RowListModel<SensorRow>
 {
 public:
-    using RowListModel::RowListModel;
+    explicit sensor(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     using RowListModel::updateList;
+
+protected:
+    QVariant cell(const SensorRow &row, int column) const override;
+    QVariant headerText(int section) const override;
 };

@@ -6,18 +6,45 @@
 #include <QVariant>
 
 // What the page table models share: a list of plain row records that the
-// owner replaces as a whole, one table row per record. Valid cells are
-// selectable and enabled; models with editable cells override flags().
+// owner replaces as a whole, one table row per record, in a fixed number of
+// columns. Every cell and header stands in one alignment; cells show only
+// their display role, headers only the horizontal ones. A model says its
+// cells (cell) and header texts (headerText). Valid cells are selectable
+// and enabled; models with editable cells override flags().
 template <class Row>
 class RowListModel : public QAbstractTableModel
 {
 public:
-    explicit RowListModel(QObject *parent = nullptr)
+    RowListModel(int columns, Qt::Alignment alignment, QObject *parent)
         : QAbstractTableModel(parent)
+        , m_columns(columns)
+        , m_alignment(int(alignment))
     {
     }
 
     int rowCount(const QModelIndex & = QModelIndex()) const override { return rows.size(); }
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return m_columns; }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (!hasRow(index))
+            return QVariant();
+        if (role == Qt::TextAlignmentRole)
+            return m_alignment;
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return cell(rows.at(index.row()), index.column());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return m_alignment;
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return QVariant();
+        return headerText(section);
+    }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -39,6 +66,11 @@ public:
     QList<Row> rows;
 
 protected:
+    // The display text or number of one cell, and the title of a column
+    // (an invalid QVariant for a column without one).
+    virtual QVariant cell(const Row &row, int column) const = 0;
+    virtual QVariant headerText(int section) const = 0;
+
     // setList with the list taken by value; made public by the models that
     // offer it.
     void updateList(QList<Row> list) { setList(list); }
@@ -59,4 +91,8 @@ protected:
         emit dataChanged(index, index);
         return true;
     }
+
+private:
+    const int m_columns;
+    const int m_alignment;
 };
