@@ -1,12 +1,12 @@
 // The auto-scan map dialog: the map table's codec and edit rules, the basic
 // settings and the two-half map write, end to end against the simulated
 // device.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "pages/rtu/asdialog.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/mapmodel.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"

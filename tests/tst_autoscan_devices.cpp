@@ -1,10 +1,10 @@
 // The auto-scan map between two devices: a map read from device A is not
 // written to device B, and an Apply that A's Disconnect and B's login
 // overtake sends nothing to B and claims no success.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/asdialog.h"
 #include "pages/rtu/mapmodel.h"
 #include "tests/support/twodevicetest.h"

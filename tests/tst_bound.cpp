@@ -4,12 +4,12 @@
 // it ends on a failure. A failure counts for its command even when the same
 // text is already in the status bar.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/systemdialog.h"
-#include "app/timing.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "pages/gateway/obiscodec.h"
 #include "pages/rtu/asdialog.h"
 #include "pages/rtu/rulecodec.h"

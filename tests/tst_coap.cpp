@@ -1,9 +1,9 @@
 // COAP page: the block layouts, and the page's commands end to end against
 // the simulated device.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/gateway/coapblocks.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"

@@ -1,10 +1,10 @@
 // The Connect command end to end: login dialog, model-name read, page
 // gating and disconnect, through the real RTU client and a simulated device.
 
-#include "app/logindialog.h"
-#include "app/mainwindow.h"
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/link/logindialog.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/formtesthelpers.h"

@@ -3,12 +3,12 @@
 // small receivers with the awkward cases (with overloaded slots and with one
 // slot a signal). The window and every dialog, as constructed, hold each of
 // these connections once.
-#include "app/connectbyname.h"
-#include "app/logdialog.h"
-#include "app/logindialog.h"
-#include "app/mainwindow.h"
-#include "app/settingsdialog.h"
-#include "app/systemdialog.h"
+#include "app/dialogs/logdialog.h"
+#include "app/dialogs/settingsdialog.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/fit/connectbyname.h"
+#include "app/link/logindialog.h"
+#include "app/window/mainwindow.h"
 #include "pages/gateway/obisedit.h"
 #include "pages/rtu/asdialog.h"
 #include "pages/rtu/rulechainedit.h"

@@ -4,11 +4,11 @@
 // depends on the value read. The write is refused, or uses what was read
 // from B; a failed read on B forgets what B gave before.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "pages/gateway/obiscodec.h"
 #include "pages/rtu/rulecodec.h"
 #include "tests/support/sensortest.h"

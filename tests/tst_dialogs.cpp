@@ -1,13 +1,13 @@
 // The PC serial settings dialog, the log dialog and the register table
 // model that the main window keeps.
 
-#include "app/logdialog.h"
-#include "app/mainwindow.h"
-#include "app/settingsdialog.h"
-#include "app/startup.h"
-#include "app/systemdialog.h"
-#include "app/timing.h"
-#include "app/writeregistermodel.h"
+#include "app/dialogs/logdialog.h"
+#include "app/dialogs/settingsdialog.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/dialogs/writeregistermodel.h"
+#include "app/registers/timing.h"
+#include "app/window/mainwindow.h"
+#include "app/window/startup.h"
 #include "pages/gateway/obisedit.h"
 #include "pages/rtu/sensoredit.h"
 #include "tests/support/devicetest.h"

@@ -1,10 +1,10 @@
 // DLMS page: Reload, Apply, Check and the authentication choice end to end
 // against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 

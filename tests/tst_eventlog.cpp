@@ -1,8 +1,8 @@
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"

@@ -1,7 +1,7 @@
 // Form of the end-node pages Serial, Group Net, LoRa, LoRaWan, I/O, RF and
 // Adjust: every control as the bare form builds it and as the main window's
 // constructor leaves it.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
 #include "ui_mainwindow.h"

@@ -2,8 +2,8 @@
 // MBus-Data, DLMS and DLMS-Data: every control as the bare form builds it and
 // as the main window's constructor leaves it, and the slot names that
 // connection by name joins to them.
-#include "app/connectbyname.h"
-#include "app/mainwindow.h"
+#include "app/fit/connectbyname.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
 #include "tests/support/messagecatcher.h"

@@ -1,7 +1,7 @@
 // Form test of the RTU, Rule Chain, Chain Monitor and Event Log pages: the bare
 // form as setupUi builds it, then the same pages after MainWindow's constructor.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/formtest.h"
 #include "tests/support/formtesthelpers.h"
 #include "ui_mainwindow.h"

@@ -1,7 +1,7 @@
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 

@@ -1,8 +1,8 @@
 // I/O, RF, PID and Adjust pages end to end against the simulated device.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 

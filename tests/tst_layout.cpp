@@ -1,15 +1,15 @@
 // What the operator sees, checked on a real screen: every control of every
 // page and dialog in view and reachable by a click, every caption and every
 // value field's widest value shown whole, in both themes.
-#include "app/fieldwidths.h"
-#include "app/headerfit.h"
-#include "app/mainwindow.h"
-#include "app/startup.h"
+#include "app/fit/fieldwidths.h"
+#include "app/fit/headerfit.h"
+#include "app/window/mainwindow.h"
+#include "app/window/startup.h"
 #include "tests/support/layoutcheck.h"
 
-#include "app/logindialog.h"
-#include "app/settingsdialog.h"
-#include "app/systemdialog.h"
+#include "app/dialogs/settingsdialog.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/link/logindialog.h"
 #include "pages/gateway/obisedit.h"
 #include "pages/rtu/asdialog.h"
 #include "pages/rtu/rulechainedit.h"

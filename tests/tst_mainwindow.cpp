@@ -1,5 +1,5 @@
-#include "app/mainwindow.h"
-#include "app/startup.h"
+#include "app/window/mainwindow.h"
+#include "app/window/startup.h"
 #include "tests/support/formtesthelpers.h"
 #include "ui_mainwindow.h"
 

@@ -2,10 +2,10 @@
 // fields), the scan command frames on the raw serial line and the command
 // status check, and the meter data read-out into the table.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"
 #include "tests/support/devicetest.h"

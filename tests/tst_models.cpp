@@ -1,8 +1,8 @@
 // Table models of the pages: roles, headers, flags, editing, list
 // replacement and the event log's sort.
 
-#include "app/regcodec.h"
-#include "app/writeregistermodel.h"
+#include "app/dialogs/writeregistermodel.h"
+#include "app/registers/regcodec.h"
 #include "pages/endnode/netmodel.h"
 #include "pages/gateway/dlmsmodel.h"
 #include "pages/rtu/eventlogmodel.h"

@@ -1,11 +1,11 @@
 // Chain monitor page: entry decoding and cells, Check, the automatic Check
 // and Clear end to end against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/rtu/rulemonitormodel.h"
 #include "pages/rtu/ymodem.h"

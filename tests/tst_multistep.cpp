@@ -2,13 +2,13 @@
 // only when every one of those succeeded, otherwise the first failure, named
 // after its step, stays in the status bar; what other buttons send or show
 // meanwhile is not theirs.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/systemdialog.h"
-#include "app/timing.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/timing.h"
 #include "tests/support/devicetest.h"
 
 #include <QAction>

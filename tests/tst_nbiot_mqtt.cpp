@@ -1,10 +1,10 @@
 // NB-IoT and MQTT pages: row reads and writes, state names, the interval
 // row, and the Reload and Apply sequences against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/messagecatcher.h"

@@ -1,10 +1,10 @@
 // OBIS code list: code entry, Reload, Add, the Edit dialog, Delete and the
 // context menu end to end against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/gateway/obisedit.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"

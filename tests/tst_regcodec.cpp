@@ -1,7 +1,7 @@
 // The register encodings of regcodec that need no device: 32-bit words and
 // time stamps, key text in hex both ways, and raw register text.
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "tests/support/devicetest.h"
 
 #include <QElapsedTimer>

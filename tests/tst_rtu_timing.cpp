@@ -1,10 +1,10 @@
 // RTU polling schedule, mode, clock, time zone and time-out end to end
 // against the simulated device, and the PC's standard time-zone bias.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timezonebias.h"
-#include "app/timing.h"
+#include "app/registers/timing.h"
+#include "pages/rtu/timezonebias.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 

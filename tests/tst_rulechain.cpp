@@ -1,10 +1,10 @@
 // Rule chain page: the entry codec, the loop time, and Check, Add, Delete,
 // Clear and the edit dialog end to end against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/rulechainedit.h"
 #include "pages/rtu/rulecodec.h"
 #include "tests/support/boxcatcher.h"

@@ -3,8 +3,8 @@
 // too small, and the window's own fixed size where the screen has room.
 // Runs under a virtual X server with a 1366 x 768 screen and a 1280 x 1024
 // screen; a taskbar is simulated by the root window's work area.
-#include "app/mainwindow.h"
-#include "app/startup.h"
+#include "app/window/mainwindow.h"
+#include "app/window/startup.h"
 
 #include <QDir>
 #include <QMenuBar>

@@ -1,10 +1,10 @@
 // RTU sensor table: the entry codec, and Add, Reload, Edit, Delete and Check
 // Value end to end against the simulated device.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
 #include "tests/support/boxcatcher.h"

@@ -3,10 +3,10 @@
 // or the entry it had, never zeros or another device's entry, and the
 // status bar claims no write the device did not get.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
 #include "tests/support/sensortest.h"

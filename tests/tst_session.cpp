@@ -3,11 +3,11 @@
 // the session; a Disconnect and a login to another device, or a scan after
 // which the link does not come back, end it; each refusal says why.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/logindialog.h"
-#include "app/timing.h"
+#include "app/link/logindialog.h"
+#include "app/registers/timing.h"
 #include "pages/gateway/dlmsmodel.h"
 #include "pages/gateway/obiscodec.h"
 #include "pages/gateway/obisedit.h"

@@ -2,7 +2,7 @@
 // taken before an event says afterwards, and the marks that hold only in
 // their session.
 
-#include "app/session.h"
+#include "app/registers/session.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -3,11 +3,11 @@
 // download and the M-Bus scan command still talk to the device the link
 // is open on.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"

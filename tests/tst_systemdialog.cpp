@@ -2,10 +2,10 @@
 // simulated device, which answers only unit 5, the unit the window is
 // logged in to.
 
-#include "app/mainwindow.h"
-#include "app/regcodec.h"
-#include "app/systemdialog.h"
-#include "app/timing.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/logindriver.h"

@@ -2,10 +2,10 @@
 // that every writer applies, and the login and a text field end to end
 // against the simulated device, with the texts an operator might paste.
 
-#include "app/logindialog.h"
-#include "app/mainwindow.h"
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/link/logindialog.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "ui_mainwindow.h"

@@ -1,13 +1,13 @@
 // Waits of the program: a prescribed pause lasts its whole length, and
 // closing the window during any wait ends the event loop at once.
 
-#include "app/logindialog.h"
-#include "app/mainwindow.h"
+#include "app/link/logindialog.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/multistep.h"
-#include "app/startup.h"
-#include "app/timing.h"
+#include "app/registers/multistep.h"
+#include "app/registers/timing.h"
+#include "app/window/startup.h"
 #include "tests/support/twodevicetest.h"
 
 #include <QApplication>

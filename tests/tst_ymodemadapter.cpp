@@ -1,7 +1,7 @@
 // The receiver on a fake line: what the core decides reaches the line,
 // the file and the signals; also the send direction.
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/receivedfilename.h"
 #include "pages/rtu/ymodem.h"
 #include "pages/rtu/ymodemfeed.h"

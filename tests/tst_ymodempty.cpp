@@ -1,6 +1,6 @@
 // Whole downloads from the test sender over pseudo-terminals.
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/ymodem.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ptypair.h"

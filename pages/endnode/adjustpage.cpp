@@ -1,8 +1,8 @@
 // Adjust page: twelve calibration registers, each one signed number in
 // its own row. Reached only under the dark theme (darkTheme enables its tab).
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 namespace {

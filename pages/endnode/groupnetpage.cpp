@@ -2,11 +2,11 @@
 // switch (117) and key (118-125), serial number (141-148), response time-out
 // (149) and KD time-out (150). Every row is read and written on its own.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 // and PWM outputs, one channel per row. Reads show no "OK!"; range errors
 // go to the status bar and stay there.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // LoRa page: carrier frequency, power, spreading factor, bandwidth and
 // coding rate, holding registers 21 to 27.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>

@@ -2,11 +2,11 @@
 // EUIs and application key (240-255), shown as hex-byte text, and the
 // activation method (256, written only).
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 #include <QLineEdit>
 #include <QModbusClient>

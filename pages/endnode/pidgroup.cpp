@@ -6,10 +6,10 @@
 // changes that time-out too. The group box stays hidden (see
 // prepareEndNodePages) and the addresses are kept as the device has them.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

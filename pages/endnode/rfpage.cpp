@@ -1,8 +1,8 @@
 // RF page: the radio's last RSSI (dBm) and SNR (dB), signed registers
 // 160 and 161.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Serial page: the device's RS-485 settings and its own Modbus address,
 // holding registers 0 to 4.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QModbusClient>

@@ -1,6 +1,6 @@
 #include "pages/gateway/coapblocks.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 namespace CoapBlocks {
 

@@ -1,12 +1,12 @@
 // COAP page: the gateway's CoAP uplink (URL, method), DTLS (URL Get, on/off,
 // user ID, PSK) and two status reads.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
 #include "pages/gateway/coapblocks.h"
 
 #include <QModbusClient>

@@ -1,11 +1,11 @@
 // DLMS page: the meter connection settings at holding registers 6000 to 6013
 // and the link status at 6014 to 6016.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 #include "pages/gateway/obisedit.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // Gateway serial page: the gateway's serial-port parameters, holding
 // registers 0 to 3 (baud index, data bits, stop bits, parity index).
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
 #include <QComboBox>
 #include <QDebug>

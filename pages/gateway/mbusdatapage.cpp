@@ -2,13 +2,13 @@
 // holding registers per meter from 3000 (a 20-register header and twenty
 // 10-register value records), shown one row per value record.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/regcodec.h"
-#include "app/registers.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
 #include "pages/gateway/mbusdecode.h"
 
 #include <QLineEdit>

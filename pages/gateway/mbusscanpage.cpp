@@ -2,11 +2,11 @@
 // M-Bus line, sent on the serial port outside Modbus, and the command status
 // register 800.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

@@ -2,13 +2,13 @@
 // mode, secondary address, read-out interval, time stamp), holding
 // registers 2000 + 20 × slot.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/regcodec.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // MQTT page: broker server, port, topic and client ID, the connection state
 // and a hidden 32-bit interval (holding registers 4500 to 4566 and 5500).
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/regcodec.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
 
 #include <QLineEdit>
 #include <QModbusDataUnit>

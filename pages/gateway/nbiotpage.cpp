@@ -1,13 +1,13 @@
 // NB-IoT page: access point name, user and password, uplink mode, IP
 // address and the modem state (holding registers 4000 to 4032, 5000 to 5008).
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/registers.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/registers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

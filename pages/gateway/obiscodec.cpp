@@ -1,6 +1,6 @@
 #include "pages/gateway/obiscodec.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "app/session.h"
+#include "app/registers/session.h"
 
 namespace Ui {
 class obis_edit;

@@ -1,13 +1,13 @@
 // DLMS-Data page: the gateway's list of 20 OBIS codes (entries of 22
 // registers from 7000), read in ten blocks of two entries.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/registers.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/registers.h"
 #include "pages/gateway/obiscodec.h"
 #include "pages/gateway/obisedit.h"
 #include "pages/gateway/obistablekind.h"

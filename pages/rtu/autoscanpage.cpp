@@ -1,5 +1,5 @@
 // The Group Net table's "Settings" entry: the auto-scan map dialog.
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 
 #include "pages/rtu/asdialog.h"
 

@@ -1,6 +1,6 @@
 #include "pages/rtu/eventlogmodel.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 #include "pages/rtu/channelpair.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The "Event Log" page: enable switch, download over YMODEM, table and
 // text export.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/channelpair.h"
 #include "pages/rtu/ymodem.h"
 

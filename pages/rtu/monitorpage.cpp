@@ -1,11 +1,11 @@
 // Chain monitor page: what the device reports for its 40 rules (2000 + 9k).
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/timing.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/tables/entrytable.h"
 

@@ -1,6 +1,6 @@
 // Start-up preparation of the RTU, rule chain, chain monitor and event log pages.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "pages/rtu/rtutablekinds.h"

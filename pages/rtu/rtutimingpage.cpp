@@ -2,15 +2,15 @@
 // countdown and the choice between them), its clock, time zone and
 // time-out; holding registers 800 to 808.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/regcodec.h"
-#include "app/registers.h"
-#include "app/timezonebias.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
+#include "pages/rtu/timezonebias.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "pages/rtu/rulechainedit.h"
-#include "app/dialogfit.h"
-#include "app/fieldwidths.h"
+#include "app/fit/dialogfit.h"
+#include "app/fit/fieldwidths.h"
 #include "ui_rulechainedit.h"
 
-#include "app/connectbyname.h"
-#include "app/mainwindow.h"
-#include "app/registers.h"
+#include "app/fit/connectbyname.h"
+#include "app/registers/registers.h"
+#include "app/window/mainwindow.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/tables/entrytable.h"
 

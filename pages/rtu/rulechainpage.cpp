@@ -1,12 +1,12 @@
 // Rule chain page: the loop time (2400) and the table of 40 rules at 2402 + 9k.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/registers.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/registers.h"
 #include "pages/rtu/rulechainedit.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/tables/entrytable.h"

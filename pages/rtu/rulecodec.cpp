@@ -1,6 +1,6 @@
 #include "pages/rtu/rulecodec.h"
 
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "pages/rtu/sensoredit.h"
-#include "app/dialogfit.h"
-#include "app/fieldwidths.h"
+#include "app/fit/dialogfit.h"
+#include "app/fit/fieldwidths.h"
 #include "ui_sensoredit.h"
 
-#include "app/connectbyname.h"
-#include "app/mainwindow.h"
+#include "app/fit/connectbyname.h"
+#include "app/window/mainwindow.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/tables/entrytable.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/session.h"
+#include "app/registers/session.h"
 #include "pages/rtu/sensormodel.h"
 
 namespace Ui {

@@ -1,13 +1,13 @@
 // RTU page: the table of sensors that the device polls (entries at 500 + 7k).
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/busycontrols.h"
-#include "app/multistep.h"
-#include "app/registers.h"
-#include "app/timing.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/registers.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
 #include "pages/tables/entrytable.h"

@@ -2,7 +2,7 @@
 
 #include "pages/rtu/ymodem.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "pages/rtu/receivedfilename.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "pages/tables/entrytable.h"
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
 #include <QHeaderView>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/multistep.h"
-#include "app/session.h"
+#include "app/registers/multistep.h"
+#include "app/registers/session.h"
 #include "pages/tables/rowlistmodel.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "tests/support/connectprobe.h"
 
-#include "app/logindialog.h"
-#include "app/mainwindow.h"
+#include "app/link/logindialog.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QPushButton>

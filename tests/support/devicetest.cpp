@@ -1,8 +1,8 @@
 #include "tests/support/devicetest.h"
 
-#include "app/mainwindow.h"
-#include "app/regcodec.h"
-#include "app/startup.h"
+#include "app/registers/regcodec.h"
+#include "app/window/mainwindow.h"
+#include "app/window/startup.h"
 #include "tests/support/noports.h"
 #include "ui_mainwindow.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/formtest.h"
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/messagecatcher.h"
 #include "tests/support/noports.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/twodevicetest.h"
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "tests/support/logindriver.h"
 #include "ui_mainwindow.h"
 

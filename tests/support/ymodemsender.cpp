@@ -1,6 +1,6 @@
 #include "tests/support/ymodemsender.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 #include "tests/support/simdevice.h"
 
 namespace {

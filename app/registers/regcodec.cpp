@@ -1,4 +1,4 @@
-#include "app/regcodec.h"
+#include "app/registers/regcodec.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

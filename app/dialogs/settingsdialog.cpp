@@ -1,6 +1,6 @@
-#include "app/settingsdialog.h"
-#include "app/connectbyname.h"
-#include "app/dialogfit.h"
+#include "app/dialogs/settingsdialog.h"
+#include "app/fit/connectbyname.h"
+#include "app/fit/dialogfit.h"
 #include "ui_settingsdialog.h"
 
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "app/multistep.h"
+#include "app/registers/multistep.h"
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 
 #include <QIODevice>
 #include <QModbusClient>

@@ -1,4 +1,4 @@
-#include "app/timezonebias.h"
+#include "pages/rtu/timezonebias.h"
 
 #include <QDate>
 #include <QDateTime>

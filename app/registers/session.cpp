@@ -1,6 +1,6 @@
-#include "app/session.h"
+#include "app/registers/session.h"
 
-#include "app/timing.h"
+#include "app/registers/timing.h"
 
 bool Session::isCurrent(const SessionToken &token) const
 {

@@ -1,6 +1,6 @@
-#include "app/fieldwidths.h"
+#include "app/fit/fieldwidths.h"
 
-#include "app/dialogfit.h"
+#include "app/fit/dialogfit.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "app/connectbyname.h"
+#include "app/fit/connectbyname.h"
 
 #include <QByteArray>
 #include <QDebug>

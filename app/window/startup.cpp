@@ -1,7 +1,7 @@
-#include "app/startup.h"
+#include "app/window/startup.h"
 
-#include "app/mainwindow.h"
-#include "app/timing.h"
+#include "app/registers/timing.h"
+#include "app/window/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>

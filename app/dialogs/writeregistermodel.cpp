@@ -1,4 +1,4 @@
-#include "app/writeregistermodel.h"
+#include "app/dialogs/writeregistermodel.h"
 
 namespace {
 enum Column { NumColumn = 0, CoilsColumn = 1, HoldingColumn = 2 };

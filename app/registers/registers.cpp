@@ -1,14 +1,14 @@
 // Register read and write helpers of the main window and the status-bar
 // texts that every request reports with.
 
-#include "app/registers.h"
+#include "app/registers/registers.h"
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/multistep.h"
-#include "app/regcodec.h"
-#include "app/timing.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/fieldpatterns.h"
+#include "app/fit/fieldpatterns.h"
 
 namespace {
 

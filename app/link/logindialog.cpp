@@ -1,12 +1,12 @@
-#include "app/logindialog.h"
-#include "app/dialogfit.h"
-#include "app/fieldwidths.h"
+#include "app/link/logindialog.h"
+#include "app/fit/dialogfit.h"
+#include "app/fit/fieldwidths.h"
 #include "ui_logindialog.h"
 
-#include "app/connectbyname.h"
-#include "app/mainwindow.h"
-#include "app/regcodec.h"
-#include "app/registers.h"
+#include "app/fit/connectbyname.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>

@@ -13,9 +13,9 @@
 
 #include <QModbusReply>
 
-#include "app/onsuccess.h"
-#include "app/registers.h"
-#include "app/session.h"
+#include "app/registers/onsuccess.h"
+#include "app/registers/registers.h"
+#include "app/registers/session.h"
 
 #include "pages/tables/entrytable.h"
 

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/onsuccess.h"
-#include "app/session.h"
+#include "app/registers/onsuccess.h"
+#include "app/registers/session.h"
 
 class MainWindow;
 class QModbusReply;

@@ -2,7 +2,7 @@
 // 9600 8N1) and its loan to the side channels (the event-log download, the
 // M-Bus commands), which talk to the device on it outside Modbus.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QModbusClient>

@@ -1,6 +1,6 @@
-#include "app/dialogfit.h"
+#include "app/fit/dialogfit.h"
 
-#include "app/fieldwidths.h"
+#include "app/fit/fieldwidths.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>

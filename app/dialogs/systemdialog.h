@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "app/headerfit.h"
+#include "app/fit/headerfit.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,8 +1,8 @@
-#include "app/logdialog.h"
-#include "app/connectbyname.h"
+#include "app/dialogs/logdialog.h"
+#include "app/fit/connectbyname.h"
 #include "ui_logdialog.h"
 
-#include "app/dialogfit.h"
+#include "app/fit/dialogfit.h"
 
 logdialog::logdialog(QWidget *parent)
     : QDialog(parent)

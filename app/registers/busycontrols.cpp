@@ -1,4 +1,4 @@
-#include "app/busycontrols.h"
+#include "app/registers/busycontrols.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,14 +1,14 @@
-#include "app/systemdialog.h"
-#include "app/dialogfit.h"
-#include "app/fieldwidths.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/fit/dialogfit.h"
+#include "app/fit/fieldwidths.h"
 #include "ui_systemdialog.h"
 
-#include "app/busycontrols.h"
-#include "app/connectbyname.h"
-#include "app/mainwindow.h"
-#include "app/multistep.h"
-#include "app/regcodec.h"
-#include "app/registers.h"
+#include "app/fit/connectbyname.h"
+#include "app/registers/busycontrols.h"
+#include "app/registers/multistep.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/timing.h"
+#include "app/registers/timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // The Connect command: login, model-name detection and page gating, and
 // the disconnect that undoes them.
 
-#include "app/fieldwidths.h"
-#include "app/mainwindow.h"
+#include "app/fit/fieldwidths.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/logindialog.h"
-#include "app/regcodec.h"
-#include "app/registers.h"
-#include "app/timing.h"
+#include "app/link/logindialog.h"
+#include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
+#include "app/registers/timing.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/fieldpatterns.h"
+#include "app/fit/fieldpatterns.h"
 
 #include <QString>
 #include <QStringList>

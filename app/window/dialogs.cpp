@@ -1,13 +1,13 @@
 // The dialogs and the register table model that the main window keeps for
 // its whole life, and the Tools menu entries that show the dialogs.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/logdialog.h"
-#include "app/settingsdialog.h"
-#include "app/systemdialog.h"
-#include "app/writeregistermodel.h"
+#include "app/dialogs/logdialog.h"
+#include "app/dialogs/settingsdialog.h"
+#include "app/dialogs/systemdialog.h"
+#include "app/dialogs/writeregistermodel.h"
 
 #include <QAction>
 

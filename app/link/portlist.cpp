@@ -1,4 +1,4 @@
-#include "app/portlist.h"
+#include "app/link/portlist.h"
 
 #include <QDateTime>
 #include <QFileInfo>
