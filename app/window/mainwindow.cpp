@@ -198,7 +198,7 @@ void MainWindow::setupMenuActions()
     ui->actionDa_rk->setEnabled(true);
     connect(ui->actionDa_rk, &QAction::triggered, this, &MainWindow::darkTheme);
 
-    connectEventLogTransfer();
+    connectEventLogPage();
 }
 
 void MainWindow::on_connectType_currentIndexChanged(int index)

@@ -379,7 +379,7 @@ public:
     void fillEventRows(const QByteArray &data, bool fillIsNoEvent = false);
     static QList<EventRow> parseEventRecords(const QByteArray &data, bool fillIsNoEvent = false);
     ymodem *createEventLogTransfer();
-    void connectEventLogTransfer();
+    void connectEventLogPage();
     // The page as at start (Enable off, Check disabled): what it showed
     // belonged to the session that ended.
     void resetEventLogPage();

@@ -46,7 +46,7 @@ ymodem *MainWindow::createEventLogTransfer()
     return new ymodem(this);
 }
 
-void MainWindow::connectEventLogTransfer()
+void MainWindow::connectEventLogPage()
 {
     connect(ymodemTransfer, SIGNAL(finRcv(QString)), this, SLOT(parseEventLog(QString)));
     connect(ymodemTransfer, &ymodem::rcvFailed, this, &MainWindow::eventLogTransferFailed);
@@ -226,8 +226,7 @@ void MainWindow::parseEventLog(QString file)
 
     // The switch-off goes only to the link the download gave back: the bar
     // may show another device's port.
-    ui->eventLogEnableRadioButton->setChecked(false);
-    ui->ELogChkPushButton->setEnabled(false);
+    resetEventLogPage();
     switchEventLog(false, false);
 
     if (saved) {
