@@ -752,9 +752,15 @@ void TestConnect::linkDropped()
         QCOMPARE(disabledPages(), kKuOff);
         QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
         w->modbusDevice->disconnectDevice();
-        QVERIFY(w->loggedIn);
-        QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
+        // Nothing of the device stays shown, as after a Disconnect.
+        QVERIFY(!w->loggedIn);
+        QCOMPARE(w->ui->portEdit_3->text(), QString());
+        QCOMPARE(disabledPages(), kAdjustOff);
+        QVERIFY(!w->ui->label_8->isHidden());
+        QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
     }
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
     QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
     QVERIFY(w->ui->actionConnect->isEnabled());
     QVERIFY(!w->ui->actionDisconnect->isEnabled());
@@ -808,6 +814,12 @@ void TestConnect::portFails()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(w->ui->actionConnect->isEnabled());
     QVERIFY(!w->ui->actionDisconnect->isEnabled());
+    // The lost device's name and gating go with it.
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QCOMPARE(disabledPages(), kAdjustOff);
+    QVERIFY(!w->ui->portEdit_2->isHidden());
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
     if (readPending) {
         QTRY_VERIFY_WITH_TIMEOUT(
             w->statusBar()->currentMessage().startsWith("Read response error: "), 5000);

@@ -597,6 +597,10 @@ void TestEventLog::downloadFailures()
     // With the link down at Check, the link comes back only on the bar's
     // port, which has failed: never on the device's port the link had.
     QCOMPARE(boxes->last().text.contains(QStringLiteral("Modbus link")), barPort);
+    // That link was never open: it is not "reopened".
+    if (barPort)
+        QVERIFY2(boxes->last().text.contains(QStringLiteral("\nThe Modbus link could not be opened: ")),
+                 qPrintable(boxes->last().text));
 
     // Nothing half-open: raw port closed, link back, receiver idle.
     QVERIFY(!w->serialPort->isOpen());

@@ -6,7 +6,9 @@
 #include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/dialogs/systemdialog.h"
 #include "app/link/logindialog.h"
+#include "app/registers/regcodec.h"
 #include "app/registers/timing.h"
 #include "pages/gateway/dlmsmodel.h"
 #include "pages/gateway/obiscodec.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QModbusClient>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -102,6 +105,10 @@ private slots:
     void eventLogPageEndsWithSession_data();
     void eventLogPageEndsWithSession();
     void enableOffOpensBarPort();
+    void settingsDialogKeepsToSession_data();
+    void settingsDialogKeepsToSession();
+    void lostPortForgetsDevice();
+    void linkNotBackForgetsDevice();
 
 private:
     // The Connect command with Login pressed twice in a row.
@@ -712,6 +719,170 @@ void TestSession::enableOffOpensBarPort()
              pty2->pathB());
     QTest::qWait(200);
     QVERIFY(device->requests().isEmpty());
+}
+
+void TestSession::settingsDialogKeepsToSession_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read on A, login to B") << "B";
+    QTest::newRow("login to B during the Reload") << "B during";
+    QTest::newRow("read on A, typed on B") << "B typed";
+    QTest::newRow("read on A, new password typed") << "A typed";
+}
+
+// The Settings dialog stays open across the sessions: what it read from A
+// never goes to B; what the operator types goes to the device logged in.
+void TestSession::settingsDialogKeepsToSession()
+{
+    QFETCH(QString, how);
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
+    device->setRegisters(180, onA);
+    deviceB->setRegisters(180, onB);
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+
+    login(device, pty, "SIM-DEVICE-A");
+    if (how == "B during")
+        switchToBAfter(50);
+    control<QPushButton>(d, "systemReload")->click();
+    if (how == "B during") {
+        QTRY_VERIFY(switchedToB);
+    } else {
+        QCOMPARE(user->text(), QString("admin"));
+        QCOMPARE(password->text(), QString("1234"));
+        if (how != "A typed") {
+            logout();
+            login(deviceB, pty2, "SIM-DEVICE-B");
+        }
+    }
+    if (how != "A typed") {
+        QCOMPARE(user->text(), QString());
+        QCOMPARE(password->text(), QString());
+    }
+    if (how == "B typed") {
+        QTest::keyClicks(user, "op");
+        QTest::keyClicks(password, "pw");
+    } else if (how == "A typed") {
+        password->clear();
+        QTest::keyClicks(password, "4321");
+    }
+    device->clearLog();
+    deviceB->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+
+    if (how == "A typed") {
+        QTRY_COMPARE(boxes->count(), 2);
+        QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+        QCOMPARE(device->registerValues(180, 16),
+                 textToRegisters("admin", 8) + textToRegisters("4321", 8));
+    } else if (how == "B typed") {
+        QTRY_COMPARE(boxes->count(), 2);
+        QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+        QCOMPARE(deviceB->registerValues(180, 16),
+                 textToRegisters("op", 8) + textToRegisters("pw", 8));
+    } else {
+        QTRY_COMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text, QString("Please Reload or type the Username and Password "
+                                             "of the connected device before Apply."));
+        QTest::qWait(200);
+        QVERIFY(writesOf(deviceB).isEmpty());
+        QCOMPARE(deviceB->registerValues(180, 16), onB);
+    }
+    QVERIFY(writesOf(how == "A typed" ? deviceB : device).isEmpty());
+    if (how != "A typed")
+        QCOMPARE(device->registerValues(180, 16), onA);
+}
+
+// A's port is lost: its name, gating and login go with it, and a link that
+// Enable opens on B's port shows nothing of A. With A back on the bar,
+// Enable reaches A.
+void TestSession::lostPortForgetsDevice()
+{
+    login(device, pty, "KP320-400");
+    QVERIFY(!w->ui->tabWidget->isTabEnabled(MainWindow::kLoraWanPage));
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 3);
+
+    device->close();
+    pty->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectButton->text(), QString("Connect"), 5000);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kLoraWanPage));
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kIoPage));
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+
+    choosePort(pty2->pathB());
+    deviceB->clearLog();
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(deviceB, 3000, 3000).isEmpty());
+    QCOMPARE(writesFrom(deviceB, 3000, 3000).last().values, Regs{1});
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY(!w->loggedIn);
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kLoraWanPage));
+
+    // The control: A back at the bar after B's link is closed.
+    w->ui->connectButton->click();
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY2(pty->start(), qPrintable(pty->log()));
+    QVERIFY2(device->open(pty->pathA()), qPrintable(device->errorString()));
+    choosePort(pty->pathB());
+    device->clearLog();
+    deviceB->clearLog();
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+    QCOMPARE(writesFrom(device, 3000, 3000).last().values, Regs{1});
+    QVERIFY(deviceB->requests().isEmpty());
+}
+
+// A download whose link does not come back ends the session: the box says
+// the link could not be reopened, and nothing of the device stays shown.
+void TestSession::linkNotBackForgetsDevice()
+{
+    login(device, pty, "KP320-400");
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+    QTRY_COMPARE(message(), QString("OK!"));
+
+    const QString path = pty->pathB();
+    const QString away = path + ".away";
+    const QMetaObject::Connection hook = connect(
+        w->serialPort, &QSerialPort::aboutToClose, this, [path, away] { QFile::rename(path, away); });
+    // Cancel once the polls have begun (the device sends no log).
+    QTimer cancel;
+    cancel.setInterval(20);
+    connect(&cancel, &QTimer::timeout, this, [this, &cancel] {
+        QProgressDialog *dialog = w->ymodemTransfer->progressDialog;
+        if (!dialog || !w->portLent())
+            return;
+        if (auto *button = dialog->findChild<QPushButton *>()) {
+            cancel.stop();
+            button->click();
+        }
+    });
+    cancel.start();
+    w->ui->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 10000);
+    disconnect(hook);
+    QVERIFY(QFile::rename(away, path));
+
+    QCOMPARE(boxes->last().title, QString("Event Log"));
+    QVERIFY2(boxes->last().text.startsWith("The event log download was cancelled.\n"
+                                           "The Modbus link could not be reopened: "),
+             qPrintable(boxes->last().text));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(!w->session.active());
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY(w->ui->tabWidget->isTabEnabled(MainWindow::kLoraWanPage));
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+    QVERIFY(!w->ui->eventLogEnableRadioButton->isChecked());
 }
 
 QTEST_MAIN(TestSession)

@@ -62,6 +62,9 @@ private slots:
     void requestsGoToLoggedInUnit();
     void apply_data();
     void apply();
+    void applyNeedsReadOrTyped_data();
+    void applyNeedsReadOrTyped();
+    void sessionEndForgetsReadValues();
     void applyFailures_data();
     void applyFailures();
     void reload_data();
@@ -86,6 +89,12 @@ private:
     }
     // Lets a reply that should not come have its chance to come.
     void settle() { QTest::qWait(150); }
+    // Reload, with the fields as it leaves them.
+    void reloadCredentials()
+    {
+        ctl<QPushButton>("systemReload")->click();
+        QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
+    }
     systemDialog *d = nullptr;
     BoxCatcher *boxes = nullptr;
 };
@@ -202,6 +211,7 @@ void TestSystemDialog::requestsGoToLoggedInUnit()
     ctl<QPushButton>("systemSet")->click();
     QTRY_VERIFY(!requestsAt(178).isEmpty());
     ctl<QLineEdit>("usernameLineEdit")->setText("op");
+    ctl<QLineEdit>("passwordLineEdit")->setText("pw");
     ctl<QPushButton>("systemApply")->click();
     QTRY_VERIFY(!requestsAt(180).isEmpty());
     ctl<QPushButton>("systemCheck")->click();
@@ -269,8 +279,11 @@ void TestSystemDialog::apply()
     QFETCH(QStringList, shown);
 
     device->setRegisters(180, Regs(22, 0x7777));
+    // As the operator does: the device's credentials first, then edited.
+    reloadCredentials();
     ctl<QLineEdit>("usernameLineEdit")->setText(user);
     ctl<QLineEdit>("passwordLineEdit")->setText(password);
+    device->clearLog();
     boxes->setAnswer(answer);
     ctl<QPushButton>("systemApply")->click();
 
@@ -301,6 +314,133 @@ void TestSystemDialog::apply()
     QCOMPARE(device->registerValue(196), quint16(0x7777));
     // The secret stays out of the status bar.
     QVERIFY(password.isEmpty() || !message().contains(password));
+}
+
+// Apply writes a credential field only when a Reload read it or the
+// operator typed it since the last session ended; otherwise it says which
+// to read or type, and sends nothing.
+void TestSystemDialog::applyNeedsReadOrTyped_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<Regs>("written");     // empty: refused
+    QTest::addColumn<QString>("missing");  // named by the refusal
+
+    const Regs old = text16("olduser") + text16("oldpass");
+    QTest::newRow("nothing read or typed") << "" << Regs{} << "Username and Password";
+    QTest::newRow("user name typed") << "typeUser" << Regs{} << "Password";
+    QTest::newRow("password typed") << "typePassword" << Regs{} << "Username";
+    QTest::newRow("both typed") << "typeUser typePassword"
+                                << (text16("op") + text16("pw")) << "";
+    QTest::newRow("read") << "reload" << old << "";
+    QTest::newRow("read, password emptied") << "reload clearPassword"
+                                            << (text16("olduser") + Regs(8, 0)) << "";
+    QTest::newRow("password read fails") << "failPassword reload" << Regs{} << "Password";
+    QTest::newRow("password read fails, then typed") << "failPassword reload typePassword"
+                                                     << (text16("olduser") + text16("pw")) << "";
+    QTest::newRow("user name read fails") << "failUser reload" << Regs{} << "Username";
+    QTest::newRow("read, then the link closes and opens") << "reload relink" << Regs{}
+                                                          << "Username and Password";
+    QTest::newRow("typed, then the link closes and opens") << "typeUser typePassword relink"
+                                                           << Regs{} << "Username and Password";
+    QTest::newRow("read, relinked, typed again") << "reload relink typeUser typePassword"
+                                                 << (text16("op") + text16("pw")) << "";
+    QTest::newRow("typed, then Reload fails") << "typeUser typePassword failUser failPassword reload"
+                                              << Regs{} << "Username and Password";
+}
+
+void TestSystemDialog::applyNeedsReadOrTyped()
+{
+    QFETCH(QString, steps);
+    QFETCH(Regs, written);
+    QFETCH(QString, missing);
+
+    const Regs old = text16("olduser") + text16("oldpass");
+    device->setRegisters(180, old);
+    QLineEdit *user = ctl<QLineEdit>("usernameLineEdit");
+    QLineEdit *password = ctl<QLineEdit>("passwordLineEdit");
+    for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "typeUser") {
+            user->clear();
+            QTest::keyClicks(user, "op");
+        } else if (step == "typePassword") {
+            password->clear();
+            QTest::keyClicks(password, "pw");
+        } else if (step == "clearPassword") {
+            password->clear();
+        } else if (step == "failUser") {
+            device->answerException(180, 187, 0x02);
+        } else if (step == "failPassword") {
+            device->answerException(188, 195, 0x02);
+        } else if (step == "reload") {
+            reloadCredentials();
+        } else if (step == "relink") {
+            w->modbusDevice->disconnectDevice();
+            connectWindow();
+        }
+    }
+    device->clearRules();
+    device->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    ctl<QPushButton>("systemApply")->click();
+
+    if (written.isEmpty()) {
+        QTRY_COMPARE(boxes->count(), 1);
+        settle();
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text,
+                 QString("Please Reload or type the %1 of the connected device before Apply.")
+                     .arg(missing));
+        QVERIFY(device->requests().isEmpty());
+        QCOMPARE(device->registerValues(180, 16), old);
+        return;
+    }
+    QTRY_COMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->boxes().first().text, QString(kWarnCredentials));
+    QCOMPARE(boxes->last().text, QString(kApplied));
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().address, quint16(180));
+    QCOMPARE(device->lastRequest().values, written);
+}
+
+// What the dialog read from a device is not shown once its session has
+// ended, and a hold row asks for a choice before it writes again.
+void TestSystemDialog::sessionEndForgetsReadValues()
+{
+    device->setRegisters(170, text16("V1.0"));
+    device->setRegisters(141, text16("SN42"));
+    device->setRegisters(805, Regs{0x5F5E, 0x1000});
+    device->setRegister(306, 1);
+    device->setRegisters(180, text16("olduser") + text16("oldpass"));
+    ctl<QPushButton>("systemCheck")->click();
+    ctl<QPushButton>("SNRead")->click();
+    ctl<QPushButton>("globalTSCheckPushButton")->click();
+    ctl<QPushButton>("voltageHoldChk")->click();
+    QVERIFY(waitForRequests(4));
+    reloadCredentials();
+    QCOMPARE(ctl<QLineEdit>("systemVersionLineEdit")->text(), QString("V1.0"));
+    QCOMPARE(ctl<QLineEdit>("SNShow")->text(), QString("SN42"));
+    QVERIFY(!ctl<QLineEdit>("globalTSLineEdit")->text().isEmpty());
+    QCOMPARE(ctl<QComboBox>("voltageHoldComboBox")->currentIndex(), 1);
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+
+    w->modbusDevice->disconnectDevice();
+    for (const char *name : {"systemVersionLineEdit", "SNShow", "globalTSLineEdit",
+                             "usernameLineEdit", "passwordLineEdit"})
+        QVERIFY2(ctl<QLineEdit>(name)->text().isEmpty(), name);
+    for (const char *name : {"voltageHoldComboBox", "currentHoldComboBox", "PWMComboBox",
+                             "PWMOCComboBox"})
+        QVERIFY2(ctl<QComboBox>(name)->currentIndex() == -1, name);
+
+    connectWindow();
+    device->clearLog();
+    ctl<QPushButton>("voltageHoldSet")->click();
+    QTRY_COMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().text, QString("Please select OFF or ON for Voltage Hold."));
+    settle();
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(device->registerValue(306), quint16(1));
 }
 
 // A write that fails says so; one that cannot be sent says why in the

@@ -82,6 +82,13 @@ systemDialog::systemDialog(QWidget *parent)
     FieldWidths::declare(ui->passwordLineEdit, FieldWidths::freeText(16));
     fitDialog(this);
     placeRows();
+
+    // A change of a credential field is the operator's typing, unless the
+    // dialog itself filled it (showCredentials, which its callers follow).
+    connect(ui->usernameLineEdit, &QLineEdit::textChanged, this, [this] { usernameSet = true; });
+    connect(ui->passwordLineEdit, &QLineEdit::textChanged, this, [this] { passwordSet = true; });
+    if (MainWindow *w = mainWindow())
+        connect(&w->session, &Session::ended, this, &systemDialog::forgetDevice);
 }
 
 void systemDialog::placeRows()
@@ -186,6 +193,28 @@ void systemDialog::forgetCredentials()
 {
     deviceUsername.clear();
     devicePassword.clear();
+    usernameRead = false;
+    passwordRead = false;
+}
+
+void systemDialog::showCredentials(const QString &username, const QString &password)
+{
+    ui->passwordLineEdit->setText(password);
+    ui->usernameLineEdit->setText(username);
+}
+
+void systemDialog::forgetDevice()
+{
+    showCredentials(QString(), QString());
+    forgetCredentials();
+    usernameSet = false;
+    passwordSet = false;
+    ui->systemVersionLineEdit->clear();
+    ui->SNShow->clear();
+    ui->globalTSLineEdit->clear();
+    for (QComboBox *box : {ui->voltageHoldComboBox, ui->currentHoldComboBox, ui->PWMComboBox,
+                           ui->PWMOCComboBox})
+        box->setCurrentIndex(-1);
 }
 
 void systemDialog::on_systemReload_clicked()
@@ -193,9 +222,10 @@ void systemDialog::on_systemReload_clicked()
     MainWindow *w = mainWindow();
     // Apply during the wait would write the emptied fields.
     BusyControls busy{ui->systemReload, ui->systemApply};
-    ui->passwordLineEdit->clear();
-    ui->usernameLineEdit->clear();
+    showCredentials(QString(), QString());
     forgetCredentials();
+    usernameSet = false;
+    passwordSet = false;
 
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.
@@ -218,8 +248,11 @@ void systemDialog::on_systemReload_clicked()
         // is dropped when it comes.
         usernameReply = nullptr;
         passwordReply = nullptr;
-        ui->usernameLineEdit->setText(deviceUsername);
-        ui->passwordLineEdit->setText(devicePassword);
+        showCredentials(deviceUsername, devicePassword);
+        // A field whose read failed, or was forgotten with its session,
+        // holds nothing of the device.
+        usernameSet = usernameRead;
+        passwordSet = passwordRead;
         forgetCredentials();
     }
 }
@@ -251,11 +284,22 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
 
     w->handleRead(reply, kCredentialRegisters, [this, isUsername](const QVector<quint16> &v) {
         (isUsername ? deviceUsername : devicePassword) = registersToText(v);
+        (isUsername ? usernameRead : passwordRead) = true;
     }, OnSuccess::ShowNothing);
 }
 
 void systemDialog::on_systemApply_clicked()
 {
+    // An empty or forgotten field would go out over the device's own
+    // credential.
+    if (!usernameSet || !passwordSet) {
+        const QString missing = usernameSet ? QStringLiteral("Password")
+                                : passwordSet ? QStringLiteral("Username")
+                                              : QStringLiteral("Username and Password");
+        showError(QStringLiteral("Please Reload or type the %1 of the connected device before Apply.")
+                      .arg(missing));
+        return;
+    }
     const QString username = ui->usernameLineEdit->text();
     const QString password = ui->passwordLineEdit->text();
     // A longer text would push the password off its registers (and past

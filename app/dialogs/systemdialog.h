@@ -74,10 +74,22 @@ private:
     void writeCredentials(int start, int count);
     void writeHold(unsigned int address, QComboBox *box);
     void forgetCredentials();
+    // The credential fields set by the dialog itself; the caller then says
+    // whether they hold the device's (usernameSet, passwordSet).
+    void showCredentials(const QString &username, const QString &password);
+    // A session ended: nothing the dialog read or was typed for that
+    // device stays shown or ready to be written to the next one.
+    void forgetDevice();
 
     // The texts read by the Reload under way; emptied once they are shown.
     QString deviceUsername;
     QString devicePassword;
+    bool usernameRead = false;
+    bool passwordRead = false;
+    // Whether each credential field holds what the operator typed, or a
+    // Reload read, since the last session ended; Apply writes only then.
+    bool usernameSet = false;
+    bool passwordSet = false;
     // The replies that Reload waits for; any other credential reply is
     // stale and ignored.
     QPointer<QModbusReply> usernameReply;

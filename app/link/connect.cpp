@@ -122,7 +122,8 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
-    // The link went down by itself after an earlier login: start afresh.
+    // Nothing of an earlier link stays (a link that drops is forgotten as it
+    // drops; this start is afresh in any case).
     if (loggedIn || !ui->portEdit_3->text().isEmpty())
         resetConnectionState();
 
@@ -167,6 +168,9 @@ void MainWindow::on_connectButton_clicked()
         configurePagesForModel();
 
     connectRunning = false;
+    // The link dropped during the command.
+    if (!linkUp(LinkUp::NotClosed))
+        forgetLostDevice();
 }
 
 // The status bar is left as the Connect command cleared it.
@@ -306,7 +310,17 @@ void MainWindow::resetConnectionState()
     session.end();
     loggedIn = false;
     loginAborted = false;
+    modelNameReply = nullptr;
     ui->FrequencyComboBox->clear();
+}
+
+void MainWindow::forgetLostDevice()
+{
+    // A Connect under way ends on its own steps and forgets afterwards.
+    if (session.linkHeld() || connectRunning)
+        return;
+    if (loggedIn || !ui->portEdit_3->text().isEmpty())
+        resetConnectionState();
 }
 
 bool MainWindow::linkUp(LinkUp counted) const

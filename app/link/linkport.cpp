@@ -51,6 +51,7 @@ MainWindow::PortLoan MainWindow::borrowPort()
 {
     PortLoan loan;
     loan.linkWasUp = linkUp(LinkUp::NotClosed);
+    lentFromLink = loan.linkWasUp;
     // The port the link is open on while it is up (a refilled port list may
     // show another one first), taken before the link lets go of it.
     if (loan.linkWasUp)
@@ -86,5 +87,7 @@ bool MainWindow::giveBackPort(bool reopenLink)
     }
     const bool up = linkUp(LinkUp::NotClosed);
     session.releaseLink(up);
+    if (!up)
+        forgetLostDevice();
     return up;
 }

@@ -62,6 +62,8 @@ public:
     // back with releaseLink: the session goes on when linkUp, else it ends.
     void holdLink();
     void releaseLink(bool linkUp);
+    // A side channel holds the link's port; the link is closed meanwhile.
+    bool linkHeld() const { return m_held; }
 
 signals:
     // The current session changed: one ended, began, or both.

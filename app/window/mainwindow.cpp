@@ -251,6 +251,9 @@ void MainWindow::onStateChanged(int state)
     else if (state == QModbusDevice::ClosingState || state == QModbusDevice::UnconnectedState)
         session.linkClosed();   // at Closing already: the replies it aborts are the old session's
     const bool unconnected = (state == QModbusDevice::UnconnectedState);
+    // A link that closed by itself takes the device's name and gating along.
+    if (unconnected)
+        forgetLostDevice();
     ui->actionConnect->setEnabled(unconnected);
     ui->actionDisconnect->setEnabled(!unconnected);
 

@@ -297,6 +297,11 @@ public:
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
     void resetConnectionState();
+    // The link is down and no side channel holds its port (a lost port, a
+    // link that did not come back after a loan): what the window shows as
+    // the device goes as at a Disconnect, so that a link opened later
+    // without a login shows nothing of it.
+    void forgetLostDevice();
     // Whether the Modbus link is up: connected. NotClosed counts a link that
     // is still opening or already closing as up too (its client has taken,
     // or not yet let go of, the port). Without a client the link is down.
@@ -323,6 +328,9 @@ public:
         bool opened = false;      // serialPort is open on portName
     };
     PortLoan borrowPort();
+    // linkWasUp of the last loan: whether giving the port back reopens the
+    // link or opens it for the first time.
+    bool lentFromLink = false;
     // Closes serialPort and, with reopenLink, opens the link again (a second
     // attempt when the first fails); true when the link is up then. The
     // session that lent the port goes on when it is, and ends when it is not.

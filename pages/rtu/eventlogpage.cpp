@@ -155,8 +155,11 @@ void MainWindow::eventLogTransferFailed(QString reason)
         ymodemTransfer->progressDialog->reset();
     ui->ELogChkPushButton->setEnabled(ui->eventLogEnableRadioButton->isChecked());
     QString text = reason;
+    // With the link down at Check, the link opens here for the first time.
+    const bool reopens = lentFromLink;
     if (!giveBackPort() && modbusDevice) {
-        text += QStringLiteral("\nThe Modbus link could not be reopened: %1")
+        text += (reopens ? QStringLiteral("\nThe Modbus link could not be reopened: %1")
+                         : QStringLiteral("\nThe Modbus link could not be opened: %1"))
                     .arg(modbusDevice->errorString());
     }
     QMessageBox::information(nullptr, QString::fromLatin1(kBoxTitle), text);
