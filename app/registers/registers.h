@@ -3,6 +3,8 @@
 #include <QModbusDataUnit>
 #include <QVector>
 
+#include <functional>
+
 class QComboBox;
 class QModbusReply;
 class QObject;
@@ -34,6 +36,13 @@ void showItemIndex(QComboBox *box, int index);
 // Information box of a refused input: no parent, titled "Error", one OK
 // button; returns once it is closed.
 void showError(const QString &text);
+
+// Runs showBox (which shows a box as it stands) from the event loop once the
+// running handler has returned. The client sends nothing until the handler
+// of a reply's finished signal is over, so a box opened inside one, or in a
+// command it runs, would hold every later request while it is up. The box
+// is dropped only when the application quits first.
+void showBoxAfterHandler(std::function<void()> showBox);
 
 // Whether a username and password fit the device's credential fields
 // (eight registers each): at most 16 Latin-1 characters each, no control
