@@ -11,8 +11,8 @@ class QObject;
 class QString;
 
 // Reply handling of the register helpers (registers.cpp) for the page code
-// that sends its own requests, what a read shows in a combo box, and the box
-// that refuses an input.
+// that sends its own requests, what a read shows in a combo box, the box
+// that refuses an input and the way a reply's handler shows a box.
 
 // A reply that finished before its handler was connected still has to
 // reach it (an error must not go unreported): emits its finished signal
