@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,7 @@ private slots:
     void modelGating_data();
     void modelGating();
     void refusedThenGoodLogin();
+    void loginWhileRefusalBoxUp();
     void loginRetry_data();
     void loginRetry();
     void loginEnded_data();
@@ -484,6 +486,55 @@ void TestConnect::refusedThenGoodLogin()
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+}
+
+// The refusal's box is shown once the client is done with the refused
+// reply: a Login pressed while it is up reaches the device once and is
+// answered while the box is still up.
+void TestConnect::loginWhileRefusalBoxUp()
+{
+    setModelName(device, "KD455-900");
+    device->answerException(199, 214, 1);
+
+    bool upWhileAnswered = false;
+    int writesWhileUp = -1;
+    bool loggedInWhileUp = false;
+    bool acted = false;
+    boxes->setWhileOpen([&](const BoxCatcher::Box &box) {
+        if (acted || box.text != "Please Check Username and Password.")
+            return;
+        acted = true;
+        device->clearRules();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+        Timing::pumpUntil([this] { return w->loggedIn; }, 3000);
+        loggedInWhileUp = w->loggedIn;
+        writesWhileUp = requestsAt(199).size();
+        auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        upWhileAnswered = open && open->text() == box.text;
+        // Otherwise the Connect would wait for the operator for ever.
+        if (!w->loggedIn && dialogShown())
+            control<QPushButton>(dialog(), "quitPushButton")->click();
+    });
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        fillLogin(dialog(), "admin", "wrong");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QVERIFY(acted);
+    QCOMPARE(boxes->count(), 1);
+    QVERIFY(loggedInWhileUp);
+    QVERIFY(upWhileAnswered);
+    QCOMPARE(writesWhileUp, 2);
+    // The same login is not sent again afterwards.
+    QTest::qWait(200);
+    QCOMPARE(requestsAt(199).size(), 2);
+    QCOMPARE(requestsAt(199).last().values.mid(8), textToRegisters("secret", 8));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(w->ui->portEdit_3->text().startsWith("KD455-900"));
 }
 
 enum Retry { AfterRefusal, AfterTimeout };

@@ -1,6 +1,7 @@
 // Chain monitor page: entry decoding and cells, Check, the automatic Check
 // and Clear end to end against the simulated device.
 
+#include "app/dialogs/systemdialog.h"
 #include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -13,6 +14,9 @@
 #include "tests/support/devicetest.h"
 #include "tests/support/logindriver.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QModbusClient>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -75,6 +79,7 @@ private slots:
     void autoTickModelUnknown();
     void autoTickWhilePortLent();
     void autoTickLinkDown();
+    void autoTickWhileReplyBoxUp();
     void clear();
 
 private:
@@ -629,6 +634,58 @@ void TestMonitor::autoTickLinkDown()
     QVERIFY(rowShown(7));
     QCOMPARE(w->monitorRows.at(7).tag, QString("D7"));
     QVERIFY(w->ui->monitorRadioButton->isChecked());
+    w->ui->monitorRadioButton->click();
+}
+
+// Auto on, then Tools > Settings, Apply, Yes: the box that tells the
+// outcome comes from the write's reply. A tick while it is up sends its
+// four reads, which are answered and fill the table before the box closes;
+// the Check reports nothing.
+void TestMonitor::autoTickWhileReplyBoxUp()
+{
+    fillDevice("R");
+    loginAs("KP320-400");
+    w->ui->monitorRadioButton->click();
+    QVERIFY(w->monitorTimer->isActive());
+    device->clearLog();
+
+    BoxCatcher boxes;
+    boxes.setAnswer(QMessageBox::Yes);
+    bool ticked = false;
+    bool upAfter = false;
+    QString shown = QStringLiteral("<not ticked>");
+    QList<SimDevice::Request> sent;
+    QString lastTag;
+    const QString applied = QStringLiteral("Successed to Reset Username and Password.");
+    boxes.setWhileOpen([&](const BoxCatcher::Box &box) {
+        if (ticked || box.text != applied)
+            return;
+        ticked = true;
+        device->clearLog();
+        w->ui->statusBar->clearMessage();
+        // Runs the tick's Check to its end.
+        QMetaObject::invokeMethod(w->monitorTimer, "timeout");
+        shown = message();
+        sent = reads();
+        lastTag = w->monitorRows.at(39).tag;
+        auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        upAfter = open && open->text() == applied;
+    });
+    systemDialog *settings = w->systemSettingsDialog;
+    QVERIFY(settings);
+    control<QLineEdit>(settings, "usernameLineEdit")->setText("admin");
+    control<QLineEdit>(settings, "passwordLineEdit")->setText("secret");
+    control<QPushButton>(settings, "systemApply")->click();
+
+    QTRY_COMPARE(boxes.count(), 2);
+    QVERIFY(ticked);
+    QVERIFY(upAfter);
+    QCOMPARE(shown, QString());
+    QCOMPARE(sent.size(), 4);
+    for (int p = 0; p < 4; ++p)
+        QCOMPARE(int(sent.at(p).address), kFirst + 90 * p);
+    QCOMPARE(lastTag, QString("R39"));
+    QVERIFY(rowShown(39));
     w->ui->monitorRadioButton->click();
 }
 

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/registers/regcodec.h"
+#include "app/registers/registers.h"
 #include "app/registers/timing.h"
 #include "tests/support/devicetest.h"
 
@@ -104,6 +105,8 @@ private slots:
     void deviceId_data();
     void deviceId();
     void delayWaits();
+    void boxAfterHandler_data();
+    void boxAfterHandler();
 
 private:
     QStatusBar *bar() const { return w->ui->statusBar; }
@@ -695,3 +698,61 @@ void TestRegisters::delayWaits()
 
 QTEST_MAIN(TestRegisters)
 #include "tst_registers.moc"
+
+// What showBoxAfterHandler is given runs from the event loop once the
+// handler that gave it has returned, also when the window is gone by then;
+// not while the application is quitting.
+void TestRegisters::boxAfterHandler_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("a reply's handler") << "reply" << true;
+    QTest::newRow("the window deleted first") << "window deleted" << true;
+    QTest::newRow("a quit asked for first") << "quit" << false;
+}
+
+void TestRegisters::boxAfterHandler()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, runs);
+
+    bool inHandler = false;
+    bool ran = false;
+    bool ranInHandler = false;
+    const auto queueBox = [&] {
+        inHandler = true;
+        showBoxAfterHandler([&] {
+            ran = true;
+            ranInHandler = inHandler;
+        });
+        inHandler = false;
+    };
+    if (from == "reply") {
+        bool handled = false;
+        QVERIFY(w->writeUnit(holding(500, {7}), [&](QModbusReply *reply) {
+            queueBox();
+            handled = true;
+            reply->deleteLater();
+        }));
+        QTRY_VERIFY(handled);
+    } else if (from == "window deleted") {
+        queueBox();
+        closeWindow();
+    } else {
+        // Inside a run of the application's loop, which the quit ends.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        bound.start(10000);
+        QTimer::singleShot(0, qApp, [&] {
+            queueBox();
+            Timing::quit();
+            QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+        });
+        qApp->exec();
+        QVERIFY(bound.isActive());
+    }
+    QTest::qWait(50);
+    QCOMPARE(ran, runs);
+    QVERIFY(!ranInHandler);
+}

@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QtTest>
 
 #include <ctime>
@@ -67,6 +69,8 @@ private slots:
     void sessionEndForgetsReadValues();
     void applyFailures_data();
     void applyFailures();
+    void applyBoxLetsRequestsThrough_data();
+    void applyBoxLetsRequestsThrough();
     void reload_data();
     void reload();
     void textReads_data();
@@ -484,6 +488,85 @@ void TestSystemDialog::applyFailures()
     QVERIFY2(status.isEmpty() ? message().isEmpty() : message().startsWith(status),
              qPrintable(message()));
     QVERIFY(!message().contains("hunter2"));
+}
+
+// The box that tells the outcome of Apply is shown from the write's reply:
+// while it is up, the client goes on sending. A read and a command of
+// several reads (the chain monitor's Check) sent meanwhile reach the device
+// and are answered before the box is closed.
+void TestSystemDialog::applyBoxLetsRequestsThrough_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("meanwhile");
+
+    QTest::newRow("applied, a read") << false << "read";
+    QTest::newRow("applied, a command") << false << "command";
+    QTest::newRow("refused, a read") << true << "read";
+    QTest::newRow("refused, a command") << true << "command";
+}
+
+void TestSystemDialog::applyBoxLetsRequestsThrough()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, meanwhile);
+
+    device->setRegisters(170, text16("V2.01"));
+    // Every monitor entry tagged "AAAAAAAA".
+    device->setRegisters(2000, Regs(360, 0x4141));
+    if (refused)
+        device->answerException(180, 195, 0x04);
+    ctl<QLineEdit>("usernameLineEdit")->setText("admin");
+    ctl<QLineEdit>("passwordLineEdit")->setText("hunter2");
+
+    bool ran = false;
+    bool upBefore = false;
+    bool upAfter = false;
+    QString status;
+    QList<SimDevice::Request> sent;
+    const auto boxUp = [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && box->isVisible()
+               && (box->text() == kApplied || box->text() == kApplyFailed);
+    };
+    boxes->setWhileOpen([&](const BoxCatcher::Box &box) {
+        if (ran || (box.text != kApplied && box.text != kApplyFailed))
+            return;
+        ran = true;
+        upBefore = boxUp();
+        device->clearLog();
+        w->ui->statusBar->clearMessage();
+        if (meanwhile == "read") {
+            ctl<QPushButton>("systemCheck")->click();
+            Timing::pumpUntil([&] { return !ctl<QLineEdit>("systemVersionLineEdit")->text().isEmpty(); },
+                              3000);
+        } else {
+            // Runs to its end before it returns.
+            w->on_monitorCheckpushButton_clicked();
+        }
+        status = message();
+        sent = device->requests();
+        upAfter = boxUp();
+    });
+    boxes->setAnswer(QMessageBox::Yes);
+    ctl<QPushButton>("systemApply")->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 2, 10000);
+    QCOMPARE(boxes->boxes().at(1).text, QString(refused ? kApplyFailed : kApplied));
+    QVERIFY(ran);
+    QVERIFY(upBefore);
+    QVERIFY(upAfter);
+    QCOMPARE(status, QString());
+    if (meanwhile == "read") {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(int(sent.first().address), 170);
+        QCOMPARE(ctl<QLineEdit>("systemVersionLineEdit")->text(), QString("V2.01"));
+    } else {
+        QCOMPARE(sent.size(), 4);
+        for (int p = 0; p < 4; ++p)
+            QCOMPARE(int(sent.at(p).address), 2000 + 90 * p);
+        QCOMPARE(w->monitorRows.at(39).tag, QString("AAAAAAAA"));
+        QVERIFY(!w->ui->MonitorView->isRowHidden(39));
+    }
 }
 
 // A first Reload reads "olduser" / "oldpass"; the second one meets the

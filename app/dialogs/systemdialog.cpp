@@ -330,10 +330,12 @@ void systemDialog::writeCredentials(int start, int count)
     w->writeUnit(unit, [](QModbusReply *reply) {
         const bool failed = reply->error() != QModbusDevice::NoError;
         reply->deleteLater();
-        QMessageBox::information(nullptr, QString(),
-                                 failed ? "Failed to Reset Username and Password."
-                                        : "Successed to Reset Username and Password.",
-                                 QMessageBox::Ok);
+        showBoxAfterHandler([failed] {
+            QMessageBox::information(nullptr, QString(),
+                                     failed ? "Failed to Reset Username and Password."
+                                            : "Successed to Reset Username and Password.",
+                                     QMessageBox::Ok);
+        });
     });
 }
 

@@ -135,9 +135,8 @@ void logindialog::finishLogin(QModbusReply *reply)
     // Shown once the client is done with this reply: a Login pressed while
     // the box is up must not meet the client halfway through its finished
     // signal, which would send that login a second time.
-    QMetaObject::invokeMethod(
-        this, [] { QMessageBox::information(nullptr, "Login", "Please Check Username and Password."); },
-        Qt::QueuedConnection);
+    showBoxAfterHandler(
+        [] { QMessageBox::information(nullptr, "Login", "Please Check Username and Password."); });
 }
 
 void logindialog::on_quitPushButton_clicked()

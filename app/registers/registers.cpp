@@ -11,6 +11,7 @@
 #include "app/registers/timing.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -63,6 +64,19 @@ void showItemIndex(QComboBox *box, int index)
 void showError(const QString &text)
 {
     QMessageBox::information(nullptr, "Error", text, QMessageBox::Ok);
+}
+
+void showBoxAfterHandler(std::function<void()> showBox)
+{
+    // The application, not the window or dialog, carries the call: a box
+    // about what a reply brought is shown even when they are gone by then.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !showBox)
+        return;
+    QMetaObject::invokeMethod(app, [showBox = std::move(showBox)] {
+        if (!Timing::quitting())
+            showBox();
+    }, Qt::QueuedConnection);
 }
 
 bool credentialsFit(const QString &username, const QString &password)

@@ -3,14 +3,16 @@
 #include <QModbusDataUnit>
 #include <QVector>
 
+#include <functional>
+
 class QComboBox;
 class QModbusReply;
 class QObject;
 class QString;
 
 // Reply handling of the register helpers (registers.cpp) for the page code
-// that sends its own requests, what a read shows in a combo box, and the box
-// that refuses an input.
+// that sends its own requests, what a read shows in a combo box, the box
+// that refuses an input and the way a reply's handler shows a box.
 
 // A reply that finished before its handler was connected still has to
 // reach it (an error must not go unreported): emits its finished signal
@@ -34,6 +36,13 @@ void showItemIndex(QComboBox *box, int index);
 // Information box of a refused input: no parent, titled "Error", one OK
 // button; returns once it is closed.
 void showError(const QString &text);
+
+// Runs showBox (which shows a box as it stands) from the event loop once the
+// running handler has returned. The client sends nothing until the handler
+// of a reply's finished signal is over, so a box opened inside one, or in a
+// command it runs, would hold every later request while it is up. The box
+// is dropped only when the application quits first.
+void showBoxAfterHandler(std::function<void()> showBox);
 
 // Whether a username and password fit the device's credential fields
 // (eight registers each): at most 16 Latin-1 characters each, no control
