@@ -3,7 +3,7 @@
 
 #include "app/registers/regcodec.h"
 #include "app/registers/timing.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"
 #include "tests/support/devicetest.h"

@@ -1,6 +1,6 @@
 // The packets of a transfer: answers, blocks and their CRC.
 
-#include "pages/rtu/packetbuilder.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
 #include "tests/support/testframes.h"
 
 #include <QtTest>

@@ -2,9 +2,9 @@
 // the file and the signals; also the send direction.
 
 #include "app/registers/timing.h"
-#include "pages/rtu/receivedfilename.h"
-#include "pages/rtu/ymodem.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
+#include "pages/rtu/ymodem/ymodem.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ymodemsender.h"
 

@@ -1,9 +1,9 @@
 // The receive core and its tokenizer alone: bytes and time-outs in,
 // decisions out, without a port, a timer or an event loop.
 
-#include "pages/rtu/packetbuilder.h"
-#include "pages/rtu/ymodemcore.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 
 #include "tests/support/testframes.h"
 

@@ -1,8 +1,8 @@
 // What a header block announces, the frames taken as whole, and the
 // name a received file gets.
 
-#include "pages/rtu/receivedfilename.h"
-#include "pages/rtu/ymodemframes.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
 #include "tests/support/testframes.h"
 
 #include <QtTest>

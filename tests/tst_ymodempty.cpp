@@ -1,7 +1,7 @@
 // Whole downloads from the test sender over pseudo-terminals.
 
 #include "app/registers/timing.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/ymodemsender.h"

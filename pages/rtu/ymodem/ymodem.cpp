@@ -1,9 +1,9 @@
 // The receiver on its port: carries out what the receive core decided.
 
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 
 #include "app/registers/timing.h"
-#include "pages/rtu/receivedfilename.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -10,9 +10,9 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "pages/rtu/packetbuilder.h"
-#include "pages/rtu/ymodemcore.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // The receive core: each token or wait of the line in, one decision out.
 
-#include "pages/rtu/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
 
 namespace Ymodem {
 
