@@ -3,10 +3,11 @@
 
 #include "app/registers/regcodec.h"
 #include "app/registers/timing.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/connectprobe.h"
 #include "tests/support/devicetest.h"
+#include "tests/support/fakeline.h"
 #include "tests/support/logindriver.h"
 #include "tests/support/ymodemsender.h"
 
@@ -124,6 +125,8 @@ private slots:
     void checkAgainAfterFailure_data();
     void checkAgainAfterFailure();
     void connectDuringDownload();
+    void enableRefusedDuringDownload();
+    void checkResetsTheReceiver();
     void downloadsInARowOnOneLine();
     void receiverFolderGoesWithTheWindow();
     void quitInDownload_data();
@@ -720,6 +723,55 @@ void TestEventLog::connectDuringDownload()
     QCOMPARE(ui()->portEdit_3->text(), shownModel);
     QVERIFY(!ui()->tabWidget->isTabEnabled(gatedPage));
     QCOMPARE(w->eventRows.size(), 4);
+}
+
+// Enable clicked while the download holds the port: refused, nothing is
+// sent and Check stays off until the download has ended.
+void TestEventLog::enableRefusedDuringDownload()
+{
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents());
+    YmodemSender sender(device, o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    bool clicked = false, checkEnabled = true;
+    QModbusDevice::State link = QModbusDevice::ConnectedState;
+    sender.onHeaderSent = [&]() {
+        ui()->eventLogEnableRadioButton->click();
+        clicked = true;
+        checkEnabled = ui()->ELogChkPushButton->isEnabled();
+        link = w->modbusDevice->state();
+    };
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    download(finished);
+    QVERIFY(clicked);
+    QVERIFY(!checkEnabled);
+    QCOMPARE(link, QModbusDevice::UnconnectedState);
+    QCOMPARE(device->requests().size(), 1); // the switch-off alone
+    QCOMPARE(w->eventRows.size(), 4);
+}
+
+// A receiver left inside a transfer (a device that went away mid-file)
+// starts afresh at Check: the next header begins a new file.
+void TestEventLog::checkResetsTheReceiver()
+{
+    FakeLine gone;
+    w->ymodemTransfer->setPort(&gone);
+    gone.feed(YmodemFrames::header("old", "5000"));
+    gone.feed(YmodemFrames::frame(YmodemFrames::STX, 1, QByteArray(1024, 'F')));
+    gone.feed(YmodemFrames::frame(YmodemFrames::STX, 2, QByteArray(1024, 'O')));
+    QCOMPARE(w->ymodemTransfer->receiveState, 2);
+    const QString partial = w->ymodemTransfer->fileName;
+    QVERIFY(QFile::exists(partial));
+
+    YmodemSender::Options o;
+    o.payload = logFile(sampleEvents());
+    YmodemSender sender(device, o);
+    QVERIFY2(sender.open(), qPrintable(sender.errorString()));
+    QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
+    download(finished);
+    QCOMPARE(w->eventRows.size(), 4);
+    QCOMPARE(exportText(), kSampleExport);
+    QVERIFY(!QFile::exists(partial));
 }
 
 // The device stays on the same line for the whole session and ends each

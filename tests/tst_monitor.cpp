@@ -9,7 +9,7 @@
 #include "app/registers/timing.h"
 #include "pages/rtu/rulecodec.h"
 #include "pages/rtu/rulemonitormodel.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/boxcatcher.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/logindriver.h"

@@ -1,6 +1,6 @@
 // The packets of a transfer: answers, blocks and their CRC.
 
-#include "pages/rtu/packetbuilder.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
 #include "tests/support/testframes.h"
 
 #include <QtTest>
@@ -13,6 +13,8 @@ quint16 referenceCrc(const QByteArray &data) { return YmodemFrames::crc16(data);
 
 } // namespace
 
+Q_DECLARE_METATYPE(Ymodem::Answer)
+
 class TestPacketBuilder : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,13 @@ private slots:
     void crc16Xmodem();
     void controlPackets_data();
     void controlPackets();
+    void answers_data();
+    void answers();
+    void headerBlock_data();
     void headerBlock();
     void dataBlock();
+    void blockNumbers_data();
+    void blockNumbers();
     void endBlock();
 };
 
@@ -79,14 +86,49 @@ void TestPacketBuilder::controlPackets()
     QCOMPARE(b.packet, expected);
 }
 
+// The answer the core decided, in place of whatever was built before.
+void TestPacketBuilder::answers_data()
+{
+    QTest::addColumn<Ymodem::Answer>("answer");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("none: nothing to send") << Ymodem::Answer::None << QByteArray();
+    QTest::newRow("ack") << Ymodem::Answer::Ack << bytes({ACK});
+    QTest::newRow("ack C") << Ymodem::Answer::AckC << bytes({ACK, 'C'});
+    QTest::newRow("nak") << Ymodem::Answer::Nak << bytes({NAK});
+    QTest::newRow("the final ack C") << Ymodem::Answer::EotAckC << bytes({ACK, 'C'});
+}
+
+void TestPacketBuilder::answers()
+{
+    QFETCH(Ymodem::Answer, answer);
+    QFETCH(QByteArray, expected);
+    PacketBuilder b;
+    b.buildNak(); // the packet of the answer before
+    b.buildAnswer(answer);
+    QCOMPARE(b.packet.toHex(' '), expected.toHex(' '));
+}
+
+void TestPacketBuilder::headerBlock_data()
+{
+    QTest::addColumn<QString>("sourcePath");
+    QTest::addColumn<QByteArray>("name"); // as the header carries it
+    QTest::newRow("the part after the last slash") << "/var/data/events.bin"
+                                             << QByteArray("events.bin");
+    QTest::newRow("no directory") << "events.bin" << QByteArray("events.bin");
+    QTest::newRow("cut at its first NUL") << QString::fromLatin1("/data/ev\0x.bin", 14)
+                                          << QByteArray("ev");
+}
+
 void TestPacketBuilder::headerBlock()
 {
+    QFETCH(QString, sourcePath);
+    QFETCH(QByteArray, name);
     PacketBuilder b;
-    b.sourcePath = QStringLiteral("/var/data/events.bin");
+    b.sourcePath = sourcePath;
     b.payload = pattern(1500);
     b.buildHeaderBlock();
     QCOMPARE(b.packet.size(), 133);
-    QCOMPARE(b.packet, headerFrame("events.bin", "1500"));
+    QCOMPARE(b.packet.toHex(' '), headerFrame(name, "1500").toHex(' '));
 }
 
 void TestPacketBuilder::dataBlock()
@@ -103,6 +145,32 @@ void TestPacketBuilder::dataBlock()
 
     b.buildDataBlock(); // past the last block: nothing to send
     QVERIFY(b.packet.isEmpty());
+}
+
+// The number on the wire is the block's number in 8 bits, its complement
+// beside it.
+void TestPacketBuilder::blockNumbers_data()
+{
+    QTest::addColumn<int>("before"); // blocks built before
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("block 1") << 0 << bytes({STX, 0x01, char(0xFE)});
+    QTest::newRow("block 127") << 126 << bytes({STX, 0x7F, char(0x80)});
+    QTest::newRow("block 128") << 127 << bytes({STX, char(0x80), 0x7F});
+    QTest::newRow("block 200") << 199 << bytes({STX, char(0xC8), 0x37});
+    QTest::newRow("block 255") << 254 << bytes({STX, char(0xFF), 0x00});
+}
+
+void TestPacketBuilder::blockNumbers()
+{
+    QFETCH(int, before);
+    QFETCH(QByteArray, start);
+    PacketBuilder b;
+    b.payload = pattern(1024);
+    b.blockCount = 255;
+    b.blockNumber = before;
+    b.buildDataBlock();
+    QCOMPARE(b.packet.left(3).toHex(' '), start.toHex(' '));
+    QCOMPARE(b.packet.mid(3), makeFrame(STX, before + 1, pattern(1024)).mid(3));
 }
 
 void TestPacketBuilder::endBlock()

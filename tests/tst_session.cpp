@@ -19,7 +19,7 @@
 #include "pages/rtu/rulecodec.h"
 #include "pages/rtu/sensorcodec.h"
 #include "pages/rtu/sensoredit.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/logindriver.h"
 #include "tests/support/sensortest.h"
 #include "tests/support/twodevicetest.h"

@@ -2,9 +2,8 @@
 // the file and the signals; also the send direction.
 
 #include "app/registers/timing.h"
-#include "pages/rtu/receivedfilename.h"
-#include "pages/rtu/ymodem.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ymodemsender.h"
 
@@ -56,28 +55,18 @@ struct Fixture
     }
 };
 
-// The answers a core of its own gives to the same arrivals, built as the
-// adapter builds them.
-QByteArray coreAnswers(const QList<QByteArray> &arrivals)
+// The tries for one block: the download fails at the one after the last.
+const int Tries = 10;
+
+// The receiver's two waits, as its timers.
+QTimer *quietWaitOf(ymodem &rx) { return rx.findChild<QTimer *>(QStringLiteral("quietWait")); }
+QTimer *deadlineOf(ymodem &rx) { return rx.findChild<QTimer *>(QStringLiteral("deadline")); }
+
+// A wait ends now, whatever its time.
+void endWait(QTimer *wait)
 {
-    Ymodem::ReceiveCore core;
-    QByteArray buffer;
-    QByteArray answers;
-    PacketBuilder builder;
-    for (const QByteArray &arrival : arrivals) {
-        buffer += arrival;
-        Ymodem::Decisions decided;
-        do {
-            decided = Ymodem::takeBytes(core, buffer);
-            for (const Ymodem::Actions &a : qAsConst(decided.actions)) {
-                builder.buildAnswer(a.answer);
-                answers += builder.packet;
-                if (a.over() && a.sendCancel)
-                    answers += bytes({CAN, CAN});
-            }
-        } while (decided.more);
-    }
-    return answers;
+    wait->stop();
+    QMetaObject::invokeMethod(wait, "timeout", Qt::DirectConnection);
 }
 
 QList<QByteArray> inPieces(const QByteArray &data, int piece)
@@ -131,10 +120,16 @@ private slots:
     void batchEndIsNoHeader();
     void senderFaults_data();
     void senderFaults();
-    void lineGetsWhatTheCoreDecided_data();
-    void lineGetsWhatTheCoreDecided();
+    void lineGetsTheAnswers_data();
+    void lineGetsTheAnswers();
     void pumpingProgressTakesEveryByteOnce();
     void headerShowsProgressBeforeItsAnswer();
+    void bytesInTheHeadersProgress_data();
+    void bytesInTheHeadersProgress();
+    void pauseBeforeTheFile();
+    void graceIsTheBlocksOwn();
+    void sameSecondKeepsEarlierFiles_data();
+    void sameSecondKeepsEarlierFiles();
     void quitEndsTheDownload_data();
     void quitEndsTheDownload();
 
@@ -435,7 +430,7 @@ void TestYmodemAdapter::stalledTransferGivesUp()
 
     QTRY_COMPARE_WITH_TIMEOUT(f.failed.count(), 1, 10000);
     const QByteArray sent = f.line.takeSent();
-    QCOMPARE(sent, QByteArray(Ymodem::MaxRetries, NAK) + bytes({CAN, CAN}));
+    QCOMPARE(sent, QByteArray(Tries, NAK) + bytes({CAN, CAN}));
     QVERIFY(!f.line.isOpen());
     QCOMPARE(f.finished.count(), 0);
     QCOMPARE(f.rx.receiveState, 0);
@@ -459,7 +454,7 @@ void TestYmodemAdapter::tooManyBadBlocksGiveUp()
     f.start("1024");
     const QString partial = f.rx.fileName;
     int naks = 0;
-    for (int i = 0; i <= Ymodem::MaxRetries && f.failed.isEmpty(); ++i) {
+    for (int i = 0; i <= Tries && f.failed.isEmpty(); ++i) {
         f.line.feed(bad);
         QTRY_VERIFY(!f.line.sent.isEmpty() || !f.failed.isEmpty());
         const QByteArray s = f.line.takeSent();
@@ -469,7 +464,7 @@ void TestYmodemAdapter::tooManyBadBlocksGiveUp()
             QCOMPARE(s, bytes({CAN, CAN}));
     }
     QTRY_COMPARE(f.failed.count(), 1);
-    QCOMPARE(naks, Ymodem::MaxRetries);
+    QCOMPARE(naks, Tries);
     QVERIFY(!f.line.isOpen());
     QCOMPARE(f.finished.count(), 0);
     QVERIFY(!QFile::exists(partial));
@@ -858,40 +853,45 @@ void TestYmodemAdapter::senderFaults()
                  qPrintable(QString::number(rig.sender.burstWriteMs)));
 }
 
-void TestYmodemAdapter::lineGetsWhatTheCoreDecided_data()
+void TestYmodemAdapter::lineGetsTheAnswers_data()
 {
     QTest::addColumn<QList<QByteArray>>("arrivals");
-    QTest::addColumn<QByteArray>("last"); // the line's last bytes
+    QTest::addColumn<QByteArray>("answers");
 
     const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
     const QByteArray eot(1, EOT);
     QList<QByteArray> sized{headerFrame("log", "1500"), first, makeFrame(STX, 2, pattern(1024)),
                             makeFrame(STX, 3, pattern(476)), eot, eot};
-    QTest::newRow("a sized file, each write whole") << sized << bytes({NAK, ACK, 'C'});
+    QTest::newRow("a sized file, each write whole")
+        << sized << bytes({ACK, 'C', ACK, ACK, ACK, NAK, ACK, 'C'});
     QList<QByteArray> unsized{headerFrame("log", ""), first, makeFrame(SOH, 2, pattern(128)),
                               QByteArray("noise"), makeFrame(SOH, 2, pattern(128)), eot, eot};
-    QTest::newRow("no size, a repeat, noise") << unsized << bytes({NAK, ACK, 'C'});
+    QTest::newRow("no size, noise (no answer), a repeat")
+        << unsized << bytes({ACK, 'C', ACK, ACK, ACK, NAK, ACK, 'C'});
     QTest::newRow("in pieces of 7")
         << inPieces(headerFrame("log", "10") + first + makeFrame(STX, 2, pattern(10)) + eot, 7)
                + QList<QByteArray>{eot}
-        << bytes({NAK, ACK, 'C'});
+        << bytes({ACK, 'C', ACK, ACK, NAK, ACK, 'C'});
     QTest::newRow("header again, ACK C twice, then out of order")
         << QList<QByteArray>{headerFrame("log", "10"), headerFrame("log", "10"),
                              makeFrame(STX, 3, pattern(10))}
-        << bytes({ACK, 'C', CAN, CAN});
+        << bytes({ACK, 'C', ACK, 'C', CAN, CAN});
+    QTest::newRow("a batch end, noise before the header")
+        << QList<QByteArray>{makeFrame(SOH, 0, QByteArray(), '\0'), QByteArray("xy"),
+                             headerFrame("log", "10")}
+        << bytes({ACK, ACK, 'C'});
 }
 
-// Byte for byte what the core decided, the final ACK "C" included.
-void TestYmodemAdapter::lineGetsWhatTheCoreDecided()
+// Byte for byte the answers on the line, the final ACK "C" included; a
+// decision without an answer sends nothing.
+void TestYmodemAdapter::lineGetsTheAnswers()
 {
     QFETCH(QList<QByteArray>, arrivals);
-    QFETCH(QByteArray, last);
+    QFETCH(QByteArray, answers);
     Fixture f;
     for (const QByteArray &arrival : qAsConst(arrivals))
         f.line.feed(arrival);
-    const QByteArray sent = f.line.takeSent();
-    QCOMPARE(sent.toHex(' '), coreAnswers(arrivals).toHex(' '));
-    QVERIFY2(sent.endsWith(last), sent.toHex(' ').constData());
+    QCOMPARE(f.line.takeSent().toHex(' '), answers.toHex(' '));
 }
 
 // A modal dialog's update pumps events; bytes that arrive in it are taken
@@ -927,7 +927,8 @@ void TestYmodemAdapter::pumpingProgressTakesEveryByteOnce()
     QCOMPARE(fed, pieces.size());
     QCOMPARE(f.failed.count(), 0);
     QCOMPARE(readFile(f.finished.at(0).at(0).toString()), payload);
-    QCOMPARE(f.line.takeSent().toHex(' '), coreAnswers(pieces).toHex(' '));
+    QCOMPARE(f.line.takeSent().toHex(' '),
+             bytes({ACK, 'C', ACK, ACK, ACK, ACK, NAK, ACK, 'C'}).toHex(' '));
 }
 
 void TestYmodemAdapter::headerShowsProgressBeforeItsAnswer()
@@ -950,6 +951,197 @@ void TestYmodemAdapter::headerShowsProgressBeforeItsAnswer()
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(1).first, 35);
     QCOMPARE(seen.at(1).second, bytes({ACK, 'C', ACK})); // the others after their answer
+}
+
+void TestYmodemAdapter::bytesInTheHeadersProgress_data()
+{
+    QTest::addColumn<QByteArray>("before");    // an arrival ahead of the header's
+    QTest::addColumn<QByteArray>("arrival");   // the one the header ends
+    QTest::addColumn<QByteArray>("meanwhile"); // arrives while its progress is shown
+    QTest::addColumn<bool>("quietEnds");       // the quiet wait's time runs out meanwhile
+    QTest::addColumn<bool>("quietRuns");       // once the arrival has been carried out
+    QTest::addColumn<QByteArray>("after");     // arrives afterwards
+    QTest::addColumn<QByteArray>("answers");
+
+    const QByteArray header = headerFrame("log", "1024");
+    const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
+    const QByteArray block = makeFrame(STX, 2, pattern(1024));
+    QTest::newRow("a whole block: answered after the header")
+        << QByteArray() << header << first << false << false << block
+        << bytes({ACK, 'C', ACK, ACK});
+    QTest::newRow("a block begun: the quiet wait runs for it")
+        << QByteArray() << header << first.left(500) << false << true << first.mid(500) + block
+        << bytes({ACK, 'C', ACK, ACK});
+    QTest::newRow("behind the header's tail: every byte once, in order")
+        << QByteArray() << header + first.left(300) << first.mid(300) + block.left(100) << false
+        << true << block.mid(100) << bytes({ACK, 'C', ACK, ACK});
+    QTest::newRow("the quiet time runs out meanwhile: the block behind is not cut")
+        << header.left(60) << header.mid(60) + first.left(300) << QByteArray() << true << true
+        << first.mid(300) + block << bytes({ACK, 'C', ACK, ACK});
+}
+
+// The header's progress is shown before its answer, and a modal dialog's
+// update pumps events: what comes meanwhile is looked at after the header's
+// answer, and the waits follow the receiver as it is then.
+void TestYmodemAdapter::bytesInTheHeadersProgress()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, arrival);
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(bool, quietEnds);
+    QFETCH(bool, quietRuns);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, answers);
+    Timing::setScale(1); // no wait ends by itself: the test ends them
+
+    Fixture f;
+    QProgressDialog dialog;
+    f.rx.progressDialog = &dialog;
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QVERIFY(bar);
+    QTimer *quiet = quietWaitOf(f.rx);
+    QVERIFY(quiet);
+    bool shown = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value != 5)
+            return;
+        shown = true;
+        if (quietEnds) {
+            QVERIFY(quiet->isActive());
+            endWait(quiet);
+        }
+        if (!meanwhile.isEmpty())
+            f.line.feed(meanwhile);
+    });
+    if (!before.isEmpty())
+        f.line.feed(before);
+    f.line.feed(arrival);
+    QVERIFY(shown);
+    QCOMPARE(quiet->isActive(), quietRuns);
+    f.line.feed(after);
+    QCOMPARE(f.line.takeSent().toHex(' '), answers.toHex(' '));
+    QCOMPARE(f.rx.receiveState, 3);
+    QCOMPARE(readFile(f.rx.fileName), pattern(1024));
+    QVERIFY(!quiet->isActive());
+}
+
+// The final ACK "C" goes out and the port closes, then 2 s pass before the
+// file is delivered.
+void TestYmodemAdapter::pauseBeforeTheFile()
+{
+    Timing::setScale(0.05);
+    Fixture f;
+    f.start("10");
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.feed(QByteArray(1, EOT));
+    f.line.takeSent();
+    QElapsedTimer clock;
+    qint64 pausedNs = -1;
+    QByteArray sentBefore;
+    bool openBefore = true;
+    QObject::connect(&f.rx, &ymodem::finRcv, &f.rx, [&]() {
+        pausedNs = clock.nsecsElapsed();
+        sentBefore = f.line.sent;
+        openBefore = f.line.isOpen();
+    });
+    clock.start();
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.finished.count(), 1);
+    QCOMPARE(sentBefore, bytes({ACK, 'C'}));
+    QVERIFY(!openBefore);
+    QVERIFY2(pausedNs >= qint64(Timing::scaled(2000)) * 1000000,
+             qPrintable(QString::number(pausedNs)));
+}
+
+// A block under way when its deadline passes is given the time its length
+// takes at 9600 baud, once; a block that did not come whole in it is
+// dropped and asked for again when the line is quiet.
+void TestYmodemAdapter::graceIsTheBlocksOwn()
+{
+    Timing::setScale(1); // no wait ends by itself: the test ends them
+    Fixture f;
+    f.start("2048");
+    QTimer *deadline = deadlineOf(f.rx);
+    QTimer *quiet = quietWaitOf(f.rx);
+    QVERIFY(deadline && quiet);
+    QVERIFY(deadline->isActive());
+    QCOMPARE(deadline->interval(), 10000);
+
+    const QByteArray block = makeFrame(STX, 2, pattern(1024));
+    f.line.feed(block.left(500));
+    QVERIFY(quiet->isActive());
+    QCOMPARE(quiet->interval(), 1000);
+    endWait(deadline);
+    QVERIFY(deadline->isActive());
+    QCOMPARE(deadline->interval(), 1072); // 1029 bytes of 10 bits at 9600 baud
+    QCOMPARE(f.line.takeSent(), QByteArray());
+
+    endWait(deadline); // still not whole: cut short
+    QVERIFY(deadline->isActive());
+    QCOMPARE(deadline->interval(), 10000);
+    QCOMPARE(f.line.takeSent(), QByteArray());
+    f.line.feed(block.mid(500)); // the rest goes with it
+    QVERIFY(quiet->isActive());
+    endWait(quiet);
+    QCOMPARE(f.line.takeSent(), bytes({NAK}));
+    QVERIFY(!quiet->isActive());
+
+    // A small block under way: 133 bytes take 139 ms.
+    Fixture g;
+    g.start("");
+    g.line.feed(makeFrame(SOH, 2, pattern(128)).left(40));
+    endWait(deadlineOf(g.rx));
+    QCOMPARE(deadlineOf(g.rx)->interval(), 139);
+}
+
+void TestYmodemAdapter::sameSecondKeepsEarlierFiles_data()
+{
+    QTest::addColumn<QStringList>("taken"); // the name's endings already there
+    QTest::addColumn<QString>("ending");    // the new file's
+    QTest::newRow("the name alone") << QStringList{""} << "-1";
+    QTest::newRow("the name and -1") << QStringList{"", "-1"} << "-2";
+}
+
+// A file of an earlier download of the same second is not written over:
+// the new one takes the next free number.
+void TestYmodemAdapter::sameSecondKeepsEarlierFiles()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, ending);
+    Fixture f;
+    const QDir dir(f.rx.receiveDirectory());
+    for (const QString &name : receivedFiles(f.rx))
+        QFile::remove(dir.filePath(name));
+    // Every second the download may begin in.
+    QStringList kept;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 10; ++s) {
+        const QString base =
+            QStringLiteral("elog") + now.addSecs(s).toString(QStringLiteral("yyyyMMddhhmmss"));
+        for (const QString &end : qAsConst(taken)) {
+            const QString name = base + end;
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toLatin1());
+            kept << name;
+        }
+    }
+
+    f.start("10");
+    f.line.feed(makeFrame(STX, 2, pattern(10)));
+    f.line.feed(QByteArray(1, EOT));
+    f.line.feed(QByteArray(1, EOT));
+    QCOMPARE(f.finished.count(), 1);
+    const QString path = f.finished.at(0).at(0).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^elog\\d{14}") + ending + QStringLiteral("$"))
+                 .match(QFileInfo(path).fileName())
+                 .hasMatch(),
+             qPrintable(path));
+    QCOMPARE(readFile(path), pattern(10));
+    for (const QString &name : qAsConst(kept)) {
+        QCOMPARE(readFile(dir.filePath(name)), name.toLatin1());
+        QFile::remove(dir.filePath(name));
+    }
 }
 
 void TestYmodemAdapter::quitEndsTheDownload_data()

@@ -1,9 +1,8 @@
 // The receive core and its tokenizer alone: bytes and time-outs in,
 // decisions out, without a port, a timer or an event loop.
 
-#include "pages/rtu/packetbuilder.h"
-#include "pages/rtu/ymodemcore.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 
 #include "tests/support/testframes.h"
 
@@ -30,11 +29,25 @@ const char EOT = 0x04;
 const char CAN = 0x18;
 const char STX = 0x02;
 const char SOH = 0x01;
-const int QuietMs = Ymodem::QuietTimeoutMs;
-const int BlockMs = Ymodem::BlockTimeoutMs;
+// The two waits: the quiet time and the block deadline.
+const int QuietMs = 1000;
+const int BlockMs = 10000;
 
 using YmodemFrames::bytes;
 using YmodemFrames::pattern;
+
+// The bytes of an answer on the wire.
+QByteArray wire(Ymodem::Answer answer)
+{
+    switch (answer) {
+    case Ymodem::Answer::None: return QByteArray();
+    case Ymodem::Answer::Ack: return QByteArray(1, ACK);
+    case Ymodem::Answer::AckC: return QByteArray("\x06" "C");
+    case Ymodem::Answer::Nak: return QByteArray(1, NAK);
+    case Ymodem::Answer::EotAckC: return QByteArray("\x06" "C");
+    }
+    return QByteArray();
+}
 
 QString failureName(Failure f)
 {
@@ -75,9 +88,7 @@ struct Record
         if (a.openFile)
             file.clear();
         file += a.store;
-        PacketBuilder builder;
-        builder.buildAnswer(a.answer);
-        answers += builder.packet;
+        answers += wire(a.answer);
         if (a.answer != Ymodem::Answer::None)
             said << a.answer;
         if (a.wait != Actions::KeepWait) {
@@ -106,7 +117,7 @@ struct Record
         for (const Actions &a : d.actions) {
             QStringList words;
             if (a.openFile)
-                words << QStringLiteral("open");
+                words << QStringLiteral("open \"%1\" %2").arg(a.header.name).arg(a.header.size);
             if (!a.store.isEmpty())
                 words << QStringLiteral("store %1").arg(a.store.size());
             if (a.progress >= 0)
@@ -381,11 +392,28 @@ void TestYmodemCore::core_data()
     QTest::newRow("empty log")
         << Steps{arrive(F::header("log", "0")), arrive(first), arrive(eot()), arrive(eot())}
         << begun + nak + ackC() << QByteArray() << "end" << 0 << -1;
+    // An empty log has a size: after our NAK the end stays awaited.
+    const Steps empty = {arrive(F::header("log", "0")), arrive(first), arrive(eot())};
+    QTest::newRow("empty log: noise after our NAK is no try")
+        << (empty + Steps{arrive("x")}) << begun + nak << QByteArray() << "running" << 4 << 0;
+    QTest::newRow("empty log: noise after our NAK, then the end")
+        << (empty + Steps{arrive("x"), arrive(eot())}) << begun + nak + ackC() << QByteArray()
+        << "end" << 0 << -1;
+    QTest::newRow("empty log: the last block again after our NAK is a try")
+        << (empty + Steps{arrive(first)}) << begun + nak + ack << QByteArray() << "running" << 3
+        << 1;
+    QTest::newRow("empty log: the last block again after our NAK, then the end")
+        << (empty + Steps{arrive(first), arrive(eot()), arrive(eot())})
+        << begun + nak + ack + nak + ackC() << QByteArray() << "end" << 0 << -1;
 
     // Tries.
-    QTest::newRow("only a stored block resets the tries")
+    QTest::newRow("a stored block resets the tries, a 0x04 and noise do not")
         << (startNoSize + Steps{overdue(), overdue(), arrive(eot()), arrive("5"), arrive(b2)})
         << begun + nak + nak + nak + ack << payload.left(1024) << "running" << 2 << 0;
+    QTest::newRow("the first block resets the tries")
+        << (Steps{arrive(sized)} + repeated(arrive(sized), 5) + Steps{arrive(first)}
+            + repeated(overdue(), 10))
+        << ackC().repeated(6) + ack + QByteArray(10, NAK) << QByteArray() << "running" << 2 << 10;
     QTest::newRow("tries: a 0x04 resets nothing")
         << (startNoSize + Steps{arrive(b2), overdue(), overdue(), arrive(eot()), arrive("5")})
         << begun + ack + nak + nak + nak << payload.left(1024) << "running" << 2 << 3;
@@ -413,6 +441,12 @@ void TestYmodemCore::core_data()
         << (start + Steps{arrive(damaged), arrive("x"), overdue(), arrive(damaged), arrive("x"),
                           overdue()})
         << begun + nak + nak << QByteArray() << "running" << 2 << 2;
+    QTest::newRow("dropping: what is left at the quiet goes with it, then NAK")
+        << (start + Steps{arrive(damaged), arrive(b2.left(50)), quiet(), arrive(b2)})
+        << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
+    QTest::newRow("dropping: what is left at the deadline goes with it, then NAK")
+        << (start + Steps{arrive(damaged), arrive(b2.left(50)), overdue(), arrive(b2)})
+        << begun + nak + ack << payload.left(1024) << "running" << 2 << 0;
     QTest::newRow("dropping: even a whole block goes until the line is quiet")
         << (start + Steps{arrive(damaged), arrive(b2), quiet()}) << begun + nak << QByteArray()
         << "running" << 2 << 1;
@@ -468,6 +502,17 @@ void TestYmodemCore::core_data()
         << Steps{arrive(damage(sized)), arrive(sized)} << ackC() << QByteArray() << "running" << 1 << 0;
     QTest::newRow("a block before the header is passed over")
         << Steps{arrive(b2), arrive(sized)} << ackC() << QByteArray() << "running" << 1 << 0;
+    // Only SOH block 0 is a header.
+    QTest::newRow("before the header: a SOH block 1 is passed over")
+        << Steps{arrive(F::frame(SOH, 1, pattern(128))), arrive(sized)} << ackC() << QByteArray()
+        << "running" << 1 << 0;
+    QTest::newRow("before the header: an STX block 0 is no header")
+        << Steps{arrive(F::frame(STX, 0, QByteArray("log\0" "10", 6), '\0')), arrive(sized)}
+        << ackC() << QByteArray() << "running" << 1 << 0;
+    QTest::newRow("a header without a name but with a size starts a file")
+        << Steps{arrive(F::header("", "10")), arrive(first), arrive(F::frame(STX, 2, pattern(10))),
+                 arrive(eot()), arrive(eot())}
+        << begun + ack + nak + ackC() << pattern(10) << "end" << 0 << -1;
 
     // Order and size.
     QTest::newRow("a first block with another number")
@@ -562,26 +607,37 @@ void TestYmodemCore::decisions_data()
 
     QTest::newRow("a file with its size")
         << Steps{arrive(sized + first), arrive(b2), arrive(b3), arrive(eot()), arrive(eot())}
-        << "open 5% ackC restart, quiet | 35% ack restart, no quiet"
+        << "open \"log\" 1500 5% ackC restart, quiet | 35% ack restart, no quiet"
            " | store 1024 75% ack restart, no quiet | store 476 75% ack restart, no quiet"
            " | 85% nak restart, no quiet | final ackC stop end, no quiet";
     QTest::newRow("a block under way: grace for its length, then cut")
         << Steps{arrive(sized), arrive(first), arrive(b2.left(10)), arrive(b2.mid(10, 500)),
                  overdue(), overdue(), quiet()}
-        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | quiet | grace 1072"
-           " | cut restart | nak restart, no quiet";
+        << "open \"log\" 1500 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet"
+           " | quiet | grace 1072 | cut restart | nak restart, no quiet";
     QTest::newRow("a small block under way: its own grace")
         << Steps{arrive(F::header("log", "")), arrive(first), arrive(small.left(100)), overdue(),
                  arrive(small.mid(100))}
-        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | grace 139"
+        << "open \"log\" -1 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | grace 139"
            " | store 128 75% ack restart, no quiet";
     QTest::newRow("a damaged block: quiet from its last byte, NAK at the deadline")
         << Steps{arrive(sized), arrive(first), arrive(damage(b2)), arrive("x"), overdue(), arrive(b2)}
-        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | quiet"
+        << "open \"log\" 1500 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet | quiet"
            " | nak restart, no quiet | store 1024 75% ack restart, no quiet";
+    QTest::newRow("two blocks in one read: one look")
+        << Steps{arrive(sized), arrive(first), arrive(b2 + b3)}
+        << "open \"log\" 1500 5% ackC restart, no quiet | 35% ack restart, no quiet"
+           " | store 1024 75% ack restart, store 476 75% ack restart, no quiet";
+    QTest::newRow("a whole frame waiting for a second CAN is not under way: no grace")
+        << Steps{arrive(sized), arrive(first), arrive(b2.left(1028) + QByteArray(1, CAN)), overdue()}
+        << "open \"log\" 1500 5% ackC restart, no quiet | 35% ack restart, no quiet | quiet"
+           " | nak restart";
+    QTest::newRow("a header without a name")
+        << Steps{arrive(F::header("", "10"))} << "open \"\" 10 5% ackC restart, no quiet";
     QTest::newRow("a failure stops the deadline")
         << Steps{arrive(sized), arrive(first), arrive(b3)}
-        << "open 5% ackC restart, no quiet | 35% ack restart, no quiet | stop out of order, no quiet";
+        << "open \"log\" 1500 5% ackC restart, no quiet | 35% ack restart, no quiet"
+           " | stop out of order, no quiet";
 }
 
 void TestYmodemCore::decisions()

@@ -1,8 +1,8 @@
 // What a header block announces, the frames taken as whole, and the
 // name a received file gets.
 
-#include "pages/rtu/receivedfilename.h"
-#include "pages/rtu/ymodemframes.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
 #include "tests/support/testframes.h"
 
 #include <QtTest>
@@ -26,6 +26,8 @@ private slots:
     void safeFileName();
     void frameValidity_data();
     void frameValidity();
+    void batchEnd_data();
+    void batchEnd();
 };
 
 void TestYmodemHeader::parseHeader_data()
@@ -41,6 +43,7 @@ void TestYmodemHeader::parseHeader_data()
     };
     QTest::newRow("name and size") << block(QByteArray("abc\0" "1500", 8)) << "abc" << qint64(1500);
     QTest::newRow("empty name") << block(QByteArray("\0" "20", 3)) << "" << qint64(20);
+    QTest::newRow("empty name, no size") << block(QByteArray()) << "" << qint64(-1);
     QTest::newRow("size followed by more fields")
         << block(QByteArray("log\0" "76 14657025237 100644", 25)) << "log" << qint64(76);
     QTest::newRow("size not a number") << block(QByteArray("log\0" "12ab", 8)) << "log" << qint64(-1);
@@ -131,6 +134,28 @@ void TestYmodemHeader::frameValidity()
     QFETCH(QByteArray, frame);
     QFETCH(bool, valid);
     QCOMPARE(Ymodem::isValidFrame(frame), valid);
+}
+
+// Block 0 with 128 zero data bytes ends a batch; a header without a name
+// but with a size does not.
+void TestYmodemHeader::batchEnd_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("end");
+    QTest::newRow("SOH block 0, zeros") << makeFrame(SOH, 0, QByteArray(), '\0') << true;
+    QTest::newRow("no name, a size") << headerFrame("", "20") << false;
+    QTest::newRow("a name") << headerFrame("log", "") << false;
+    QTest::newRow("a last data byte set")
+        << makeFrame(SOH, 0, QByteArray(127, '\0') + QByteArray(1, '\x01'), '\0') << false;
+    QTest::newRow("SOH block 1, zeros") << makeFrame(SOH, 1, QByteArray(), '\0') << false;
+    QTest::newRow("STX block 0, zeros") << makeFrame(STX, 0, QByteArray(), '\0') << false;
+}
+
+void TestYmodemHeader::batchEnd()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, end);
+    QCOMPARE(Ymodem::isBatchEnd(frame), end);
 }
 
 QTEST_APPLESS_MAIN(TestYmodemHeader)

@@ -1,7 +1,7 @@
 // Whole downloads from the test sender over pseudo-terminals.
 
 #include "app/registers/timing.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 #include "tests/support/fakeline.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/ymodemsender.h"
@@ -22,6 +22,12 @@ namespace {
 
 using namespace YmodemFrames;
 using DeviceSender = YmodemSender;
+
+// The receiver's limits: the tries for one block (it fails at the one
+// after the last), the block deadline, the largest file.
+const int Tries = 10;
+const int BlockMs = 10000;
+const qint64 MaxFile = 1024 * 1024;
 
 // frame with the byte at index at XORed with mask.
 QByteArray flipped(QByteArray frame, int at, char mask)
@@ -214,7 +220,7 @@ void TestYmodemPty::endToEndSenderStops()
     QCOMPARE(finished.count(), 0);
     QVERIFY(!host.isOpen());
     QTRY_VERIFY(device.cancelled); // CAN CAN reached the device
-    QCOMPARE(device.naks, Ymodem::MaxRetries);
+    QCOMPARE(device.naks, Tries);
     QCOMPARE(rx.receiveState, 0);
     QVERIFY(!QFile::exists(partial));
 }
@@ -347,13 +353,13 @@ void TestYmodemPty::faultyLineCannotHoldTheDownload()
     QTRY_VERIFY(rig.device.cancelled);
     QCOMPARE(rig.files(), rig.before); // the partial file is gone
     if (options.stopAfter >= 0) {
-        QCOMPARE(rig.device.naks, Ymodem::MaxRetries);
-        QVERIFY(rig.device.noiseSent >= Ymodem::MaxRetries);
+        QCOMPARE(rig.device.naks, Tries);
+        QVERIFY(rig.device.noiseSent >= Tries);
     }
     if (options.repeatBlock >= 0) {
         // The block, then its repeats: MaxRetries answered, the next one
         // ends the download.
-        QCOMPARE(rig.device.blocksSent, options.repeatBlock + 1 + Ymodem::MaxRetries + 1);
+        QCOMPARE(rig.device.blocksSent, options.repeatBlock + 1 + Tries + 1);
         QCOMPARE(rig.device.naks, 0);
     }
 }
@@ -376,7 +382,7 @@ void TestYmodemPty::noiseGetsItsNakAtTheBlockDeadline()
     QElapsedTimer clock;
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.device.naks == 1, 15000);
-    QVERIFY(clock.elapsed() >= Timing::scaled(Ymodem::BlockTimeoutMs) * 8 / 10);
+    QVERIFY(clock.elapsed() >= Timing::scaled(BlockMs) * 8 / 10);
     QVERIFY(rig.device.noiseSent >= 1);
     QCOMPARE(rig.failed.count(), 0);
     QCOMPARE(rig.rx.receiveState, 2);
@@ -388,7 +394,7 @@ void TestYmodemPty::sizeCeiling_data()
     QTest::addColumn<DeviceSender::Options>("options");
     QTest::addColumn<bool>("arrives");
 
-    const int MiB = int(Ymodem::MaxFileSize);
+    const int MiB = int(MaxFile);
     DeviceSender::Options small;
     small.payload = pattern(2000);
 
@@ -449,11 +455,11 @@ void TestYmodemPty::sizeCeiling()
 
     QCOMPARE(rig.finished.count(), 0);
     const QString reason = rig.failed.at(0).at(0).toString();
-    QVERIFY2(reason.contains(QString::number(Ymodem::MaxFileSize)), qPrintable(reason));
+    QVERIFY2(reason.contains(QString::number(MaxFile)), qPrintable(reason));
     QTRY_VERIFY(rig.device.cancelled);
     QCOMPARE(rig.files(), rig.before);
     // Nothing past the ceiling was asked for.
-    QVERIFY(rig.device.blocksSent <= int(Ymodem::MaxFileSize / 1024) + 1);
+    QVERIFY(rig.device.blocksSent <= int(MaxFile / 1024) + 1);
 }
 
 QTEST_GUILESS_MAIN(TestYmodemPty)

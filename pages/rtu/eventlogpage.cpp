@@ -6,7 +6,7 @@
 
 #include "app/registers/timing.h"
 #include "pages/rtu/channelpair.h"
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 
 #include <QDateTime>
 #include <QFile>

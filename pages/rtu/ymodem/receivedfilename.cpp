@@ -1,6 +1,6 @@
 // The name a received file gets in our receive directory.
 
-#include "pages/rtu/receivedfilename.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
 
 namespace Ymodem {
 

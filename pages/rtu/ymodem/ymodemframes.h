@@ -30,9 +30,9 @@ constexpr int QuietTimeoutMs = 1000;
 // Tries for one block: the download fails at the one after the last.
 constexpr int MaxRetries = 10;
 // A block under way when its wait ends is given the time its length takes
-// at LineBaud (10 bits a byte), at most MaxGraceMs.
+// at LineBaud (10 bits a byte): 139 ms for a 128-byte block, 1072 ms for a
+// 1K block.
 constexpr int LineBaud = 9600;
-constexpr int MaxGraceMs = 2000;
 // Largest file taken, far above any event log of the device.
 constexpr qint64 MaxFileSize = 1024 * 1024;
 

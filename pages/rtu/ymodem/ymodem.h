@@ -10,9 +10,9 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "pages/rtu/packetbuilder.h"
-#include "pages/rtu/ymodemcore.h"
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 
 #include <memory>
 
@@ -79,7 +79,7 @@ public slots:
 private:
     bool transferUnderWay() const;
     void carryOutAll(Ymodem::Decisions decided);
-    void carryOut(const Ymodem::Decisions &decided);
+    bool carryOut(const Ymodem::Decisions &decided);
     bool carryOut(const Ymodem::Actions &actions);
     void startWait(QTimer *wait, Ymodem::Actions::Wait how, int ms);
     QString failureText(const Ymodem::Actions &actions) const;
@@ -99,6 +99,10 @@ private:
 
     QTimer *quietWait = nullptr; // the line has been quiet for a while
     QTimer *deadline = nullptr;  // the next block is overdue
+    // The header's progress is being shown: a look at the line that comes
+    // meanwhile (the modal dialog pumps events) waits until it is done.
+    bool showingHeader = false;
+    bool lookHeldBack = false;
     std::unique_ptr<QTemporaryDir> dir;
     Ymodem::ReceiveCore core;
     QString partialFile; // the file being received, until it is delivered

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QVector>
 
-#include "pages/rtu/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
 
 namespace Ymodem {
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "pages/rtu/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
 
 class PacketBuilder
 {

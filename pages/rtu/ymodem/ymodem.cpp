@@ -1,9 +1,9 @@
 // The receiver on its port: carries out what the receive core decided.
 
-#include "pages/rtu/ymodem.h"
+#include "pages/rtu/ymodem/ymodem.h"
 
 #include "app/registers/timing.h"
-#include "pages/rtu/receivedfilename.h"
+#include "pages/rtu/ymodem/receivedfilename.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,6 +24,8 @@ ymodem::ymodem(QObject *parent)
     , quietWait(new QTimer(this))
     , deadline(new QTimer(this))
 {
+    quietWait->setObjectName(QStringLiteral("quietWait"));
+    deadline->setObjectName(QStringLiteral("deadline"));
     // A coarse timer may end a 10 s wait half a second early.
     quietWait->setTimerType(Qt::PreciseTimer);
     quietWait->setSingleShot(true);
@@ -127,35 +129,39 @@ void ymodem::downloadToSlave()
     if (!port || !port->isOpen())
         return;
     rxBuffer.append(port->readAll());
+    if (showingHeader) {
+        lookHeldBack = true; // taken once the header's answer is out
+        return;
+    }
     carryOutAll(takeBytes(core, rxBuffer));
 }
 
-// What the feed decided, and the whole tokens it left behind a decision
-// that showed its progress first.
+// What the feed decided, then what waits behind a decision that showed its
+// progress first: the tokens it left and the bytes that came meanwhile.
 void ymodem::carryOutAll(Decisions decided)
 {
-    carryOut(decided);
-    while (decided.more) {
+    while (carryOut(decided))
         decided = takeBytes(core, rxBuffer);
-        carryOut(decided);
-    }
 }
 
 // Every decision in order, then the quiet wait; the progress comes last, as
 // a modal dialog's update pumps events (another look at the line may run
-// in it, on what this one left).
-void ymodem::carryOut(const Decisions &decided)
+// in it, on what this one left). True when another look must follow at
+// once; it sets the quiet wait anew for what the buffer holds then.
+bool ymodem::carryOut(const Decisions &decided)
 {
+    lookHeldBack = false;
     int progress = -1;
     for (const Actions &actions : decided.actions) {
         if (!carryOut(actions))
-            return; // ended or given up
+            return false; // ended or given up
         if (!actions.progressFirst && actions.progress >= 0)
             progress = actions.progress;
     }
     startWait(quietWait, decided.quiet, QuietTimeoutMs);
     if (progress >= 0)
         setProgress(progress);
+    return decided.more || lookHeldBack;
 }
 
 // One decision; false once the transfer is over. One whose progress goes
@@ -175,8 +181,11 @@ bool ymodem::carryOut(const Actions &actions)
     if (!actions.store.isEmpty() && !storeBlock(actions.store))
         return false;
     showCore();
-    if (actions.progressFirst)
+    if (actions.progressFirst) {
+        showingHeader = true;
         setProgress(actions.progress);
+        showingHeader = false;
+    }
     builder.buildAnswer(actions.answer);
     send();
     if (actions.end) {
@@ -328,6 +337,8 @@ void ymodem::setProgress(int value)
 // cancel at its end included), and a block being dropped gets its NAK.
 void ymodem::onQuietWait()
 {
+    if (showingHeader)
+        return; // the header's look sets the quiet wait anew
     if (port && port->isOpen())
         carryOutAll(takeQuiet(core, rxBuffer));
 }

@@ -1,8 +1,8 @@
 // Building the packets of a transfer: answers, blocks, CRC.
 
-#include "pages/rtu/packetbuilder.h"
+#include "pages/rtu/ymodem/packetbuilder.h"
 
-#include "pages/rtu/ymodemframes.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
 
 using namespace Ymodem;
 

@@ -1,6 +1,6 @@
 // Reading the frames of a transfer: header fields, frame sizes, CRC.
 
-#include "pages/rtu/ymodemframes.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
 
 #include <limits>
 

@@ -6,8 +6,8 @@
 
 #include <QByteArray>
 
-#include "pages/rtu/ymodemframes.h"
-#include "pages/rtu/ymodemtokenizer.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
+#include "pages/rtu/ymodem/ymodemtokenizer.h"
 
 namespace Ymodem {
 

@@ -1,6 +1,6 @@
 // Walking the received bytes and the waits through the receive core.
 
-#include "pages/rtu/ymodemfeed.h"
+#include "pages/rtu/ymodem/ymodemfeed.h"
 
 namespace Ymodem {
 

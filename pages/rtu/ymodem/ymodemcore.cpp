@@ -1,6 +1,6 @@
 // The receive core: each token or wait of the line in, one decision out.
 
-#include "pages/rtu/ymodemcore.h"
+#include "pages/rtu/ymodem/ymodemcore.h"
 
 namespace Ymodem {
 
@@ -228,9 +228,8 @@ Actions ReceiveCore::onDeadline(int underWay)
         if (!graceGiven) {
             // A block under way gets the time its length takes on the line.
             graceGiven = true;
-            const qint64 ms = (qint64(underWay) * 10 * 1000 + LineBaud - 1) / LineBaud;
             out.wait = Actions::GraceWait;
-            out.graceMs = int(qMin<qint64>(ms, MaxGraceMs));
+            out.graceMs = (underWay * 10 * 1000 + LineBaud - 1) / LineBaud;
             return out;
         }
         // It did not complete in that time: taken as cut short.

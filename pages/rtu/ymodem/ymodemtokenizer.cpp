@@ -1,8 +1,8 @@
 // Cutting the received bytes into tokens for the receive core.
 
-#include "pages/rtu/ymodemtokenizer.h"
+#include "pages/rtu/ymodem/ymodemtokenizer.h"
 
-#include "pages/rtu/ymodemframes.h"
+#include "pages/rtu/ymodem/ymodemframes.h"
 
 namespace Ymodem {
 
