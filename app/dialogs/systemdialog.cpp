@@ -203,12 +203,17 @@ void systemDialog::showCredentials(const QString &username, const QString &passw
     ui->usernameLineEdit->setText(username);
 }
 
-void systemDialog::forgetDevice()
+void systemDialog::clearCredentials()
 {
     showCredentials(QString(), QString());
     forgetCredentials();
     usernameSet = false;
     passwordSet = false;
+}
+
+void systemDialog::forgetDevice()
+{
+    clearCredentials();
     ui->systemVersionLineEdit->clear();
     ui->SNShow->clear();
     ui->globalTSLineEdit->clear();
@@ -222,10 +227,7 @@ void systemDialog::on_systemReload_clicked()
     MainWindow *w = mainWindow();
     // Apply during the wait would write the emptied fields.
     BusyControls busy{ui->systemReload, ui->systemApply};
-    showCredentials(QString(), QString());
-    forgetCredentials();
-    usernameSet = false;
-    passwordSet = false;
+    clearCredentials();
 
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.

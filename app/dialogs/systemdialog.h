@@ -77,6 +77,8 @@ private:
     // The credential fields set by the dialog itself; the caller then says
     // whether they hold the device's (usernameSet, passwordSet).
     void showCredentials(const QString &username, const QString &password);
+    // Empty fields that hold nothing of any device.
+    void clearCredentials();
     // A session ended: nothing the dialog read or was typed for that
     // device stays shown or ready to be written to the next one.
     void forgetDevice();

@@ -122,10 +122,9 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
-    // Nothing of an earlier link stays (a link that drops is forgotten as it
+    // Nothing of an earlier link stays (one that drops is forgotten as it
     // drops; this start is afresh in any case).
-    if (loggedIn || !ui->portEdit_3->text().isEmpty())
-        resetConnectionState();
+    forgetLostDevice();
 
     connectRunning = true;
     std::unique_ptr<logindialog> dialog(new logindialog(this));
