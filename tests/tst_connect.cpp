@@ -98,6 +98,25 @@ private:
     std::function<void()> m_fn;
 };
 
+// Counts the events of one type that the watched object gets.
+class EventCount : public QObject
+{
+public:
+    explicit EventCount(QEvent::Type type) : m_type(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
 // Disabled pages: after the login of a model family, and after the
 // disconnect (the RTU page stays off once a family disabled it). The adjust
 // page is closed under the default theme.
@@ -151,6 +170,8 @@ private slots:
     void portFails();
     void connectTwice();
     void disconnectDuringModelRead();
+    void oneResetPerClose_data();
+    void oneResetPerClose();
 
 private:
     logindialog *dialog() const { return w->findChild<logindialog *>(); }
@@ -969,6 +990,47 @@ void TestConnect::disconnectDuringModelRead()
     QVERIFY(w->ui->actionConnect->isEnabled());
     QVERIFY(!w->ui->actionDisconnect->isEnabled());
     QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
+}
+
+void TestConnect::oneResetPerClose_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Disconnect button") << "button";
+    QTest::newRow("Disconnect menu entry") << "menu";
+    QTest::newRow("the client closes the link") << "client";
+    QTest::newRow("the port is lost") << "port";
+}
+
+// However the link closes, the device's state is reset once: the gateway
+// tabs get the disabled-tab rule once (only the reset sets it there).
+void TestConnect::oneResetPerClose()
+{
+    QFETCH(QString, how);
+    setModelName(device, "KU560-400");
+    login();
+    QCOMPARE(disabledPages(), kKuOff);
+
+    EventCount styleChanges(QEvent::StyleChange);
+    w->ui->tabWidget_2->installEventFilter(&styleChanges);
+    if (how == "button") {
+        w->ui->connectButton->click();
+    } else if (how == "menu") {
+        w->ui->actionDisconnect->trigger();
+    } else if (how == "client") {
+        w->modbusDevice->disconnectDevice();
+    } else {
+        device->close();
+        pty->stop();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectButton->text(), QString("Connect"), 5000);
+    QTest::qWait(50);
+    w->ui->tabWidget_2->removeEventFilter(&styleChanges);
+
+    QCOMPARE(styleChanges.count, 1);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QCOMPARE(disabledPages(), kAdjustOff);
+    QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
 }
 
 QTEST_MAIN(TestConnect)

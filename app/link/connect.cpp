@@ -97,7 +97,11 @@ void MainWindow::on_connectButton_clicked()
 
     if (linkUp()) {
         modelNameReply = nullptr;
+        // The link does not close by itself here: this branch resets once,
+        // below.
+        disconnecting = true;
         modbusDevice->disconnectDevice();
+        disconnecting = false;
         ui->actionConnect->setEnabled(true);
         ui->actionDisconnect->setEnabled(false);
         resetConnectionState();
@@ -309,16 +313,17 @@ void MainWindow::resetConnectionState()
     session.end();
     loggedIn = false;
     loginAborted = false;
-    modelNameReply = nullptr;
     ui->FrequencyComboBox->clear();
 }
 
 void MainWindow::forgetLostDevice()
 {
-    // A Connect under way ends on its own steps and forgets afterwards.
-    if (session.linkHeld() || connectRunning)
+    // A Connect under way ends on its own steps and forgets afterwards; a
+    // link lent to a side channel comes back or is forgotten then
+    // (giveBackPort). A model name is shown only after a login.
+    if (disconnecting || session.waitsForLink() || connectRunning)
         return;
-    if (loggedIn || !ui->portEdit_3->text().isEmpty())
+    if (loggedIn)
         resetConnectionState();
 }
 

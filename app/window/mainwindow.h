@@ -297,11 +297,15 @@ public:
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
     void resetConnectionState();
-    // The link is down and no side channel holds its port (a lost port, a
-    // link that did not come back after a loan): what the window shows as
-    // the device goes as at a Disconnect, so that a link opened later
-    // without a login shows nothing of it.
+    // For a link that closed by itself (a lost port, a link that did not
+    // come back after a loan) and the Connect command's fresh start: what
+    // the window shows as the device goes as at a Disconnect, once, if a
+    // login is on record, so that a link opened later without a login shows
+    // nothing of it. Nothing while the Disconnect branch closes the link (it
+    // resets by itself), while a Connect runs (it forgets at its end) or
+    // while the session waits for its link back from a side channel.
     void forgetLostDevice();
+    bool disconnecting = false;   // the Disconnect branch is closing the link
     // Whether the Modbus link is up: connected. NotClosed counts a link that
     // is still opening or already closing as up too (its client has taken,
     // or not yet let go of, the port). Without a client the link is down.
