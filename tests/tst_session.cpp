@@ -107,6 +107,8 @@ private slots:
     void enableOffOpensBarPort();
     void settingsDialogKeepsToSession_data();
     void settingsDialogKeepsToSession();
+    void settingsDialogAfterFirstLogin_data();
+    void settingsDialogAfterFirstLogin();
     void lostPortForgetsDevice();
     void linkNotBackForgetsDevice();
 
@@ -721,12 +723,24 @@ void TestSession::enableOffOpensBarPort()
     QVERIFY(device->requests().isEmpty());
 }
 
+namespace {
+
+const char *const kEmptiedBoth = "The Username and Password fields were emptied when the last "
+                                 "session ended. Type them, or press Reload, which reads both "
+                                 "fields from the device in place of what was typed, before Apply.";
+const char *const kEmptiedUser = "The Username field was emptied when the last session ended. "
+                                 "Type it, or press Reload, which reads both fields from the "
+                                 "device in place of what was typed, before Apply.";
+
+} // namespace
+
 void TestSession::settingsDialogKeepsToSession_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("read on A, login to B") << "B";
     QTest::newRow("login to B during the Reload") << "B during";
     QTest::newRow("read on A, typed on B") << "B typed";
+    QTest::newRow("read on A, password typed on B") << "B password";
     QTest::newRow("read on A, new password typed") << "A typed";
 }
 
@@ -739,12 +753,17 @@ void TestSession::settingsDialogKeepsToSession()
     const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
     device->setRegisters(180, onA);
     deviceB->setRegisters(180, onB);
+    device->setRegister(306, 1);
+    deviceB->setRegister(306, 1);
     systemDialog *d = w->systemSettingsDialog;
     d->show();
     auto *user = control<QLineEdit>(d, "usernameLineEdit");
     auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    auto *voltageHold = control<QComboBox>(d, "voltageHoldComboBox");
 
     login(device, pty, "SIM-DEVICE-A");
+    control<QPushButton>(d, "voltageHoldChk")->click();
+    QTRY_COMPARE(voltageHold->currentText(), QString("ON"));
     if (how == "B during")
         switchToBAfter(50);
     control<QPushButton>(d, "systemReload")->click();
@@ -761,10 +780,15 @@ void TestSession::settingsDialogKeepsToSession()
     if (how != "A typed") {
         QCOMPARE(user->text(), QString());
         QCOMPARE(password->text(), QString());
+        // A's hold is not shown for B.
+        QCOMPARE(voltageHold->currentIndex(), 0);
+        QCOMPARE(voltageHold->currentText(), QString("OFF"));
     }
     if (how == "B typed") {
         QTest::keyClicks(user, "op");
         QTest::keyClicks(password, "pw");
+    } else if (how == "B password") {
+        QTest::keyClicks(password, "5678");
     } else if (how == "A typed") {
         password->clear();
         QTest::keyClicks(password, "4321");
@@ -788,8 +812,7 @@ void TestSession::settingsDialogKeepsToSession()
     } else {
         QTRY_COMPARE(boxes->count(), 1);
         QCOMPARE(boxes->last().title, QString("Error"));
-        QCOMPARE(boxes->last().text, QString("Please Reload or type the Username and Password "
-                                             "of the connected device before Apply."));
+        QCOMPARE(boxes->last().text, QString(how == "B password" ? kEmptiedUser : kEmptiedBoth));
         QTest::qWait(200);
         QVERIFY(writesOf(deviceB).isEmpty());
         QCOMPARE(deviceB->registerValues(180, 16), onB);
@@ -797,6 +820,100 @@ void TestSession::settingsDialogKeepsToSession()
     QVERIFY(writesOf(how == "A typed" ? deviceB : device).isEmpty());
     if (how != "A typed")
         QCOMPARE(device->registerValues(180, 16), onA);
+}
+
+void TestSession::settingsDialogAfterFirstLogin_data()
+{
+    QTest::addColumn<QString>("typedBefore");   // "user password" typed before the Connect
+    QTest::addColumn<bool>("refusedFirst");     // the first Login is refused
+    QTest::addColumn<QString>("typedAfter");    // the password typed after the login
+    QTest::addColumn<Regs>("written");
+
+    const Regs none(8, 0);
+    QTest::newRow("untouched") << "" << false << "" << Regs(16, 0);
+    QTest::newRow("password typed alone") << "" << false << "5678"
+                                          << (none + textToRegisters("5678", 8));
+    QTest::newRow("typed before the Connect") << "tech 9999" << false << ""
+                                              << (textToRegisters("tech", 8) + textToRegisters("9999", 8));
+    QTest::newRow("typed before a refused first try") << "tech 9999" << true << ""
+                                                      << (textToRegisters("tech", 8) + textToRegisters("9999", 8));
+    QTest::newRow("refused first try, untouched") << "" << true << "" << Regs(16, 0);
+}
+
+// A login begins a session and ends none: the dialog keeps what was typed
+// before it, Apply writes what the fields show, and a hold row's Set
+// writes what it shows.
+void TestSession::settingsDialogAfterFirstLogin()
+{
+    QFETCH(QString, typedBefore);
+    QFETCH(bool, refusedFirst);
+    QFETCH(QString, typedAfter);
+    QFETCH(Regs, written);
+
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    device->setRegisters(180, onA);
+    device->setRegister(306, 1);
+    setModelName(device, "SIM-DEVICE-A");
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    const QStringList before = typedBefore.split(' ', Qt::SkipEmptyParts);
+    if (!before.isEmpty()) {
+        QTest::keyClicks(user, before.at(0));
+        QTest::keyClicks(password, before.at(1));
+    }
+    QSignalSpy ended(&w->session, &Session::ended);
+
+    choosePort(pty->pathB());
+    if (refusedFirst)
+        device->answerException(199, 214, 0x01);
+    int presses = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = w->findChild<logindialog *>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        auto *login = control<QPushButton>(dialog, "loginPushButton");
+        if (presses == 0) {
+            ++presses;
+            fillLogin(dialog, "admin", "1234");
+            login->click();
+        } else if (presses == 1 && refusedFirst && boxes->count() == 1) {
+            ++presses;
+            device->clearRules();
+            login->click();
+        }
+    });
+    poll.start();
+    w->ui->connectButton->click();
+    poll.stop();
+    QVERIFY(w->loggedIn);
+    QCOMPARE(presses, refusedFirst ? 2 : 1);
+    if (refusedFirst)
+        QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(user->text(), before.value(0));
+    QCOMPARE(password->text(), before.value(1));
+    QCOMPARE(control<QComboBox>(d, "voltageHoldComboBox")->currentText(), QString("OFF"));
+
+    device->clearLog();
+    boxes->clear();
+    control<QPushButton>(d, "voltageHoldSet")->click();
+    QTRY_COMPARE(device->registerValue(306), quint16(0));
+    QCOMPARE(boxes->count(), 0);
+
+    if (!typedAfter.isEmpty())
+        QTest::keyClicks(password, typedAfter);
+    device->clearLog();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->boxes().first().text, QString("WARN: It will change the username and password for login."));
+    QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+    QCOMPARE(writesOf(device).size(), 1);
+    QCOMPARE(device->registerValues(180, 16), written);
 }
 
 // A's port is lost: its name, gating and login go with it, and a link that

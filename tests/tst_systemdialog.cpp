@@ -64,8 +64,10 @@ private slots:
     void requestsGoToLoggedInUnit();
     void apply_data();
     void apply();
-    void applyNeedsReadOrTyped_data();
-    void applyNeedsReadOrTyped();
+    void applyHoldsBackEmptiedFields_data();
+    void applyHoldsBackEmptiedFields();
+    void applyAcrossWarning_data();
+    void applyAcrossWarning();
     void sessionEndForgetsReadValues();
     void applyFailures_data();
     void applyFailures();
@@ -320,43 +322,62 @@ void TestSystemDialog::apply()
     QVERIFY(password.isEmpty() || !message().contains(password));
 }
 
-// Apply writes a credential field only when a Reload read it or the
-// operator typed it since the last session ended; otherwise it says which
-// to read or type, and sends nothing.
-void TestSystemDialog::applyNeedsReadOrTyped_data()
+// Apply writes what its two fields show, empty ones too. Only a field that
+// a session's end emptied, and that has been neither typed into nor read by
+// a Reload since, is held back: the box names it and nothing is sent.
+void TestSystemDialog::applyHoldsBackEmptiedFields_data()
 {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<Regs>("written");     // empty: refused
-    QTest::addColumn<QString>("missing");  // named by the refusal
+    QTest::addColumn<QString>("refusal");
 
     const Regs old = text16("olduser") + text16("oldpass");
-    QTest::newRow("nothing read or typed") << "" << Regs{} << "Username and Password";
-    QTest::newRow("user name typed") << "typeUser" << Regs{} << "Password";
-    QTest::newRow("password typed") << "typePassword" << Regs{} << "Username";
-    QTest::newRow("both typed") << "typeUser typePassword"
-                                << (text16("op") + text16("pw")) << "";
+    const Regs none(8, 0);
+    const QString both = "The Username and Password fields were emptied when the last session "
+                         "ended. Type them, or press Reload, which reads both fields from the "
+                         "device in place of what was typed, before Apply.";
+    const QString user = "The Username field was emptied when the last session ended. Type it, "
+                         "or press Reload, which reads both fields from the device in place of "
+                         "what was typed, before Apply.";
+    const QString password = "The Password field was emptied when the last session ended. Type "
+                             "it, or press Reload, which reads both fields from the device in "
+                             "place of what was typed, before Apply.";
+    QTest::newRow("nothing read or typed") << "" << Regs(16, 0) << "";
+    QTest::newRow("user name typed") << "typeUser" << (text16("op") + none) << "";
+    QTest::newRow("password typed alone") << "typePassword" << (none + text16("pw")) << "";
+    QTest::newRow("both typed") << "typeUser typePassword" << (text16("op") + text16("pw")) << "";
     QTest::newRow("read") << "reload" << old << "";
-    QTest::newRow("read, password emptied") << "reload clearPassword"
-                                            << (text16("olduser") + Regs(8, 0)) << "";
-    QTest::newRow("password read fails") << "failPassword reload" << Regs{} << "Password";
+    QTest::newRow("read, password emptied") << "reload clearPassword" << (text16("olduser") + none)
+                                            << "";
+    QTest::newRow("password read fails") << "failPassword reload" << (text16("olduser") + none)
+                                         << "";
     QTest::newRow("password read fails, then typed") << "failPassword reload typePassword"
                                                      << (text16("olduser") + text16("pw")) << "";
-    QTest::newRow("user name read fails") << "failUser reload" << Regs{} << "Username";
-    QTest::newRow("read, then the link closes and opens") << "reload relink" << Regs{}
-                                                          << "Username and Password";
-    QTest::newRow("typed, then the link closes and opens") << "typeUser typePassword relink"
-                                                           << Regs{} << "Username and Password";
+    QTest::newRow("typed, then Reload fails") << "typeUser typePassword failUser failPassword reload"
+                                              << Regs(16, 0) << "";
+    QTest::newRow("empty fields, relinked") << "relink" << Regs(16, 0) << "";
+    QTest::newRow("read, both emptied, relinked") << "reload clearUser clearPassword relink"
+                                                  << Regs(16, 0) << "";
+    QTest::newRow("read, relinked") << "reload relink" << Regs{} << both;
+    QTest::newRow("typed, relinked") << "typeUser typePassword relink" << Regs{} << both;
+    QTest::newRow("read, relinked twice") << "reload relink relink" << Regs{} << both;
+    QTest::newRow("user name typed, relinked") << "typeUser relink" << Regs{} << user;
+    QTest::newRow("read, relinked, password typed") << "reload relink typePassword" << Regs{}
+                                                    << user;
+    QTest::newRow("read, relinked, user name typed") << "reload relink typeUser" << Regs{}
+                                                     << password;
     QTest::newRow("read, relinked, typed again") << "reload relink typeUser typePassword"
                                                  << (text16("op") + text16("pw")) << "";
-    QTest::newRow("typed, then Reload fails") << "typeUser typePassword failUser failPassword reload"
-                                              << Regs{} << "Username and Password";
+    QTest::newRow("read, relinked, read again") << "reload relink reload" << old << "";
+    QTest::newRow("read, relinked, password read fails") << "reload relink failPassword reload"
+                                                         << Regs{} << password;
 }
 
-void TestSystemDialog::applyNeedsReadOrTyped()
+void TestSystemDialog::applyHoldsBackEmptiedFields()
 {
     QFETCH(QString, steps);
     QFETCH(Regs, written);
-    QFETCH(QString, missing);
+    QFETCH(QString, refusal);
 
     const Regs old = text16("olduser") + text16("oldpass");
     device->setRegisters(180, old);
@@ -369,6 +390,8 @@ void TestSystemDialog::applyNeedsReadOrTyped()
         } else if (step == "typePassword") {
             password->clear();
             QTest::keyClicks(password, "pw");
+        } else if (step == "clearUser") {
+            user->clear();
         } else if (step == "clearPassword") {
             password->clear();
         } else if (step == "failUser") {
@@ -377,6 +400,7 @@ void TestSystemDialog::applyNeedsReadOrTyped()
             device->answerException(188, 195, 0x02);
         } else if (step == "reload") {
             reloadCredentials();
+            device->clearRules();
         } else if (step == "relink") {
             w->modbusDevice->disconnectDevice();
             connectWindow();
@@ -393,9 +417,7 @@ void TestSystemDialog::applyNeedsReadOrTyped()
         settle();
         QCOMPARE(boxes->count(), 1);
         QCOMPARE(boxes->last().title, QString("Error"));
-        QCOMPARE(boxes->last().text,
-                 QString("Please Reload or type the %1 of the connected device before Apply.")
-                     .arg(missing));
+        QCOMPARE(boxes->last().text, refusal);
         QVERIFY(device->requests().isEmpty());
         QCOMPARE(device->registerValues(180, 16), old);
         return;
@@ -408,25 +430,79 @@ void TestSystemDialog::applyNeedsReadOrTyped()
     QCOMPARE(device->lastRequest().values, written);
 }
 
+// Apply writes the texts shown when it was pressed, and only while the
+// session it was pressed in goes on: one that ends under its warning gets
+// nothing, and neither does the link that opens meanwhile.
+void TestSystemDialog::applyAcrossWarning_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("fields edited") << "edit";
+    QTest::newRow("link closed") << "close";
+    QTest::newRow("link closed and opened") << "relink";
+}
+
+void TestSystemDialog::applyAcrossWarning()
+{
+    QFETCH(QString, meanwhile);
+    const Regs old = text16("olduser") + text16("oldpass");
+    device->setRegisters(180, old);
+    QTest::keyClicks(ctl<QLineEdit>("usernameLineEdit"), "op");
+    QTest::keyClicks(ctl<QLineEdit>("passwordLineEdit"), "pw");
+    device->clearLog();
+    boxes->setAnswer(QMessageBox::Yes);
+    boxes->setWhileOpen([&](const BoxCatcher::Box &box) {
+        if (box.text != kWarnCredentials)
+            return;
+        if (meanwhile == "edit") {
+            ctl<QLineEdit>("usernameLineEdit")->setText("other");
+            ctl<QLineEdit>("passwordLineEdit")->setText("later");
+        } else {
+            w->modbusDevice->disconnectDevice();
+            if (meanwhile == "relink")
+                connectWindow();
+        }
+    });
+    ctl<QPushButton>("systemApply")->click();
+
+    QTRY_COMPARE(boxes->count(), 2);
+    settle();
+    QCOMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->boxes().first().text, QString(kWarnCredentials));
+    if (meanwhile == "edit") {
+        QCOMPARE(boxes->last().text, QString(kApplied));
+        QCOMPARE(device->requests().size(), 1);
+        QCOMPARE(device->registerValues(180, 16), text16("op") + text16("pw"));
+        return;
+    }
+    QCOMPARE(boxes->last().text, QString(kApplyFailed));
+    QVERIFY(device->requests().isEmpty());
+    QCOMPARE(device->registerValues(180, 16), old);
+}
+
 // What the dialog read from a device is not shown once its session has
-// ended, and a hold row asks for a choice before it writes again.
+// ended: the dialog is as it starts, and a hold row writes what it shows.
 void TestSystemDialog::sessionEndForgetsReadValues()
 {
     device->setRegisters(170, text16("V1.0"));
     device->setRegisters(141, text16("SN42"));
     device->setRegisters(805, Regs{0x5F5E, 0x1000});
-    device->setRegister(306, 1);
+    device->setRegisters(306, Regs{1, 1, 1, 1});
     device->setRegisters(180, text16("olduser") + text16("oldpass"));
     ctl<QPushButton>("systemCheck")->click();
     ctl<QPushButton>("SNRead")->click();
     ctl<QPushButton>("globalTSCheckPushButton")->click();
     ctl<QPushButton>("voltageHoldChk")->click();
-    QVERIFY(waitForRequests(4));
+    ctl<QPushButton>("currentHoldCheck")->click();
+    ctl<QPushButton>("PWMChk")->click();
+    ctl<QPushButton>("PWMOCChk")->click();
+    QVERIFY(waitForRequests(7));
     reloadCredentials();
     QCOMPARE(ctl<QLineEdit>("systemVersionLineEdit")->text(), QString("V1.0"));
     QCOMPARE(ctl<QLineEdit>("SNShow")->text(), QString("SN42"));
     QVERIFY(!ctl<QLineEdit>("globalTSLineEdit")->text().isEmpty());
-    QCOMPARE(ctl<QComboBox>("voltageHoldComboBox")->currentIndex(), 1);
+    for (const char *name : {"voltageHoldComboBox", "currentHoldComboBox", "PWMComboBox",
+                             "PWMOCComboBox"})
+        QVERIFY2(ctl<QComboBox>(name)->currentText() == "ON", name);
     QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
 
     w->modbusDevice->disconnectDevice();
@@ -435,16 +511,18 @@ void TestSystemDialog::sessionEndForgetsReadValues()
         QVERIFY2(ctl<QLineEdit>(name)->text().isEmpty(), name);
     for (const char *name : {"voltageHoldComboBox", "currentHoldComboBox", "PWMComboBox",
                              "PWMOCComboBox"})
-        QVERIFY2(ctl<QComboBox>(name)->currentIndex() == -1, name);
+        QVERIFY2(ctl<QComboBox>(name)->currentIndex() == 0, name);
 
     connectWindow();
     device->clearLog();
     ctl<QPushButton>("voltageHoldSet")->click();
-    QTRY_COMPARE(boxes->count(), 1);
-    QCOMPARE(boxes->last().text, QString("Please select OFF or ON for Voltage Hold."));
+    QVERIFY(waitForRequests(1));
     settle();
-    QVERIFY(device->requests().isEmpty());
-    QCOMPARE(device->registerValue(306), quint16(1));
+    QCOMPARE(boxes->count(), 0);
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(int(device->lastRequest().address), 306);
+    QCOMPARE(device->registerValue(306), quint16(0));
+    QCOMPARE(message(), QString("OK!"));
 }
 
 // A write that fails says so; one that cannot be sent says why in the

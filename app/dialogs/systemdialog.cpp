@@ -7,6 +7,7 @@
 #include "app/registers/busycontrols.h"
 #include "app/registers/multistep.h"
 #include "app/registers/regcodec.h"
+#include "app/registers/timing.h"
 #include "app/registers/registers.h"
 #include "app/window/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -83,10 +84,9 @@ systemDialog::systemDialog(QWidget *parent)
     fitDialog(this);
     placeRows();
 
-    // A change of a credential field is the operator's typing, unless the
-    // dialog itself filled it (showCredentials, which its callers follow).
-    connect(ui->usernameLineEdit, &QLineEdit::textChanged, this, [this] { usernameSet = true; });
-    connect(ui->passwordLineEdit, &QLineEdit::textChanged, this, [this] { passwordSet = true; });
+    // What the operator types is what Apply writes.
+    connect(ui->usernameLineEdit, &QLineEdit::textEdited, this, [this] { usernameEmptied = false; });
+    connect(ui->passwordLineEdit, &QLineEdit::textEdited, this, [this] { passwordEmptied = false; });
     if (MainWindow *w = mainWindow())
         connect(&w->session, &Session::ended, this, &systemDialog::forgetDevice);
 }
@@ -203,23 +203,18 @@ void systemDialog::showCredentials(const QString &username, const QString &passw
     ui->usernameLineEdit->setText(username);
 }
 
-void systemDialog::clearCredentials()
-{
-    showCredentials(QString(), QString());
-    forgetCredentials();
-    usernameSet = false;
-    passwordSet = false;
-}
-
 void systemDialog::forgetDevice()
 {
-    clearCredentials();
+    usernameEmptied = usernameEmptied || reloading || !ui->usernameLineEdit->text().isEmpty();
+    passwordEmptied = passwordEmptied || reloading || !ui->passwordLineEdit->text().isEmpty();
+    showCredentials(QString(), QString());
+    forgetCredentials();
     ui->systemVersionLineEdit->clear();
     ui->SNShow->clear();
     ui->globalTSLineEdit->clear();
     for (QComboBox *box : {ui->voltageHoldComboBox, ui->currentHoldComboBox, ui->PWMComboBox,
                            ui->PWMOCComboBox})
-        box->setCurrentIndex(-1);
+        box->setCurrentIndex(0);
 }
 
 void systemDialog::on_systemReload_clicked()
@@ -227,13 +222,15 @@ void systemDialog::on_systemReload_clicked()
     MainWindow *w = mainWindow();
     // Apply during the wait would write the emptied fields.
     BusyControls busy{ui->systemReload, ui->systemApply};
-    clearCredentials();
+    showCredentials(QString(), QString());
+    forgetCredentials();
 
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.
         MultiStepCommand command(w, OnSuccess::ShowNothing);
         // Nor what was read before the link changed.
         command.whenUnbound([this] { forgetCredentials(); });
+        reloading = true;
         command.step(tr("Username"), [&] {
             usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
                                           &systemDialog::usernameReadReady, kKeepStatus);
@@ -245,16 +242,16 @@ void systemDialog::on_systemReload_clicked()
         if (usernameReply || passwordReply)
             command.pause(kReloadWaitMs);
         command.finish();
+        reloading = false;
 
         // Only what this Reload read is shown; a reply still on its way
         // is dropped when it comes.
         usernameReply = nullptr;
         passwordReply = nullptr;
         showCredentials(deviceUsername, devicePassword);
-        // A field whose read failed, or was forgotten with its session,
-        // holds nothing of the device.
-        usernameSet = usernameRead;
-        passwordSet = passwordRead;
+        // A field read from the device holds its credential again.
+        usernameEmptied = usernameEmptied && !usernameRead;
+        passwordEmptied = passwordEmptied && !passwordRead;
         forgetCredentials();
     }
 }
@@ -292,16 +289,20 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
 
 void systemDialog::on_systemApply_clicked()
 {
-    // An empty or forgotten field would go out over the device's own
-    // credential.
-    if (!usernameSet || !passwordSet) {
-        const QString missing = usernameSet ? QStringLiteral("Password")
-                                : passwordSet ? QStringLiteral("Username")
-                                              : QStringLiteral("Username and Password");
-        showError(QStringLiteral("Please Reload or type the %1 of the connected device before Apply.")
-                      .arg(missing));
+    // A field emptied at a session's end would go out over the next
+    // device's own credential.
+    if (usernameEmptied || passwordEmptied) {
+        const bool both = usernameEmptied && passwordEmptied;
+        const QString fields = both ? QStringLiteral("Username and Password fields were")
+                               : usernameEmptied ? QStringLiteral("Username field was")
+                                                 : QStringLiteral("Password field was");
+        showError(QStringLiteral("The %1 emptied when the last session ended. Type %2, or press "
+                                 "Reload, which reads both fields from the device in place of "
+                                 "what was typed, before Apply.")
+                      .arg(fields, both ? QStringLiteral("them") : QStringLiteral("it")));
         return;
     }
+    // What the fields show now is what goes out.
     const QString username = ui->usernameLineEdit->text();
     const QString password = ui->passwordLineEdit->text();
     // A longer text would push the password off its registers (and past
@@ -311,22 +312,32 @@ void systemDialog::on_systemApply_clicked()
     if (!credentialsFit(username, password))
         return;
 
+    MainWindow *w = mainWindow();
+    const SessionToken pressedIn = w ? w->session.current() : SessionToken();
     if (!confirmed(QString(), "WARN: It will change the username and password for login."))
         return;
+    // The device the texts were meant for is gone.
+    if (w && !w->session.isCurrent(pressedIn)) {
+        if (!Timing::quitting())
+            QMessageBox::information(nullptr, QString(), "Failed to Reset Username and Password.",
+                                     QMessageBox::Ok);
+        return;
+    }
 
     ui->systemApply->setEnabled(false);
-    writeCredentials(kUsernameStart, kCredentialRegisters * 2);
+    writeCredentials(kUsernameStart, kCredentialRegisters * 2, username, password);
     ui->systemApply->setEnabled(true);
 }
 
-void systemDialog::writeCredentials(int start, int count)
+void systemDialog::writeCredentials(int start, int count, const QString &username,
+                                    const QString &password)
 {
     MainWindow *w = mainWindow();
     if (!w || !w->modbusDevice)
         return;
 
-    QVector<quint16> values = textToRegisters(ui->usernameLineEdit->text(), count / 2);
-    values += textToRegisters(ui->passwordLineEdit->text(), count / 2);
+    QVector<quint16> values = textToRegisters(username, count / 2);
+    values += textToRegisters(password, count / 2);
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, start, values);
     w->writeUnit(unit, [](QModbusReply *reply) {

@@ -71,16 +71,14 @@ private:
                                 MainWindow::StatusClear clear = MainWindow::StatusClear::Clear);
     void credentialReadReady(QLineEdit *edit);
     void holdReadReady(QComboBox *box);
-    void writeCredentials(int start, int count);
+    // Writes username and password, packed, from start.
+    void writeCredentials(int start, int count, const QString &username, const QString &password);
     void writeHold(unsigned int address, QComboBox *box);
     void forgetCredentials();
-    // The credential fields set by the dialog itself; the caller then says
-    // whether they hold the device's (usernameSet, passwordSet).
     void showCredentials(const QString &username, const QString &password);
-    // Empty fields that hold nothing of any device.
-    void clearCredentials();
-    // A session ended: nothing the dialog read or was typed for that
-    // device stays shown or ready to be written to the next one.
+    // A session ended: the dialog is as it starts (empty fields, every hold
+    // row "OFF"), and a credential field that this emptied is held back
+    // from Apply until it is typed into or read again.
     void forgetDevice();
 
     // The texts read by the Reload under way; emptied once they are shown.
@@ -88,10 +86,13 @@ private:
     QString devicePassword;
     bool usernameRead = false;
     bool passwordRead = false;
-    // Whether each credential field holds what the operator typed, or a
-    // Reload read, since the last session ended; Apply writes only then.
-    bool usernameSet = false;
-    bool passwordSet = false;
+    bool reloading = false;   // Reload waits for the device's credentials
+    // The field was emptied when a session ended (it showed a text, or
+    // Reload was about to fill it) and has been neither typed into nor read
+    // by a Reload since: Apply would write the empty field over the next
+    // device's credential.
+    bool usernameEmptied = false;
+    bool passwordEmptied = false;
     // The replies that Reload waits for; any other credential reply is
     // stale and ignored.
     QPointer<QModbusReply> usernameReply;

@@ -93,6 +93,10 @@ void logindialog::on_loginPushButton_clicked()
     // Without a port in the bar the client reports the failed open itself.
     if (!w->setLinkLine())
         client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, QString());
+    // Until the device takes the login, the link it opens for it belongs to
+    // no device.
+    if (!w->linkUp(MainWindow::LinkUp::NotClosed))
+        w->session.openForLogin();
     client->connectDevice();
 
     w->ui->serverEdit->setValue(server);

@@ -21,6 +21,7 @@ void Session::begin(int loginUnit)
 void Session::end()
 {
     m_held = false;
+    m_forLogin = false;
     if (!m_active)
         return;
     ++m_id;
@@ -32,8 +33,9 @@ void Session::end()
 
 void Session::linkOpened()
 {
-    // A side channel giving the port back: releaseLink decides.
-    if (m_held || m_active)
+    // A side channel giving the port back: releaseLink decides. A link
+    // opened for a login waits for its answer.
+    if (m_held || m_active || m_forLogin)
         return;
     begin(-1);
 }
@@ -45,8 +47,15 @@ void Session::linkClosed()
     end();
 }
 
+void Session::openForLogin()
+{
+    if (!m_active)
+        m_forLogin = true;
+}
+
 void Session::loginSucceeded(int unit)
 {
+    m_forLogin = false;
     // The same login answered again on the same link.
     if (m_active && m_loginUnit == unit)
         return;

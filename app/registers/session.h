@@ -26,10 +26,13 @@ private:
 // The operator's session with one device, as the main window holds it. A
 // session begins when a login succeeds on the open link, or when the link
 // opens without one (it is then a session of its own until it closes), and
-// ends when the link closes or the client is replaced. A repeated login
-// answer of the same unit on the same link goes on with the same session.
-// While a side channel borrows the port (holdLink), the closed link does
-// not end the session: releaseLink decides by whether the link came back.
+// ends when the link closes or the client is replaced. A link that opens
+// for a login (openForLogin) belongs to no device until that login
+// succeeds: it begins no session, and its login or its closing ends none.
+// A repeated login answer of the same unit on the same link goes on with
+// the same session. While the link lends its port to a side channel
+// (holdLink), the closed link does not end the session: releaseLink
+// decides by whether the link came back.
 // A command, a read mark or an open dialog takes current() when it begins
 // and asks isCurrent() before it acts; while the application quits no
 // token is current.
@@ -53,6 +56,9 @@ public:
     // The client's link came up or went down.
     void linkOpened();
     void linkClosed();
+    // The link is about to open for a login: until the login succeeds, or
+    // the link closes, it carries no session.
+    void openForLogin();
     // A login of unit succeeded on the open link.
     void loginSucceeded(int unit);
     // The session ends whatever the link does (Disconnect, new client).
@@ -62,8 +68,11 @@ public:
     // back with releaseLink: the session goes on when linkUp, else it ends.
     void holdLink();
     void releaseLink(bool linkUp);
-    // A side channel holds the link's port; the link is closed meanwhile.
-    bool linkHeld() const { return m_held; }
+    // A session waits for its link to come back from a side channel
+    // (between holdLink and releaseLink). A port lent while the link was
+    // down holds no session and does not count here: only
+    // MainWindow::portLent tells that a side channel has the port.
+    bool waitsForLink() const { return m_held; }
 
 signals:
     // The current session changed: one ended, began, or both.
@@ -78,6 +87,7 @@ private:
     bool m_active = false;
     int m_loginUnit = -1;   // unit of the login the session began with, -1: none
     bool m_held = false;
+    bool m_forLogin = false;  // the link is open, or opening, for a login not yet taken
 };
 
 // A value that holds only in the session it was set in (which blocks of a
