@@ -220,7 +220,7 @@ void MainWindow::fillEventRows(const QByteArray &data, bool fillIsNoEvent)
 // one the last block's fill is in the file.
 void MainWindow::parseEventLog(QString file)
 {
-    eventLogLoan = PortLoan();
+    eventLogLoan = PortLoan(); // the download is over
     giveBackPort(); // a failure shows in the status bar with the write below
     const bool sizeUnknown = !ymodemTransfer || ymodemTransfer->builder.fileSize < 0;
     if (ymodemTransfer)
