@@ -125,8 +125,12 @@ private slots:
     void checkAgainAfterFailure_data();
     void checkAgainAfterFailure();
     void connectDuringDownload();
+    void enableRefusedDuringDownload_data();
     void enableRefusedDuringDownload();
+    void checkResetsTheReceiver_data();
     void checkResetsTheReceiver();
+    void eachDownloadNamesItsOwnLink_data();
+    void eachDownloadNamesItsOwnLink();
     void downloadsInARowOnOneLine();
     void receiverFolderGoesWithTheWindow();
     void quitInDownload_data();
@@ -725,35 +729,88 @@ void TestEventLog::connectDuringDownload()
     QCOMPARE(w->eventRows.size(), 4);
 }
 
+void TestEventLog::enableRefusedDuringDownload_data()
+{
+    QTest::addColumn<bool>("deviceCancels");
+    QTest::newRow("the download completes") << false;
+    QTest::newRow("the device cancels afterwards") << true;
+}
+
 // Enable clicked while the download holds the port: refused, nothing is
-// sent and Check stays off until the download has ended.
+// sent, the switch shows what it showed and Check stays off until the
+// download has ended. A failure afterwards leaves the page as before
+// Check: Enable on, Check enabled.
 void TestEventLog::enableRefusedDuringDownload()
 {
+    QFETCH(bool, deviceCancels);
     YmodemSender::Options o;
     o.payload = logFile(sampleEvents());
+    if (deviceCancels) {
+        o.payload = longLog();
+        o.stopAfter = 1;
+        o.noiseFrom = 0;
+        o.noiseEveryMs = 1000;
+        o.cancelAfterNoise = 2;
+    }
     YmodemSender sender(device, o);
     QVERIFY2(sender.open(), qPrintable(sender.errorString()));
-    bool clicked = false, checkEnabled = true;
+    bool clicked = false, checkEnabled = true, enableShown = false;
     QModbusDevice::State link = QModbusDevice::ConnectedState;
     sender.onHeaderSent = [&]() {
         ui()->eventLogEnableRadioButton->click();
         clicked = true;
+        enableShown = ui()->eventLogEnableRadioButton->isChecked();
         checkEnabled = ui()->ELogChkPushButton->isEnabled();
         link = w->modbusDevice->state();
     };
     QSignalSpy finished(w->ymodemTransfer, &ymodem::finRcv);
-    download(finished);
+    if (!deviceCancels) {
+        download(finished);
+        QCOMPARE(device->requests().size(), 1); // the switch-off alone
+        QCOMPARE(w->eventRows.size(), 4);
+    } else {
+        QVERIFY(enable());
+        device->clearLog();
+        ui()->ELogChkPushButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 20000);
+        QVERIFY2(boxes->last().text.startsWith(QStringLiteral("The device cancelled the event log transfer.")),
+                 qPrintable(boxes->last().text));
+        QVERIFY(sender.sentCancel);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+        QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
+        QVERIFY(ui()->ELogChkPushButton->isEnabled());
+        QTest::qWait(100);
+        QVERIFY(device->requests().isEmpty());
+    }
     QVERIFY(clicked);
+    QVERIFY(enableShown);
     QVERIFY(!checkEnabled);
     QCOMPARE(link, QModbusDevice::UnconnectedState);
-    QCOMPARE(device->requests().size(), 1); // the switch-off alone
-    QCOMPARE(w->eventRows.size(), 4);
+}
+
+void TestEventLog::checkResetsTheReceiver_data()
+{
+    QTest::addColumn<bool>("failedBefore"); // a download in this window failed first
+    QTest::newRow("the window's first Check") << false;
+    QTest::newRow("a Check after a failed download") << true;
 }
 
 // A receiver left inside a transfer (a device that went away mid-file)
-// starts afresh at Check: the next header begins a new file.
+// starts afresh at every Check: the next header begins a new file.
 void TestEventLog::checkResetsTheReceiver()
 {
+    QFETCH(bool, failedBefore);
+    if (failedBefore) {
+        QVERIFY(enable());
+        QTimer::singleShot(400, this, [this]() { pressCancel(); });
+        ui()->ELogChkPushButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 20000);
+        QVERIFY(boxes->last().text.contains(QStringLiteral("cancelled")));
+        QVERIFY(w->ymodemTransfer->progressDialog);
+        boxes->clear();
+    }
+
     FakeLine gone;
     w->ymodemTransfer->setPort(&gone);
     gone.feed(YmodemFrames::header("old", "5000"));
@@ -772,6 +829,62 @@ void TestEventLog::checkResetsTheReceiver()
     QCOMPARE(w->eventRows.size(), 4);
     QCOMPARE(exportText(), kSampleExport);
     QVERIFY(!QFile::exists(partial));
+}
+
+void TestEventLog::eachDownloadNamesItsOwnLink_data()
+{
+    // Each download, in order: the link up at Check (it does not come
+    // back), or down (the bar's port cannot be opened).
+    QTest::addColumn<QList<bool>>("linkUpAtCheck");
+    QTest::newRow("link up, then down") << QList<bool>{true, false};
+    QTest::newRow("link down, then up") << QList<bool>{false, true};
+}
+
+// Two failed downloads in one window whose link does not come back: each
+// box says "reopened" or "opened" by how that download found the link.
+void TestEventLog::eachDownloadNamesItsOwnLink()
+{
+    QFETCH(QList<bool>, linkUpAtCheck);
+    const int bar = ui()->portComboBox->currentIndex();
+    const QString linePort = ui()->portComboBox->currentText();
+    const QString devicePort = pty->pathB();
+    const QString away = devicePort + QStringLiteral(".away");
+    for (int n = 0; n < linkUpAtCheck.size(); ++n) {
+        const bool linkUp = linkUpAtCheck.at(n);
+        QMetaObject::Connection hook;
+        if (linkUp) {
+            // The link is up on the device's port, which is gone once the
+            // download lets go of it; the operator cancels the polls.
+            if (!w->linkUp()) {
+                ui()->portComboBox->setItemText(bar, linePort);
+                choosePort(devicePort);
+            }
+            QVERIFY(enable());
+            QVERIFY(w->linkUp());
+            hook = connect(w->serialPort, &QSerialPort::aboutToClose, this,
+                           [devicePort, away] { QFile::rename(devicePort, away); });
+            QTimer::singleShot(400, this, [this]() { pressCancel(); });
+        } else {
+            w->modbusDevice->disconnectDevice();
+            ui()->portComboBox->setItemText(ui()->portComboBox->currentIndex(),
+                                            QStringLiteral("/nonexistent/tty-event-log"));
+            ui()->eventLogEnableRadioButton->setChecked(false);
+            ui()->eventLogEnableRadioButton->click();
+            QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
+            QVERIFY(!w->linkUp(MainWindow::LinkUp::NotClosed));
+        }
+        ui()->ELogChkPushButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), n + 1, 20000);
+        if (linkUp) {
+            disconnect(hook);
+            QVERIFY(QFile::rename(away, devicePort));
+        }
+        const QString text = boxes->last().text;
+        QVERIFY2(text.contains(linkUp ? QStringLiteral("\nThe Modbus link could not be reopened: ")
+                                      : QStringLiteral("\nThe Modbus link could not be opened: ")),
+                 qPrintable(QStringLiteral("download %1: %2").arg(n + 1).arg(text)));
+        QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    }
 }
 
 // The device stays on the same line for the whole session and ends each

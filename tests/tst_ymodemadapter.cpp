@@ -960,6 +960,7 @@ void TestYmodemAdapter::bytesInTheHeadersProgress_data()
     QTest::addColumn<QByteArray>("meanwhile"); // arrives while its progress is shown
     QTest::addColumn<bool>("quietEnds");       // the quiet wait's time runs out meanwhile
     QTest::addColumn<bool>("quietRuns");       // once the arrival has been carried out
+    QTest::addColumn<QByteArray>("answeredFirst"); // on the line before that
     QTest::addColumn<QByteArray>("after");     // arrives afterwards
     QTest::addColumn<QByteArray>("answers");
 
@@ -967,17 +968,17 @@ void TestYmodemAdapter::bytesInTheHeadersProgress_data()
     const QByteArray first = makeFrame(STX, 1, QByteArray(1024, 'F'));
     const QByteArray block = makeFrame(STX, 2, pattern(1024));
     QTest::newRow("a whole block: answered after the header")
-        << QByteArray() << header << first << false << false << block
+        << QByteArray() << header << first << false << false << bytes({ACK, 'C', ACK}) << block
         << bytes({ACK, 'C', ACK, ACK});
     QTest::newRow("a block begun: the quiet wait runs for it")
-        << QByteArray() << header << first.left(500) << false << true << first.mid(500) + block
-        << bytes({ACK, 'C', ACK, ACK});
+        << QByteArray() << header << first.left(500) << false << true << bytes({ACK, 'C'})
+        << first.mid(500) + block << bytes({ACK, 'C', ACK, ACK});
     QTest::newRow("behind the header's tail: every byte once, in order")
         << QByteArray() << header + first.left(300) << first.mid(300) + block.left(100) << false
-        << true << block.mid(100) << bytes({ACK, 'C', ACK, ACK});
+        << true << bytes({ACK, 'C', ACK}) << block.mid(100) << bytes({ACK, 'C', ACK, ACK});
     QTest::newRow("the quiet time runs out meanwhile: the block behind is not cut")
         << header.left(60) << header.mid(60) + first.left(300) << QByteArray() << true << true
-        << first.mid(300) + block << bytes({ACK, 'C', ACK, ACK});
+        << bytes({ACK, 'C'}) << first.mid(300) + block << bytes({ACK, 'C', ACK, ACK});
 }
 
 // The header's progress is shown before its answer, and a modal dialog's
@@ -990,6 +991,7 @@ void TestYmodemAdapter::bytesInTheHeadersProgress()
     QFETCH(QByteArray, meanwhile);
     QFETCH(bool, quietEnds);
     QFETCH(bool, quietRuns);
+    QFETCH(QByteArray, answeredFirst);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, answers);
     Timing::setScale(1); // no wait ends by itself: the test ends them
@@ -1018,6 +1020,7 @@ void TestYmodemAdapter::bytesInTheHeadersProgress()
     f.line.feed(arrival);
     QVERIFY(shown);
     QCOMPARE(quiet->isActive(), quietRuns);
+    QCOMPARE(f.line.sent.toHex(' '), answeredFirst.toHex(' '));
     f.line.feed(after);
     QCOMPARE(f.line.takeSent().toHex(' '), answers.toHex(' '));
     QCOMPARE(f.rx.receiveState, 3);
@@ -1026,19 +1029,29 @@ void TestYmodemAdapter::bytesInTheHeadersProgress()
 }
 
 // The final ACK "C" goes out and the port closes, then 2 s pass before the
-// file is delivered.
+// file is delivered; the progress reaches 100 only after them.
 void TestYmodemAdapter::pauseBeforeTheFile()
 {
     Timing::setScale(0.05);
     Fixture f;
+    QProgressDialog dialog;
+    f.rx.progressDialog = &dialog;
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QVERIFY(bar);
     f.start("10");
     f.line.feed(makeFrame(STX, 2, pattern(10)));
     f.line.feed(QByteArray(1, EOT));
     f.line.takeSent();
+    QCOMPARE(bar->value(), 85);
     QElapsedTimer clock;
     qint64 pausedNs = -1;
+    qint64 fullNs = -1;
     QByteArray sentBefore;
     bool openBefore = true;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value == 100)
+            fullNs = clock.nsecsElapsed();
+    });
     QObject::connect(&f.rx, &ymodem::finRcv, &f.rx, [&]() {
         pausedNs = clock.nsecsElapsed();
         sentBefore = f.line.sent;
@@ -1049,8 +1062,9 @@ void TestYmodemAdapter::pauseBeforeTheFile()
     QCOMPARE(f.finished.count(), 1);
     QCOMPARE(sentBefore, bytes({ACK, 'C'}));
     QVERIFY(!openBefore);
-    QVERIFY2(pausedNs >= qint64(Timing::scaled(2000)) * 1000000,
-             qPrintable(QString::number(pausedNs)));
+    const qint64 pauseNs = qint64(Timing::scaled(2000)) * 1000000;
+    QVERIFY2(pausedNs >= pauseNs, qPrintable(QString::number(pausedNs)));
+    QVERIFY2(fullNs >= pauseNs && fullNs <= pausedNs, qPrintable(QString::number(fullNs)));
 }
 
 // A block under way when its deadline passes is given the time its length
@@ -1098,16 +1112,21 @@ void TestYmodemAdapter::sameSecondKeepsEarlierFiles_data()
 {
     QTest::addColumn<QStringList>("taken"); // the name's endings already there
     QTest::addColumn<QString>("ending");    // the new file's
-    QTest::newRow("the name alone") << QStringList{""} << "-1";
-    QTest::newRow("the name and -1") << QStringList{"", "-1"} << "-2";
+    QTest::addColumn<bool>("completes");    // else the device cancels mid-file
+    QTest::newRow("the name alone") << QStringList{""} << "-1" << true;
+    QTest::newRow("the name and -1") << QStringList{"", "-1"} << "-2" << true;
+    QTest::newRow("the name alone, a failed download") << QStringList{""} << "-1" << false;
+    QTest::newRow("the name and -1, a failed download") << QStringList{"", "-1"} << "-2" << false;
 }
 
 // A file of an earlier download of the same second is not written over:
-// the new one takes the next free number.
+// the new one takes the next free number. A download that fails deletes
+// its own file alone.
 void TestYmodemAdapter::sameSecondKeepsEarlierFiles()
 {
     QFETCH(QStringList, taken);
     QFETCH(QString, ending);
+    QFETCH(bool, completes);
     Fixture f;
     const QDir dir(f.rx.receiveDirectory());
     for (const QString &name : receivedFiles(f.rx))
@@ -1127,17 +1146,24 @@ void TestYmodemAdapter::sameSecondKeepsEarlierFiles()
         }
     }
 
-    f.start("10");
+    const QRegularExpression newName(QStringLiteral("^elog\\d{14}") + ending + QStringLiteral("$"));
+    f.start(completes ? "10" : "5000");
     f.line.feed(makeFrame(STX, 2, pattern(10)));
-    f.line.feed(QByteArray(1, EOT));
-    f.line.feed(QByteArray(1, EOT));
-    QCOMPARE(f.finished.count(), 1);
-    const QString path = f.finished.at(0).at(0).toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^elog\\d{14}") + ending + QStringLiteral("$"))
-                 .match(QFileInfo(path).fileName())
-                 .hasMatch(),
-             qPrintable(path));
-    QCOMPARE(readFile(path), pattern(10));
+    QString path;
+    if (completes) {
+        f.line.feed(QByteArray(1, EOT));
+        f.line.feed(QByteArray(1, EOT));
+        QCOMPARE(f.finished.count(), 1);
+        path = f.finished.at(0).at(0).toString();
+        QCOMPARE(readFile(path), pattern(10));
+    } else {
+        path = f.rx.fileName;
+        QCOMPARE(readFile(path), pattern(10).leftJustified(1024, 0x1A));
+        f.line.feed(bytes({CAN, CAN}));
+        QTRY_COMPARE(f.failed.count(), 1);
+        QVERIFY(!QFile::exists(path));
+    }
+    QVERIFY2(newName.match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
     for (const QString &name : qAsConst(kept)) {
         QCOMPARE(readFile(dir.filePath(name)), name.toLatin1());
         QFile::remove(dir.filePath(name));

@@ -51,7 +51,6 @@ MainWindow::PortLoan MainWindow::borrowPort()
 {
     PortLoan loan;
     loan.linkWasUp = linkUp(LinkUp::NotClosed);
-    lentFromLink = loan.linkWasUp;
     // The port the link is open on while it is up (a refilled port list may
     // show another one first), taken before the link lets go of it.
     if (loan.linkWasUp)

@@ -332,9 +332,6 @@ public:
         bool opened = false;      // serialPort is open on portName
     };
     PortLoan borrowPort();
-    // linkWasUp of the last loan: whether giving the port back reopens the
-    // link or opens it for the first time.
-    bool lentFromLink = false;
     // Closes serialPort and, with reopenLink, opens the link again (a second
     // attempt when the first fails); true when the link is up then. The
     // session that lent the port goes on when it is, and ends when it is not.
@@ -398,6 +395,9 @@ public:
     // Writes register 3000 = on; with mayOpen a link that is down opens
     // first on the connection bar's port.
     void switchEventLog(bool on, bool mayOpen);
+    // The loan of the download under way, from its Check to its end: its
+    // failure says whether the link is reopened or opened.
+    PortLoan eventLogLoan;
 public slots:
     void on_sensorAddPushButton_clicked();
     void on_sensorUpdatePushButton_clicked();

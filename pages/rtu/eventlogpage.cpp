@@ -15,8 +15,11 @@
 #include <QModbusClient>
 #include <QModbusDataUnit>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QSerialPort>
 #include <QtEndian>
+
+#include <utility>
 
 namespace {
 
@@ -61,10 +64,15 @@ void MainWindow::resetEventLogPage()
 
 void MainWindow::on_eventLogEnableRadioButton_clicked()
 {
-    if (portLent())
-        return; // the link comes back when the download ends
+    QRadioButton *enable = ui->eventLogEnableRadioButton;
+    if (portLent()) {
+        // The link comes back when the download ends. The click has
+        // toggled the switch already: it shows again what it showed.
+        enable->setChecked(!enable->isChecked());
+        return;
+    }
 
-    const bool enabled = ui->eventLogEnableRadioButton->isChecked();
+    const bool enabled = enable->isChecked();
     ui->ELogChkPushButton->setEnabled(enabled);
     switchEventLog(enabled, true);
 }
@@ -103,12 +111,12 @@ void MainWindow::on_ELogChkPushButton_clicked()
         return;
     }
     // The session goes on across the download if the link comes back.
-    const bool opened = borrowPort().opened;
+    eventLogLoan = borrowPort();
 
     ui->statusBar->clearMessage();
     ui->ELogChkPushButton->setEnabled(false);
 
-    if (!opened) {
+    if (!eventLogLoan.opened) {
         eventLogTransferFailed(QStringLiteral("The serial port %1 could not be opened: %2")
                                    .arg(serialPort->portName(), serialPort->errorString()));
         return;
@@ -156,7 +164,7 @@ void MainWindow::eventLogTransferFailed(QString reason)
     ui->ELogChkPushButton->setEnabled(ui->eventLogEnableRadioButton->isChecked());
     QString text = reason;
     // With the link down at Check, the link opens here for the first time.
-    const bool reopens = lentFromLink;
+    const bool reopens = std::exchange(eventLogLoan, PortLoan()).linkWasUp;
     if (!giveBackPort() && modbusDevice) {
         text += (reopens ? QStringLiteral("\nThe Modbus link could not be reopened: %1")
                          : QStringLiteral("\nThe Modbus link could not be opened: %1"))
@@ -212,6 +220,7 @@ void MainWindow::fillEventRows(const QByteArray &data, bool fillIsNoEvent)
 // one the last block's fill is in the file.
 void MainWindow::parseEventLog(QString file)
 {
+    eventLogLoan = PortLoan(); // the download is over
     giveBackPort(); // a failure shows in the status bar with the write below
     const bool sizeUnknown = !ymodemTransfer || ymodemTransfer->builder.fileSize < 0;
     if (ymodemTransfer)
