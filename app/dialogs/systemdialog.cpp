@@ -61,6 +61,15 @@ bool confirmed(const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
+// What became of a credentials write.
+void showCredentialsResult(bool failed)
+{
+    QMessageBox::information(nullptr, QString(),
+                             failed ? "Failed to Reset Username and Password."
+                                    : "Successed to Reset Username and Password.",
+                             QMessageBox::Ok);
+}
+
 } // namespace
 
 systemDialog::systemDialog(QWidget *parent)
@@ -319,8 +328,7 @@ void systemDialog::on_systemApply_clicked()
     // The device the texts were meant for is gone.
     if (w && !w->session.isCurrent(pressedIn)) {
         if (!Timing::quitting())
-            QMessageBox::information(nullptr, QString(), "Failed to Reset Username and Password.",
-                                     QMessageBox::Ok);
+            showCredentialsResult(true);
         return;
     }
 
@@ -343,12 +351,7 @@ void systemDialog::writeCredentials(int start, int count, const QString &usernam
     w->writeUnit(unit, [](QModbusReply *reply) {
         const bool failed = reply->error() != QModbusDevice::NoError;
         reply->deleteLater();
-        showBoxAfterHandler([failed] {
-            QMessageBox::information(nullptr, QString(),
-                                     failed ? "Failed to Reset Username and Password."
-                                            : "Successed to Reset Username and Password.",
-                                     QMessageBox::Ok);
-        });
+        showBoxAfterHandler([failed] { showCredentialsResult(failed); });
     });
 }
 
