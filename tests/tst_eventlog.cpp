@@ -364,26 +364,38 @@ void TestEventLog::emptyBarRefused()
     device->clearLog();
     ui()->statusBar->clearMessage();
 
+    // Refused: the switch and Check stay as they were.
     ui()->eventLogEnableRadioButton->click();
     QCOMPARE(message(), MainWindow::noPortText());
+    QVERIFY(!ui()->eventLogEnableRadioButton->isChecked());
+    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+
+    // Switched on over a port that does not open, then the bar loses it.
+    choosePort(QStringLiteral("/nonexistent/tty-eventlog"));
+    ui()->eventLogEnableRadioButton->click();
+    QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
     QVERIFY(ui()->ELogChkPushButton->isEnabled());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    ui()->portComboBox->clear();
+    QTest::qWait(100);
+    boxes->clear();
 
     ui()->ELogChkPushButton->click();
     QCOMPARE(boxes->count(), 1);
     QCOMPARE(boxes->last().title, QStringLiteral("Event Log"));
     QCOMPARE(boxes->last().text, MainWindow::noPortText());
-    QVERIFY(!w->serialPort->isOpen());
+    QVERIFY(!w->serialPort || !w->serialPort->isOpen());
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(ui()->ELogChkPushButton->isEnabled());
 
     // Switching the log off with the link down is refused alike.
     ui()->statusBar->clearMessage();
     ui()->eventLogEnableRadioButton->click();
-    QVERIFY(!ui()->eventLogEnableRadioButton->isChecked());
+    QVERIFY(ui()->eventLogEnableRadioButton->isChecked());
     QCOMPARE(message(), MainWindow::noPortText());
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
-    QVERIFY(!ui()->ELogChkPushButton->isEnabled());
+    QVERIFY(ui()->ELogChkPushButton->isEnabled());
     QTest::qWait(100);
     QVERIFY(device->requests().isEmpty());
     QCOMPARE(boxes->count(), 1);

@@ -393,8 +393,9 @@ public:
     // belonged to the session that ended.
     void resetEventLogPage();
     // Writes register 3000 = on; with mayOpen a link that is down opens
-    // first on the connection bar's port.
-    void switchEventLog(bool on, bool mayOpen);
+    // first on the connection bar's port. False, with nothing sent, when it
+    // would open and the bar shows no port (noPortText says so).
+    bool switchEventLog(bool on, bool mayOpen);
     // The loan of the download under way, from its Check to its end: its
     // failure says whether the link is reopened or opened.
     PortLoan eventLogLoan;

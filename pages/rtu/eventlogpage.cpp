@@ -64,30 +64,29 @@ void MainWindow::resetEventLogPage()
 
 void MainWindow::on_eventLogEnableRadioButton_clicked()
 {
+    // A refused click has toggled the switch already: it shows again what
+    // it showed. While a download holds the port the link comes back when
+    // it ends.
     QRadioButton *enable = ui->eventLogEnableRadioButton;
-    if (portLent()) {
-        // The link comes back when the download ends. The click has
-        // toggled the switch already: it shows again what it showed.
-        enable->setChecked(!enable->isChecked());
+    const bool enabled = enable->isChecked();
+    if (portLent() || !switchEventLog(enabled, true)) {
+        enable->setChecked(!enabled);
         return;
     }
-
-    const bool enabled = enable->isChecked();
     ui->ELogChkPushButton->setEnabled(enabled);
-    switchEventLog(enabled, true);
 }
 
-void MainWindow::switchEventLog(bool on, bool mayOpen)
+bool MainWindow::switchEventLog(bool on, bool mayOpen)
 {
     if (!modbusDevice)
-        return;
+        return true;
 
     // A link that is down opens as a login opens it, on the port the bar
     // shows: the device that answers is the one the operator chose.
     if (mayOpen && !linkUp(LinkUp::NotClosed)) {
         if (!setLinkLine()) {
             reportFailure(noPortText(), kErrorTimeout);
-            return;
+            return false;
         }
         modbusDevice->connectDevice();
         if (ymodemTransfer)
@@ -95,6 +94,7 @@ void MainWindow::switchEventLog(bool on, bool mayOpen)
     }
     sendWriteUnit(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, kEnableRegister,
                                   QVector<quint16>{quint16(on ? 1 : 0)}));
+    return true;
 }
 
 void MainWindow::on_ELogChkPushButton_clicked()
