@@ -725,10 +725,10 @@ void TestSession::enableOffOpensBarPort()
 
 namespace {
 
-const char *const kEmptiedBoth = "The Username and Password fields were emptied when the last "
+const char *const kEmptiedBoth = "The Username and Password fields have been empty since a "
                                  "session ended. Type them, or press Reload, which reads both "
                                  "fields from the device in place of what was typed, before Apply.";
-const char *const kEmptiedUser = "The Username field was emptied when the last session ended. "
+const char *const kEmptiedUser = "The Username field has been empty since a session ended. "
                                  "Type it, or press Reload, which reads both fields from the "
                                  "device in place of what was typed, before Apply.";
 

@@ -75,6 +75,7 @@ private slots:
     void applyBoxLetsRequestsThrough();
     void reload_data();
     void reload();
+    void reloadKeepsLateAnswers();
     void textReads_data();
     void textReads();
     void clockCheck_data();
@@ -333,15 +334,15 @@ void TestSystemDialog::applyHoldsBackEmptiedFields_data()
 
     const Regs old = text16("olduser") + text16("oldpass");
     const Regs none(8, 0);
-    const QString both = "The Username and Password fields were emptied when the last session "
+    const QString both = "The Username and Password fields have been empty since a session "
                          "ended. Type them, or press Reload, which reads both fields from the "
                          "device in place of what was typed, before Apply.";
-    const QString user = "The Username field was emptied when the last session ended. Type it, "
-                         "or press Reload, which reads both fields from the device in place of "
-                         "what was typed, before Apply.";
-    const QString password = "The Password field was emptied when the last session ended. Type "
-                             "it, or press Reload, which reads both fields from the device in "
-                             "place of what was typed, before Apply.";
+    const QString user = "The Username field has been empty since a session ended. Type it, or "
+                         "press Reload, which reads both fields from the device in place of what "
+                         "was typed, before Apply.";
+    const QString password = "The Password field has been empty since a session ended. Type it, "
+                             "or press Reload, which reads both fields from the device in place "
+                             "of what was typed, before Apply.";
     QTest::newRow("nothing read or typed") << "" << Regs(16, 0) << "";
     QTest::newRow("user name typed") << "typeUser" << (text16("op") + none) << "";
     QTest::newRow("password typed alone") << "typePassword" << (none + text16("pw")) << "";
@@ -371,6 +372,12 @@ void TestSystemDialog::applyHoldsBackEmptiedFields_data()
     QTest::newRow("read, relinked, read again") << "reload relink reload" << old << "";
     QTest::newRow("read, relinked, password read fails") << "reload relink failPassword reload"
                                                          << Regs{} << password;
+    // A failed read leaves the session's last good one in its field.
+    QTest::newRow("read, password read fails, user name typed")
+        << "reload failPassword reload typeUser" << (text16("op") + text16("oldpass")) << "";
+    QTest::newRow("read, both reads fail") << "reload failUser failPassword reload" << old << "";
+    QTest::newRow("read, relinked, read, password read fails")
+        << "reload relink reload failPassword reload" << old << "";
 }
 
 void TestSystemDialog::applyHoldsBackEmptiedFields()
@@ -657,13 +664,15 @@ void TestSystemDialog::reload_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("status");   // empty on success, or how the failure starts
 
+    // A read that fails leaves its field with the first Reload's text.
     QTest::newRow("both good") << "" << "" << "admin" << "s3cret" << "";
-    QTest::newRow("user name silent") << "silent" << "" << "" << "s3cret" << "Username: Read response error";
-    QTest::newRow("password exception") << "" << "exception" << "admin" << "" << "Password: " + QString(kException2);
-    QTest::newRow("silent and exception") << "silent" << "exception" << "" << "" << "Username: Read response error";
-    QTest::newRow("short password") << "" << "short" << "admin" << ""
+    QTest::newRow("user name silent") << "silent" << "" << "olduser" << "s3cret" << "Username: Read response error";
+    QTest::newRow("password exception") << "" << "exception" << "admin" << "oldpass" << "Password: " + QString(kException2);
+    QTest::newRow("silent and exception") << "silent" << "exception" << "olduser" << "oldpass" << "Username: Read response error";
+    QTest::newRow("short password") << "" << "short" << "admin" << "oldpass"
                                     << "Password: Read response error: the device answered 3 of 8 registers.";
-    // The client reports the closed link by itself first.
+    // The closed link ended the session and what it read. The client
+    // reports the closed link by itself first.
     QTest::newRow("link closed") << "closed" << "closed" << "" << "" << "Username: ";
 }
 
@@ -706,12 +715,15 @@ void TestSystemDialog::reload()
     bool waited = false;
     bool reloadLive = true;
     bool applyLive = true;
+    QString shownDuring;
     QTimer during;
     during.setSingleShot(true);
     connect(&during, &QTimer::timeout, this, [&] {
         waited = true;
         reloadLive = ctl<QPushButton>("systemReload")->isEnabled();
         applyLive = ctl<QPushButton>("systemApply")->isEnabled();
+        shownDuring = ctl<QLineEdit>("usernameLineEdit")->text()
+                      + ctl<QLineEdit>("passwordLineEdit")->text();
         boxes->setAnswer(QMessageBox::Yes);
         ctl<QPushButton>("systemApply")->click();
     });
@@ -722,6 +734,8 @@ void TestSystemDialog::reload()
     QCOMPARE(waited, usernameFailure != "closed");
     QVERIFY(!waited || !reloadLive);
     QVERIFY(!waited || !applyLive);
+    // The fields are empty while Reload waits.
+    QCOMPARE(shownDuring, QString());
     QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
     QVERIFY(ctl<QPushButton>("systemApply")->isEnabled());
     for (const SimDevice::Request &r : device->requests())
@@ -744,6 +758,47 @@ void TestSystemDialog::reload()
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), user);
     QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), password);
     QVERIFY(!message().contains("s3cret") && !message().contains("oldpass"));
+}
+
+// Reads queued behind slow ones are answered after their Reload has given
+// up on them: the field keeps what it showed, and the next Reload whose
+// reads fail shows the late texts, the session's last good reads.
+void TestSystemDialog::reloadKeepsLateAnswers()
+{
+    // A client time-out well above the slow answers, so that none of them
+    // times out.
+    w->modbusDevice->disconnectDevice();
+    connectWindow(1000);
+    device->setRegisters(180, text16("olduser") + text16("oldpass"));
+    reloadCredentials();
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
+
+    device->setRegisters(180, text16("admin") + text16("s3cret"));
+    // Eight reads of 400 ms each ahead of the Reload's: longer than it
+    // waits for its answers (the pause, then the client's time-out and a
+    // second).
+    device->answerLate(306, 309, 400);
+    for (int round = 0; round < 2; ++round) {
+        for (const char *check : {"voltageHoldChk", "currentHoldCheck", "PWMChk", "PWMOCChk"})
+            ctl<QPushButton>(check)->click();
+    }
+    device->clearLog();
+    reloadCredentials();
+    QVERIFY2(requestsAt(188).isEmpty(), "the Reload's reads were not held back by the queue");
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+    QVERIFY2(message().startsWith("Username: "), qPrintable(message()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!requestsAt(188).isEmpty(), 5000);
+    settle();
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+
+    device->clearRules();
+    device->answerException(180, 195, 0x02);
+    reloadCredentials();
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("admin"));
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("s3cret"));
 }
 
 // register block read by a Check -> the field's text, or the failure in the

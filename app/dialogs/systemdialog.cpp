@@ -70,11 +70,19 @@ void showCredentialsResult(bool failed)
                              QMessageBox::Ok);
 }
 
+const Session *sessionOf(QWidget *parent)
+{
+    auto *w = qobject_cast<MainWindow *>(parent);
+    return w ? &w->session : nullptr;
+}
+
 } // namespace
 
 systemDialog::systemDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::system)
+    , deviceUsername(sessionOf(parent))
+    , devicePassword(sessionOf(parent))
 {
     ui->setupUi(this);
     connectByName(this);
@@ -94,8 +102,8 @@ systemDialog::systemDialog(QWidget *parent)
     placeRows();
 
     // What the operator types is what Apply writes.
-    connect(ui->usernameLineEdit, &QLineEdit::textEdited, this, [this] { usernameEmptied = false; });
-    connect(ui->passwordLineEdit, &QLineEdit::textEdited, this, [this] { passwordEmptied = false; });
+    connect(ui->usernameLineEdit, &QLineEdit::textEdited, this, [this] { usernameHeldBack = false; });
+    connect(ui->passwordLineEdit, &QLineEdit::textEdited, this, [this] { passwordHeldBack = false; });
     if (MainWindow *w = mainWindow())
         connect(&w->session, &Session::ended, this, &systemDialog::forgetDevice);
 }
@@ -198,12 +206,9 @@ void systemDialog::on_pushButton_clicked()
     }
 }
 
-void systemDialog::forgetCredentials()
+void systemDialog::clearCredentialFields()
 {
-    deviceUsername.clear();
-    devicePassword.clear();
-    usernameRead = false;
-    passwordRead = false;
+    showCredentials(QString(), QString());
 }
 
 void systemDialog::showCredentials(const QString &username, const QString &password)
@@ -214,10 +219,9 @@ void systemDialog::showCredentials(const QString &username, const QString &passw
 
 void systemDialog::forgetDevice()
 {
-    usernameEmptied = usernameEmptied || reloading || !ui->usernameLineEdit->text().isEmpty();
-    passwordEmptied = passwordEmptied || reloading || !ui->passwordLineEdit->text().isEmpty();
-    showCredentials(QString(), QString());
-    forgetCredentials();
+    usernameHeldBack = usernameHeldBack || reloading || !ui->usernameLineEdit->text().isEmpty();
+    passwordHeldBack = passwordHeldBack || reloading || !ui->passwordLineEdit->text().isEmpty();
+    clearCredentialFields();
     ui->systemVersionLineEdit->clear();
     ui->SNShow->clear();
     ui->globalTSLineEdit->clear();
@@ -231,14 +235,11 @@ void systemDialog::on_systemReload_clicked()
     MainWindow *w = mainWindow();
     // Apply during the wait would write the emptied fields.
     BusyControls busy{ui->systemReload, ui->systemApply};
-    showCredentials(QString(), QString());
-    forgetCredentials();
+    clearCredentialFields();
 
     if (w && w->modbusDevice) {
         // Nothing in the status bar on success; a failed read stays.
         MultiStepCommand command(w, OnSuccess::ShowNothing);
-        // Nor what was read before the link changed.
-        command.whenUnbound([this] { forgetCredentials(); });
         reloading = true;
         command.step(tr("Username"), [&] {
             usernameReply = readRegisters(kUsernameStart, kCredentialRegisters,
@@ -252,17 +253,19 @@ void systemDialog::on_systemReload_clicked()
             command.pause(kReloadWaitMs);
         command.finish();
         reloading = false;
-
-        // Only what this Reload read is shown; a reply still on its way
-        // is dropped when it comes.
         usernameReply = nullptr;
         passwordReply = nullptr;
-        showCredentials(deviceUsername, devicePassword);
-        // A field read from the device holds its credential again.
-        usernameEmptied = usernameEmptied && !usernameRead;
-        passwordEmptied = passwordEmptied && !passwordRead;
-        forgetCredentials();
     }
+
+    // The session's last reads, earlier Reloads' included: a read that
+    // failed or was not sent leaves its field as the last good one left it.
+    // Once the session has ended they are gone, and the fields stay empty.
+    const std::optional<QString> username = deviceUsername;
+    const std::optional<QString> password = devicePassword;
+    showCredentials(username.value_or(QString()), password.value_or(QString()));
+    // A field that shows the device's credential may be written again.
+    usernameHeldBack = usernameHeldBack && !username;
+    passwordHeldBack = passwordHeldBack && !password;
 }
 
 void systemDialog::usernameReadReady()
@@ -282,30 +285,33 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
     if (!reply || !w)
         return;
 
-    // A reply that the Reload no longer waits for is dropped.
     const bool isUsername = (edit == ui->usernameLineEdit);
+    SessionMark<std::optional<QString>> &read = isUsername ? deviceUsername : devicePassword;
+    const auto keep = [&read](const QVector<quint16> &v) { read = registersToText(v); };
+    // An answer that its Reload no longer waited for (the client's queue
+    // held it back) is still a read of the device; the next Reload shows
+    // it. What went wrong with it was that Reload's to report.
     const QModbusReply *awaited = isUsername ? usernameReply.data() : passwordReply.data();
     if (reply != awaited) {
+        const QVector<quint16> values = reply->result().values();
+        if (reply->error() == QModbusDevice::NoError && values.size() >= kCredentialRegisters)
+            keep(values);
         reply->deleteLater();
         return;
     }
-
-    w->handleRead(reply, kCredentialRegisters, [this, isUsername](const QVector<quint16> &v) {
-        (isUsername ? deviceUsername : devicePassword) = registersToText(v);
-        (isUsername ? usernameRead : passwordRead) = true;
-    }, OnSuccess::ShowNothing);
+    w->handleRead(reply, kCredentialRegisters, keep, OnSuccess::ShowNothing);
 }
 
 void systemDialog::on_systemApply_clicked()
 {
     // A field emptied at a session's end would go out over the next
     // device's own credential.
-    if (usernameEmptied || passwordEmptied) {
-        const bool both = usernameEmptied && passwordEmptied;
-        const QString fields = both ? QStringLiteral("Username and Password fields were")
-                               : usernameEmptied ? QStringLiteral("Username field was")
-                                                 : QStringLiteral("Password field was");
-        showError(QStringLiteral("The %1 emptied when the last session ended. Type %2, or press "
+    if (usernameHeldBack || passwordHeldBack) {
+        const bool both = usernameHeldBack && passwordHeldBack;
+        const QString fields = both ? QStringLiteral("Username and Password fields have")
+                               : usernameHeldBack ? QStringLiteral("Username field has")
+                                                  : QStringLiteral("Password field has");
+        showError(QStringLiteral("The %1 been empty since a session ended. Type %2, or press "
                                  "Reload, which reads both fields from the device in place of "
                                  "what was typed, before Apply.")
                       .arg(fields, both ? QStringLiteral("them") : QStringLiteral("it")));

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
+#include "app/registers/session.h"
 #include "app/window/mainwindow.h"
 
 class QComboBox;
@@ -74,27 +77,28 @@ private:
     // Writes username and password, packed, from start.
     void writeCredentials(int start, int count, const QString &username, const QString &password);
     void writeHold(unsigned int address, QComboBox *box);
-    void forgetCredentials();
+    // Empties the credential fields, the password first.
+    void clearCredentialFields();
     void showCredentials(const QString &username, const QString &password);
     // A session ended: the dialog is as it starts (empty fields, every hold
     // row "OFF"), and a credential field that this emptied is held back
-    // from Apply until it is typed into or read again.
+    // from Apply until it is typed into or shows a read again.
     void forgetDevice();
 
-    // The texts read by the Reload under way; emptied once they are shown.
-    QString deviceUsername;
-    QString devicePassword;
-    bool usernameRead = false;
-    bool passwordRead = false;
+    // The texts of the session's last successful user-name and password
+    // reads (none before one); a session's end forgets them.
+    SessionMark<std::optional<QString>> deviceUsername;
+    SessionMark<std::optional<QString>> devicePassword;
     bool reloading = false;   // Reload waits for the device's credentials
-    // The field was emptied when a session ended (it showed a text, or
-    // Reload was about to fill it) and has been neither typed into nor read
-    // by a Reload since: Apply would write the empty field over the next
-    // device's credential.
-    bool usernameEmptied = false;
-    bool passwordEmptied = false;
-    // The replies that Reload waits for; any other credential reply is
-    // stale and ignored.
+    // Apply does not write the field: a session's end emptied it (it
+    // showed a text, or a Reload was about to fill it), and since then it
+    // has been neither typed into nor shown a read of the session under
+    // way. Written empty, it would go out over that device's own
+    // credential.
+    bool usernameHeldBack = false;
+    bool passwordHeldBack = false;
+    // The replies that the Reload under way waits for; a credential reply
+    // that comes after its Reload has ended is kept silently.
     QPointer<QModbusReply> usernameReply;
     QPointer<QModbusReply> passwordReply;
 };
