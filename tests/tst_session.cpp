@@ -109,6 +109,8 @@ private slots:
     void settingsDialogKeepsToSession();
     void settingsDialogAfterFirstLogin_data();
     void settingsDialogAfterFirstLogin();
+    void settingsDialogAfterRefusedLogin();
+    void settingsReloadWhilePortLent();
     void lostPortForgetsDevice();
     void linkNotBackForgetsDevice();
 
@@ -741,6 +743,7 @@ void TestSession::settingsDialogKeepsToSession_data()
     QTest::newRow("login to B during the Reload") << "B during";
     QTest::newRow("read on A, typed on B") << "B typed";
     QTest::newRow("read on A, password typed on B") << "B password";
+    QTest::newRow("read on A, B's reads fail") << "B fails";
     QTest::newRow("read on A, new password typed") << "A typed";
 }
 
@@ -783,6 +786,15 @@ void TestSession::settingsDialogKeepsToSession()
         // A's hold is not shown for B.
         QCOMPARE(voltageHold->currentIndex(), 0);
         QCOMPARE(voltageHold->currentText(), QString("OFF"));
+    }
+    if (how == "B fails") {
+        // What A's reads gave is not B's last read.
+        deviceB->answerException(180, 195, 0x02);
+        control<QPushButton>(d, "systemReload")->click();
+        QVERIFY2(message().startsWith("Username: "), qPrintable(message()));
+        QCOMPARE(user->text(), QString());
+        QCOMPARE(password->text(), QString());
+        deviceB->clearRules();
     }
     if (how == "B typed") {
         QTest::keyClicks(user, "op");
@@ -914,6 +926,131 @@ void TestSession::settingsDialogAfterFirstLogin()
     QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
     QCOMPARE(writesOf(device).size(), 1);
     QCOMPARE(device->registerValues(180, 16), written);
+}
+
+// A refused login leaves the link to no session: the link that Enable opens
+// afterwards is a session of its own, and its end empties what a Reload
+// read there, so none of A's credentials reach B.
+void TestSession::settingsDialogAfterRefusedLogin()
+{
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
+    device->setRegisters(180, onA);
+    deviceB->setRegisters(180, onB);
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+
+    choosePort(pty->pathB());
+    device->answerException(199, 214, 0x01);
+    bool pressed = false;
+    bool quit = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = w->findChild<logindialog *>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!pressed) {
+            pressed = true;
+            fillLogin(dialog, "admin", "1234");
+            control<QPushButton>(dialog, "loginPushButton")->click();
+        } else if (!quit && boxes->count() == 1) {
+            quit = true;
+            control<QPushButton>(dialog, "quitPushButton")->click();
+        }
+    });
+    poll.start();
+    w->ui->connectButton->click();
+    poll.stop();
+    QVERIFY(quit);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    device->clearRules();
+
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+    control<QPushButton>(d, "systemReload")->click();
+    QCOMPARE(user->text(), QString("admin"));
+    QCOMPARE(password->text(), QString("1234"));
+
+    logout();
+    QCOMPARE(user->text(), QString());
+    QCOMPARE(password->text(), QString());
+    login(deviceB, pty2, "SIM-DEVICE-B");
+    device->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Error"));
+    QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
+    QVERIFY(writesOf(deviceB).isEmpty());
+    QCOMPARE(deviceB->registerValues(180, 16), onB);
+    QVERIFY(device->requests().isEmpty());
+}
+
+// A Reload while the event-log download holds the port sends nothing and
+// shows the session's last reads; after the download Apply writes them
+// beside what was typed.
+void TestSession::settingsReloadWhilePortLent()
+{
+    device->setRegisters(180, textToRegisters("admin", 8) + textToRegisters("1234", 8));
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    login(device, pty, "SIM-DEVICE-A");
+    control<QPushButton>(d, "systemReload")->click();
+    QCOMPARE(user->text(), QString("admin"));
+    QCOMPARE(password->text(), QString("1234"));
+
+    w->ui->eventLogEnableRadioButton->click();
+    QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+    QTRY_COMPARE(message(), QString("OK!"));
+    device->clearLog();
+
+    // The device sends no log: Reload once the polls have begun, then Cancel.
+    QString status;
+    QString shown;
+    QTimer during;
+    during.setInterval(20);
+    connect(&during, &QTimer::timeout, this, [&] {
+        QProgressDialog *dialog = w->ymodemTransfer->progressDialog;
+        if (!dialog || !w->portLent())
+            return;
+        auto *cancel = dialog->findChild<QPushButton *>();
+        if (!cancel)
+            return;
+        during.stop();
+        control<QPushButton>(d, "systemReload")->click();
+        status = message();
+        shown = user->text() + "/" + password->text();
+        cancel->click();
+    });
+    during.start();
+    w->ui->ELogChkPushButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 10000);
+    QCOMPARE(boxes->last().text, QString("The event log download was cancelled."));
+    QVERIFY2(status.startsWith("Username: "), qPrintable(status));
+    QCOMPARE(shown, QString("admin/1234"));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(requestsAt(180).isEmpty());
+    QVERIFY(requestsAt(188).isEmpty());
+
+    user->clear();
+    QTest::keyClicks(user, "boss");
+    device->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+    QCOMPARE(device->registerValues(180, 16),
+             textToRegisters("boss", 8) + textToRegisters("1234", 8));
 }
 
 // A's port is lost: its name, gating and login go with it, and a link that
