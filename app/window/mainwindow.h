@@ -393,11 +393,13 @@ public:
     // belonged to the session that ended.
     void resetEventLogPage();
     // Writes register 3000 = on; with mayOpen a link that is down opens
-    // first on the connection bar's port. False, with nothing sent, when it
-    // would open and the bar shows no port (noPortText says so).
+    // first on the connection bar's port. False only when it would open and
+    // the bar shows no port (noPortText says so): nothing is sent then.
+    // Without a client nothing is sent either, and it gives true; a write
+    // that the client cannot send is reported as every write is.
     bool switchEventLog(bool on, bool mayOpen);
-    // The loan of the download under way, from its Check to its end: its
-    // failure says whether the link is reopened or opened.
+    // The loan that the last Check took, which its download's failure reads
+    // to say whether the link is reopened or opened.
     PortLoan eventLogLoan;
 public slots:
     void on_sensorAddPushButton_clicked();

@@ -19,8 +19,6 @@
 #include <QSerialPort>
 #include <QtEndian>
 
-#include <utility>
-
 namespace {
 
 const int kEnableRegister = 3000;
@@ -163,8 +161,9 @@ void MainWindow::eventLogTransferFailed(QString reason)
         ymodemTransfer->progressDialog->reset();
     ui->ELogChkPushButton->setEnabled(ui->eventLogEnableRadioButton->isChecked());
     QString text = reason;
-    // With the link down at Check, the link opens here for the first time.
-    const bool reopens = std::exchange(eventLogLoan, PortLoan()).linkWasUp;
+    // A link that was down at Check (never opened, or lost) is opened here
+    // rather than reopened.
+    const bool reopens = eventLogLoan.linkWasUp;
     if (!giveBackPort() && modbusDevice) {
         text += (reopens ? QStringLiteral("\nThe Modbus link could not be reopened: %1")
                          : QStringLiteral("\nThe Modbus link could not be opened: %1"))
@@ -220,7 +219,6 @@ void MainWindow::fillEventRows(const QByteArray &data, bool fillIsNoEvent)
 // one the last block's fill is in the file.
 void MainWindow::parseEventLog(QString file)
 {
-    eventLogLoan = PortLoan(); // the download is over
     giveBackPort(); // a failure shows in the status bar with the write below
     const bool sizeUnknown = !ymodemTransfer || ymodemTransfer->builder.fileSize < 0;
     if (ymodemTransfer)
