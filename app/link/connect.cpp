@@ -17,8 +17,10 @@
 #include <QModbusReply>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,12 +110,21 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
+    connectPressed();
+}
+
+void MainWindow::connectPressed()
+{
     // Pressed again while a Connect is still under way: bring its login
-    // dialog forward instead of starting a second login.
+    // dialog forward instead of starting a second login. Once that dialog
+    // is gone the command only winds down, and this press gets a login of
+    // its own when the command has ended.
     if (connectRunning) {
         if (activeLogin && activeLogin->isVisible()) {
             activeLogin->raise();
             activeLogin->activateWindow();
+        } else {
+            connectAgain = true;
         }
         return;
     }
@@ -126,6 +137,16 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
+    runConnect();
+
+    // From the event loop, once this command is gone. The operator pressed
+    // Connect: a link that is up by then is not closed. A quit drops it.
+    if (std::exchange(connectAgain, false) && !Timing::quitting())
+        QTimer::singleShot(0, this, &MainWindow::connectPressed);
+}
+
+void MainWindow::runConnect()
+{
     // Nothing of an earlier link stays (one that drops is forgotten as it
     // drops; this start is afresh in any case).
     forgetLostDevice();

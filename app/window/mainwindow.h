@@ -293,6 +293,13 @@ public:
     void readModelName();
     void fillChannelCombos();
     void configurePagesForModel();
+    // A press of Connect that asks for a login (with the link down, or one
+    // that connectAgain kept): the Connect command, or, while one is under
+    // way, its login dialog brought forward.
+    void connectPressed();
+    // The Connect command proper: the login dialog, then the model name
+    // and the page gating.
+    void runConnect();
     // Undoes what a connection set up (pages, address row, model name,
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
@@ -345,6 +352,9 @@ public:
     SessionMark<bool> modelKnown{&session};
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
+    // Connect was pressed while that command only wound down (its login
+    // dialog gone): a login of its own starts once the command has ended.
+    bool connectAgain = false;
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
     // Port watch: the stamp taken with the last listing and the ticks since.
     QByteArray portStampSeen;
