@@ -1159,7 +1159,8 @@ void TestConnect::connectDroppedAtQuit()
 }
 
 // Disconnect pressed while the model name is still on its way: the command
-// ends without gating, and the late answer changes nothing.
+// ends without gating, the read it ended is no failed model read, and the
+// late answer changes nothing.
 void TestConnect::disconnectDuringModelRead()
 {
     setModelName(device, "KP320-TH");
@@ -1183,6 +1184,8 @@ void TestConnect::disconnectDuringModelRead()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY2(!w->statusBar()->currentMessage().contains(kUnknownNotice),
+             qPrintable(w->statusBar()->currentMessage()));
     QCOMPARE(disabledPages(), kAdjustOff);
     QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
     QVERIFY(ownEnabled(w->ui->netSIDRead));
@@ -1191,23 +1194,37 @@ void TestConnect::disconnectDuringModelRead()
     QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
 }
 
+// How the link closes; disconnectedBefore: the login is the window's
+// second, after a Disconnect of the first.
 void TestConnect::oneResetPerClose_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Disconnect button") << "button";
-    QTest::newRow("Disconnect menu entry") << "menu";
-    QTest::newRow("the client closes the link") << "client";
-    QTest::newRow("the port is lost") << "port";
+    QTest::addColumn<bool>("disconnectedBefore");
+    QTest::newRow("Disconnect button") << "button" << false;
+    QTest::newRow("Disconnect menu entry") << "menu" << false;
+    QTest::newRow("the client closes the link") << "client" << false;
+    QTest::newRow("the port is lost") << "port" << false;
+    QTest::newRow("the client closes the link after a Disconnect") << "client" << true;
+    QTest::newRow("the port is lost after a Disconnect") << "port" << true;
 }
 
 // However the link closes, the device's state is reset once: the gateway
-// tabs get the disabled-tab rule once (only the reset sets it there).
+// tabs get the disabled-tab rule once (only the reset sets it there). A
+// Disconnect before does not keep the next login from a lost link.
 void TestConnect::oneResetPerClose()
 {
     QFETCH(QString, how);
+    QFETCH(bool, disconnectedBefore);
     setModelName(device, "KU560-400");
     login();
     QCOMPARE(disabledPages(), kKuOff);
+    if (disconnectedBefore) {
+        w->ui->connectButton->click();
+        QVERIFY(!w->loggedIn);
+        login();
+        QVERIFY(w->loggedIn);
+        QCOMPARE(disabledPages(), kKuOff);
+    }
 
     EventCount styleChanges(QEvent::StyleChange);
     w->ui->tabWidget_2->installEventFilter(&styleChanges);
