@@ -978,18 +978,20 @@ void TestConnect::connectTwice()
     QVERIFY(boxes->boxes().isEmpty());
 }
 
-enum WindDown { AfterLogin, DuringModelRead, LinkOpenedMeanwhile, AfterQuit, DialogShown };
+enum WindDown { AfterLogin, DuringModelRead, LinkOpenedMeanwhile, DroppedAndReopened, AfterQuit,
+                DialogShown };
 Q_DECLARE_METATYPE(WindDown)
 
 // Where the first Connect is when Connect is pressed again: its login taken
 // and Disconnect pressed at once, Disconnect during its model read (and
-// then the event log's Enable opening the link without a login), its
-// dialog's Quit, or its dialog still up. pressAfter: the scaled ms from the
-// Disconnect or Quit to the press, at the time scale given (at 1 the login
-// wait's steps are as long as the operator's). Then whether the press gets a dialog of
-// its own, the logins the device saw in all, and the model and gating of
-// the last login. Every row's press is followed by one model read, the new
-// login's.
+// then the event log's Enable opening the link without a login), the link
+// closing by itself during the model read (and Enable opening it again),
+// its dialog's Quit, or its dialog still up. pressAfter: the scaled ms from
+// the Disconnect, the closing or the Quit to the press, at the time scale
+// given (at 1 the login wait's steps are as long as the operator's). Then
+// whether the press gets a dialog of its own, the logins the device saw in
+// all, and what the last login shows and gates. The last login reads the
+// model once, once its dialog is up.
 void TestConnect::connectWhileWindingDown_data()
 {
     QTest::addColumn<WindDown>("state");
@@ -999,26 +1001,31 @@ void TestConnect::connectWhileWindingDown_data()
     QTest::addColumn<int>("logins");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QList<int>>("disabled");
+    QTest::addColumn<QStringList>("frequencies");
 
     const QString kd = "KD455-900";
+    const QStringList kdBand{"868", "915"};
     QTest::newRow("Disconnect after the login, Connect at once")
-        << AfterLogin << 0 << kScale << true << 2 << kd << kKdOff;
+        << AfterLogin << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
     QTest::newRow("Disconnect after the login, Connect 0.3 s later")
-        << AfterLogin << 300 << 1.0 << true << 2 << kd << kKdOff;
+        << AfterLogin << 300 << 1.0 << true << 2 << kd << kKdOff << kdBand;
     QTest::newRow("Disconnect during the model read, Connect at once")
-        << DuringModelRead << 0 << kScale << true << 2 << kd << kKdOff;
+        << DuringModelRead << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
     QTest::newRow("Disconnect during the model read, Connect, Enable opens the link")
-        << LinkOpenedMeanwhile << 0 << kScale << true << 2 << kd << kKdOff;
+        << LinkOpenedMeanwhile << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("link closes during the model read, Connect, Enable opens the link")
+        << DroppedAndReopened << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
     QTest::newRow("Quit, Connect before the wait has noticed")
-        << AfterQuit << 0 << kScale << true << 1 << kd << kKdOff;
+        << AfterQuit << 0 << kScale << true << 1 << kd << kKdOff << kdBand;
     QTest::newRow("dialog still shown: brought forward")
-        << DialogShown << 0 << kScale << false << 1 << "KU560-400" << kKuOff;
+        << DialogShown << 0 << kScale << false << 1 << "KU560-400" << kKuOff
+        << QStringList{"433", "470", "490"};
 }
 
 // A Connect pressed while the one before only winds down is not lost: its
 // own dialog shows once that command has ended, and its login is the one
-// that reads the model and gates. While the earlier dialog is up, the press
-// only brings it forward.
+// that reads the model and gates; nothing of the earlier login stays. While
+// the earlier dialog is up, the press only brings it forward.
 void TestConnect::connectWhileWindingDown()
 {
     QFETCH(WindDown, state);
@@ -1028,30 +1035,32 @@ void TestConnect::connectWhileWindingDown()
     QFETCH(int, logins);
     QFETCH(QString, model);
     QFETCH(QList<int>, disabled);
+    QFETCH(QStringList, frequencies);
     Timing::setScale(scale);
     setModelName(device, "KU560-400");
-    const bool inModelRead = state == DuringModelRead || state == LinkOpenedMeanwhile;
+    const bool reopened = state == LinkOpenedMeanwhile || state == DroppedAndReopened;
+    const bool inModelRead = state == DuringModelRead || reopened;
     if (inModelRead)
         device->staySilent(133, 140);
 
     QList<QPointer<logindialog>> seen;
     QString buttonBefore;
     int dialogsAtPress = 0;
-    int readsAtPress = -1;
+    int readsBefore = -1;   // model reads before the last login's dialog
     QElapsedTimer sinceDown;
     Script earlier;
     earlier.then([this] { return dialogShown(); }, [&] {
         logindialog *first = dialog();
         seen << first;
+        if (state == DialogShown) {
+            readsBefore = requestsAt(133).size();
+            w->ui->connectButton->click();
+            dialogsAtPress = w->findChildren<logindialog *>().size();
+        }
         if (state == AfterQuit) {
             control<QPushButton>(first, "quitPushButton")->click();
             sinceDown.start();
             return;
-        }
-        if (state == DialogShown) {
-            readsAtPress = requestsAt(133).size();
-            w->ui->connectButton->click();
-            dialogsAtPress = w->findChildren<logindialog *>().size();
         }
         fillLogin(first, "admin", "secret");
         control<QPushButton>(first, "loginPushButton")->click();
@@ -1063,27 +1072,31 @@ void TestConnect::connectWhileWindingDown()
             },
             [&] {
                 buttonBefore = w->ui->connectButton->text();
-                w->ui->connectButton->click();
+                if (state == DroppedAndReopened)
+                    w->modbusDevice->disconnectDevice();
+                else
+                    w->ui->connectButton->click();
                 sinceDown.start();
             });
     }
     if (state != DialogShown) {
         earlier.then([&] { return sinceDown.elapsed() >= Timing::scaled(pressAfter); }, [&] {
-            device->clearRules();
-            setModelName(device, "KD455-900");
-            readsAtPress = requestsAt(133).size();
             w->ui->connectButton->click();
-            if (state == LinkOpenedMeanwhile)
+            if (reopened)
                 w->ui->eventLogEnableRadioButton->click();
         });
     }
-    // The press's own dialog logs in; any dialog after it is closed.
+    // The press's own dialog logs in to another model; any dialog after it
+    // is closed.
     int laterDialogs = 0;
     Script later;
     later.then([&] { return earlier.next() > 0 && newDialog(seen); }, [&] {
         ++laterDialogs;
         logindialog *d = newDialog(seen);
         seen << d;
+        readsBefore = requestsAt(133).size();
+        device->clearRules();
+        setModelName(device, "KD455-900");
         fillLogin(d, "admin", "secret");
         control<QPushButton>(d, "loginPushButton")->click();
     });
@@ -1104,16 +1117,17 @@ void TestConnect::connectWhileWindingDown()
         QCOMPARE(dialogsAtPress, 1);
     if (state == AfterLogin || inModelRead)
         QCOMPARE(buttonBefore, QString("Disconnect"));
-    if (state == LinkOpenedMeanwhile)
+    if (reopened)
         QCOMPARE(requestsAt(3000).size(), 1);
     QVERIFY(!w->findChild<logindialog *>());
     QCOMPARE(requestsAt(199).size(), logins);
-    QCOMPARE(requestsAt(133).size() - readsAtPress, 1);
+    QCOMPARE(requestsAt(133).size() - readsBefore, 1);
     QVERIFY(w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
     QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
     QVERIFY2(w->ui->portEdit_3->text().startsWith(model), qPrintable(w->ui->portEdit_3->text()));
     QCOMPARE(disabledPages(), disabled);
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), frequencies);
     QVERIFY(boxes->boxes().isEmpty());
 }
 

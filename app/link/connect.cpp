@@ -147,8 +147,10 @@ void MainWindow::connectPressed()
 
 void MainWindow::runConnect()
 {
-    // Nothing of an earlier link stays (one that drops is forgotten as it
-    // drops; this start is afresh in any case).
+    // No login of an earlier link stays. One that drops is forgotten as it
+    // drops, or at the end of the Connect it dropped in; but that Connect
+    // keeps it when the link has opened again without a login by then, and
+    // a press it kept (connectAgain) starts here next.
     forgetLostDevice();
 
     connectRunning = true;
@@ -339,9 +341,10 @@ void MainWindow::resetConnectionState()
 
 void MainWindow::forgetLostDevice()
 {
-    // A Connect under way ends on its own steps and forgets afterwards; a
-    // link lent to a side channel comes back or is forgotten then
-    // (giveBackPort). A model name is shown only after a login.
+    // A Connect under way ends on its own steps and forgets afterwards (at
+    // its end with the link down, or as a press it kept starts); a link lent
+    // to a side channel comes back or is forgotten then (giveBackPort). A
+    // model name is shown only after a login.
     if (disconnecting || session.waitsForLink() || connectRunning)
         return;
     if (loggedIn)

@@ -305,12 +305,14 @@ public:
     // alone.
     void resetConnectionState();
     // For a link that closed by itself (a lost port, a link that did not
-    // come back after a loan) and the Connect command's fresh start: what
-    // the window shows as the device goes as at a Disconnect, once, if a
-    // login is on record, so that a link opened later without a login shows
-    // nothing of it. Nothing while the Disconnect branch closes the link (it
-    // resets by itself), while a Connect runs (it forgets at its end) or
-    // while the session waits for its link back from a side channel.
+    // come back after a loan), and at the start of the Connect command (a
+    // press kept while the Connect before wound down, whose link closed and
+    // opened again without a login meanwhile): what the window shows as the
+    // device goes as at a Disconnect, once, if a login is on record, so that
+    // a link opened later without a login shows nothing of it. Nothing while
+    // the Disconnect branch closes the link (it resets by itself), while a
+    // Connect runs (it forgets at its end if the link is down then) or while
+    // the session waits for its link back from a side channel.
     void forgetLostDevice();
     bool disconnecting = false;   // the Disconnect branch is closing the link
     // Whether the Modbus link is up: connected. NotClosed counts a link that
