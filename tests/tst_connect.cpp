@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QModbusClient>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -134,6 +135,9 @@ const QList<int> kKp310KdOff{MainWindow::kLoraWanPage, MainWindow::kIoPage, Main
                              MainWindow::kRtuPage, MainWindow::kRuleChainPage,
                              MainWindow::kChainMonitorPage, MainWindow::kEventLogPage};
 
+// The time scale of every test but where a row says otherwise.
+const double kScale = 0.05;
+
 const char *const kUnknownNotice = "Unknown Device: Please input the correct type of IOT Devices.";
 const char *const kIdRule = "Device ID Should between 1 and 247!";
 
@@ -169,6 +173,9 @@ private slots:
     void portFails_data();
     void portFails();
     void connectTwice();
+    void connectWhileWindingDown_data();
+    void connectWhileWindingDown();
+    void connectDroppedAtQuit();
     void disconnectDuringModelRead();
     void oneResetPerClose_data();
     void oneResetPerClose();
@@ -176,6 +183,8 @@ private slots:
 private:
     logindialog *dialog() const { return w->findChild<logindialog *>(); }
     bool dialogShown() const { return dialog() && dialog()->isVisible(); }
+    // A login dialog on screen that is none of `seen`.
+    logindialog *newDialog(const QList<QPointer<logindialog>> &seen) const;
     // Presses Connect and logs in as admin; returns when the command has
     // returned.
     void login();
@@ -186,7 +195,7 @@ private:
 
 void TestConnect::initTestCase()
 {
-    Timing::setScale(0.05);
+    Timing::setScale(kScale);
 }
 
 // A new device on its own pair for every test, as some tests take the
@@ -208,6 +217,7 @@ void TestConnect::init()
 
 void TestConnect::cleanup()
 {
+    Timing::setScale(kScale);
     delete boxes;
     boxes = nullptr;
     closeWindow();
@@ -217,6 +227,15 @@ void TestConnect::cleanup()
 void TestConnect::login()
 {
     QVERIFY2(connectAndLogin(w, "admin", "secret"), "the login dialog never showed");
+}
+
+logindialog *TestConnect::newDialog(const QList<QPointer<logindialog>> &seen) const
+{
+    for (logindialog *d : w->findChildren<logindialog *>()) {
+        if (d->isVisible() && !seen.contains(d))
+            return d;
+    }
+    return nullptr;
 }
 
 QList<int> TestConnect::disabledPages() const
@@ -959,8 +978,203 @@ void TestConnect::connectTwice()
     QVERIFY(boxes->boxes().isEmpty());
 }
 
+enum WindDown { AfterLogin, DuringModelRead, LinkOpenedMeanwhile, DroppedAndReopened, AfterQuit,
+                DialogShown };
+Q_DECLARE_METATYPE(WindDown)
+
+// Where the first Connect is when Connect is pressed again: its login taken
+// and Disconnect pressed at once, Disconnect during its model read (and
+// then the event log's Enable opening the link without a login), the link
+// closing by itself during the model read (and Enable opening it again),
+// its dialog's Quit, or its dialog still up. pressAfter: the scaled ms from
+// the Disconnect, the closing or the Quit to the press, at the time scale
+// given (at 1 the login wait's steps are as long as the operator's). Then
+// whether the press gets a dialog of its own, the logins the device saw in
+// all, and what the last login shows and gates. The last login reads the
+// model once, once its dialog is up.
+void TestConnect::connectWhileWindingDown_data()
+{
+    QTest::addColumn<WindDown>("state");
+    QTest::addColumn<int>("pressAfter");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("ownDialog");
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QList<int>>("disabled");
+    QTest::addColumn<QStringList>("frequencies");
+
+    const QString kd = "KD455-900";
+    const QStringList kdBand{"868", "915"};
+    QTest::newRow("Disconnect after the login, Connect at once")
+        << AfterLogin << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("Disconnect after the login, Connect 0.3 s later")
+        << AfterLogin << 300 << 1.0 << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("Disconnect during the model read, Connect at once")
+        << DuringModelRead << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("Disconnect during the model read, Connect, Enable opens the link")
+        << LinkOpenedMeanwhile << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("link closes during the model read, Connect, Enable opens the link")
+        << DroppedAndReopened << 0 << kScale << true << 2 << kd << kKdOff << kdBand;
+    QTest::newRow("Quit, Connect before the wait has noticed")
+        << AfterQuit << 0 << kScale << true << 1 << kd << kKdOff << kdBand;
+    QTest::newRow("dialog still shown: brought forward")
+        << DialogShown << 0 << kScale << false << 1 << "KU560-400" << kKuOff
+        << QStringList{"433", "470", "490"};
+}
+
+// A Connect pressed while the one before only winds down is not lost: its
+// own dialog shows once that command has ended, and its login is the one
+// that reads the model and gates; nothing of the earlier login stays. While
+// the earlier dialog is up, the press only brings it forward.
+void TestConnect::connectWhileWindingDown()
+{
+    QFETCH(WindDown, state);
+    QFETCH(int, pressAfter);
+    QFETCH(double, scale);
+    QFETCH(bool, ownDialog);
+    QFETCH(int, logins);
+    QFETCH(QString, model);
+    QFETCH(QList<int>, disabled);
+    QFETCH(QStringList, frequencies);
+    Timing::setScale(scale);
+    setModelName(device, "KU560-400");
+    const bool reopened = state == LinkOpenedMeanwhile || state == DroppedAndReopened;
+    const bool inModelRead = state == DuringModelRead || reopened;
+    if (inModelRead)
+        device->staySilent(133, 140);
+
+    QList<QPointer<logindialog>> seen;
+    QString buttonBefore;
+    int dialogsAtPress = 0;
+    int readsBefore = -1;   // model reads before the last login's dialog
+    QElapsedTimer sinceDown;
+    Script earlier;
+    earlier.then([this] { return dialogShown(); }, [&] {
+        logindialog *first = dialog();
+        seen << first;
+        if (state == DialogShown) {
+            readsBefore = requestsAt(133).size();
+            w->ui->connectButton->click();
+            dialogsAtPress = w->findChildren<logindialog *>().size();
+        }
+        if (state == AfterQuit) {
+            control<QPushButton>(first, "quitPushButton")->click();
+            sinceDown.start();
+            return;
+        }
+        fillLogin(first, "admin", "secret");
+        control<QPushButton>(first, "loginPushButton")->click();
+    });
+    if (state == AfterLogin || inModelRead) {
+        earlier.then(
+            [&] {
+                return inModelRead ? !requestsAt(133).isEmpty() : w->loggedIn && !dialogShown();
+            },
+            [&] {
+                buttonBefore = w->ui->connectButton->text();
+                if (state == DroppedAndReopened)
+                    w->modbusDevice->disconnectDevice();
+                else
+                    w->ui->connectButton->click();
+                sinceDown.start();
+            });
+    }
+    if (state != DialogShown) {
+        earlier.then([&] { return sinceDown.elapsed() >= Timing::scaled(pressAfter); }, [&] {
+            w->ui->connectButton->click();
+            if (reopened)
+                w->ui->eventLogEnableRadioButton->click();
+        });
+    }
+    // The press's own dialog logs in to another model; any dialog after it
+    // is closed.
+    int laterDialogs = 0;
+    Script later;
+    later.then([&] { return earlier.next() > 0 && newDialog(seen); }, [&] {
+        ++laterDialogs;
+        logindialog *d = newDialog(seen);
+        seen << d;
+        readsBefore = requestsAt(133).size();
+        device->clearRules();
+        setModelName(device, "KD455-900");
+        fillLogin(d, "admin", "secret");
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    later.then([&] { return newDialog(seen) != nullptr; }, [&] {
+        ++laterDialogs;
+        control<QPushButton>(newDialog(seen), "quitPushButton")->click();
+    });
+
+    w->ui->connectButton->click();
+    QTRY_VERIFY(earlier.done());
+    if (ownDialog)
+        QTRY_VERIFY(laterDialogs > 0);
+    QTRY_VERIFY(!w->connectRunning);
+    QTest::qWait(100);   // a press kept for later would have shown by now
+
+    QCOMPARE(laterDialogs, ownDialog ? 1 : 0);
+    if (state == DialogShown)
+        QCOMPARE(dialogsAtPress, 1);
+    if (state == AfterLogin || inModelRead)
+        QCOMPARE(buttonBefore, QString("Disconnect"));
+    if (reopened)
+        QCOMPARE(requestsAt(3000).size(), 1);
+    QVERIFY(!w->findChild<logindialog *>());
+    QCOMPARE(requestsAt(199).size(), logins);
+    QCOMPARE(requestsAt(133).size() - readsBefore, 1);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+    QVERIFY2(w->ui->portEdit_3->text().startsWith(model), qPrintable(w->ui->portEdit_3->text()));
+    QCOMPARE(disabledPages(), disabled);
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), frequencies);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+// The application quits while the earlier Connect winds down: a Connect
+// pressed meanwhile goes with it, also once the event loop runs again.
+void TestConnect::connectDroppedAtQuit()
+{
+    setModelName(device, "KU560-400");
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    script.then([this] { return w->loggedIn && !dialogShown(); }, [this] {
+        w->ui->connectButton->click();   // Disconnect
+        w->ui->connectButton->click();   // Connect
+        Timing::quit();
+    });
+    // A dialog that shows afterwards is noted and closed.
+    bool laterDialog = false;
+    Script closer;
+    closer.then([&] { return script.done() && dialogShown(); }, [&] {
+        laterDialog = true;
+        control<QPushButton>(dialog(), "quitPushButton")->click();
+    });
+    // Inside a run of the application's loop, which the quit ends.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(10000);
+    QTimer::singleShot(0, w, [this] { w->ui->connectButton->click(); });
+    qApp->exec();
+    QVERIFY(bound.isActive());
+    QVERIFY(script.done());
+
+    QTest::qWait(100);
+    QVERIFY(!laterDialog);
+    QVERIFY(!w->findChild<logindialog *>());
+    QVERIFY(!w->connectRunning);
+    QCOMPARE(requestsAt(199).size(), 1);
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+}
+
 // Disconnect pressed while the model name is still on its way: the command
-// ends without gating, and the late answer changes nothing.
+// ends without gating, the read it ended is no failed model read, and the
+// late answer changes nothing.
 void TestConnect::disconnectDuringModelRead()
 {
     setModelName(device, "KP320-TH");
@@ -984,6 +1198,8 @@ void TestConnect::disconnectDuringModelRead()
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->ui->portEdit_3->text(), QString());
+    QVERIFY2(!w->statusBar()->currentMessage().contains(kUnknownNotice),
+             qPrintable(w->statusBar()->currentMessage()));
     QCOMPARE(disabledPages(), kAdjustOff);
     QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
     QVERIFY(ownEnabled(w->ui->netSIDRead));
@@ -992,23 +1208,37 @@ void TestConnect::disconnectDuringModelRead()
     QCOMPARE(w->ui->connectButton->text(), QString("Connect"));
 }
 
+// How the link closes; disconnectedBefore: the login is the window's
+// second, after a Disconnect of the first.
 void TestConnect::oneResetPerClose_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Disconnect button") << "button";
-    QTest::newRow("Disconnect menu entry") << "menu";
-    QTest::newRow("the client closes the link") << "client";
-    QTest::newRow("the port is lost") << "port";
+    QTest::addColumn<bool>("disconnectedBefore");
+    QTest::newRow("Disconnect button") << "button" << false;
+    QTest::newRow("Disconnect menu entry") << "menu" << false;
+    QTest::newRow("the client closes the link") << "client" << false;
+    QTest::newRow("the port is lost") << "port" << false;
+    QTest::newRow("the client closes the link after a Disconnect") << "client" << true;
+    QTest::newRow("the port is lost after a Disconnect") << "port" << true;
 }
 
 // However the link closes, the device's state is reset once: the gateway
-// tabs get the disabled-tab rule once (only the reset sets it there).
+// tabs get the disabled-tab rule once (only the reset sets it there). A
+// Disconnect before does not keep the next login from a lost link.
 void TestConnect::oneResetPerClose()
 {
     QFETCH(QString, how);
+    QFETCH(bool, disconnectedBefore);
     setModelName(device, "KU560-400");
     login();
     QCOMPARE(disabledPages(), kKuOff);
+    if (disconnectedBefore) {
+        w->ui->connectButton->click();
+        QVERIFY(!w->loggedIn);
+        login();
+        QVERIFY(w->loggedIn);
+        QCOMPARE(disabledPages(), kKuOff);
+    }
 
     EventCount styleChanges(QEvent::StyleChange);
     w->ui->tabWidget_2->installEventFilter(&styleChanges);

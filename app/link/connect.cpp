@@ -17,8 +17,10 @@
 #include <QModbusReply>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,12 +110,21 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
+    connectPressed();
+}
+
+void MainWindow::connectPressed()
+{
     // Pressed again while a Connect is still under way: bring its login
-    // dialog forward instead of starting a second login.
+    // dialog forward instead of starting a second login. Once that dialog
+    // is gone the command only winds down, and this press gets a login of
+    // its own when the command has ended.
     if (connectRunning) {
         if (activeLogin && activeLogin->isVisible()) {
             activeLogin->raise();
             activeLogin->activateWindow();
+        } else {
+            connectAgain = true;
         }
         return;
     }
@@ -126,8 +137,20 @@ void MainWindow::on_connectButton_clicked()
         return;
     }
 
-    // Nothing of an earlier link stays (one that drops is forgotten as it
-    // drops; this start is afresh in any case).
+    runConnect();
+
+    // From the event loop, once this command is gone. The operator pressed
+    // Connect: a link that is up by then is not closed. A quit drops it.
+    if (std::exchange(connectAgain, false) && !Timing::quitting())
+        QTimer::singleShot(0, this, &MainWindow::connectPressed);
+}
+
+void MainWindow::runConnect()
+{
+    // No login of an earlier link stays. One that drops is forgotten as it
+    // drops, or at the end of the Connect it dropped in; but that Connect
+    // keeps it when the link has opened again without a login by then, and
+    // a press it kept (connectAgain) starts here next.
     forgetLostDevice();
 
     connectRunning = true;
@@ -318,9 +341,10 @@ void MainWindow::resetConnectionState()
 
 void MainWindow::forgetLostDevice()
 {
-    // A Connect under way ends on its own steps and forgets afterwards; a
-    // link lent to a side channel comes back or is forgotten then
-    // (giveBackPort). A model name is shown only after a login.
+    // A Connect under way ends on its own steps and forgets afterwards (at
+    // its end with the link down, or as a press it kept starts); a link lent
+    // to a side channel comes back or is forgotten then (giveBackPort). A
+    // model name is shown only after a login.
     if (disconnecting || session.waitsForLink() || connectRunning)
         return;
     if (loggedIn)

@@ -293,17 +293,26 @@ public:
     void readModelName();
     void fillChannelCombos();
     void configurePagesForModel();
+    // A press of Connect that asks for a login (with the link down, or one
+    // that connectAgain kept): the Connect command, or, while one is under
+    // way, its login dialog brought forward.
+    void connectPressed();
+    // The Connect command proper: the login dialog, then the model name
+    // and the page gating.
+    void runConnect();
     // Undoes what a connection set up (pages, address row, model name,
     // flags, frequency list) and ends the session; the link itself is left
     // alone.
     void resetConnectionState();
     // For a link that closed by itself (a lost port, a link that did not
-    // come back after a loan) and the Connect command's fresh start: what
-    // the window shows as the device goes as at a Disconnect, once, if a
-    // login is on record, so that a link opened later without a login shows
-    // nothing of it. Nothing while the Disconnect branch closes the link (it
-    // resets by itself), while a Connect runs (it forgets at its end) or
-    // while the session waits for its link back from a side channel.
+    // come back after a loan), and at the start of the Connect command (a
+    // press kept while the Connect before wound down, whose link closed and
+    // opened again without a login meanwhile): what the window shows as the
+    // device goes as at a Disconnect, once, if a login is on record, so that
+    // a link opened later without a login shows nothing of it. Nothing while
+    // the Disconnect branch closes the link (it resets by itself), while a
+    // Connect runs (it forgets at its end if the link is down then) or while
+    // the session waits for its link back from a side channel.
     void forgetLostDevice();
     bool disconnecting = false;   // the Disconnect branch is closing the link
     // Whether the Modbus link is up: connected. NotClosed counts a link that
@@ -345,6 +354,9 @@ public:
     SessionMark<bool> modelKnown{&session};
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
+    // Connect was pressed while that command only wound down (its login
+    // dialog gone): a login of its own starts once the command has ended.
+    bool connectAgain = false;
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
     // Port watch: the stamp taken with the last listing and the ticks since.
     QByteArray portStampSeen;
