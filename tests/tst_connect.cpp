@@ -639,10 +639,13 @@ Q_DECLARE_METATYPE(Ending)
 void TestConnect::loginEnded_data()
 {
     QTest::addColumn<Ending>("ending");
-    QTest::newRow("Quit") << Quit;
-    QTest::newRow("Escape") << Escape;
-    QTest::newRow("close button") << CloseButton;
-    QTest::newRow("Quit with the login reply pending") << QuitWhilePending;
+    QTest::addColumn<double>("scale");   // at 1 the login wait's steps are 1500 ms
+    QTest::newRow("Quit") << Quit << kScale;
+    QTest::newRow("Escape") << Escape << kScale;
+    QTest::newRow("close button") << CloseButton << kScale;
+    QTest::newRow("Quit with the login reply pending") << QuitWhilePending << kScale;
+    // The answer comes within the wait's step, before the wait sees the Quit.
+    QTest::newRow("Quit, answered within the wait's step") << QuitWhilePending << 1.0;
 }
 
 // Every way of leaving the dialog without a login ends the command: dialog
@@ -650,6 +653,8 @@ void TestConnect::loginEnded_data()
 void TestConnect::loginEnded()
 {
     QFETCH(Ending, ending);
+    QFETCH(double, scale);
+    Timing::setScale(scale);
     if (ending == QuitWhilePending)
         device->answerLate(199, 214, 150);
 

@@ -118,6 +118,11 @@ void logindialog::on_loginPushButton_clicked()
 void logindialog::finishLogin(QModbusReply *reply)
 {
     MainWindow *w = mainWindow();
+    // The operator closed the dialog before the answer came: the login was
+    // given up, and the Connect command closes its link. (A dialog closed
+    // by a login taken is hidden too; a repeat's answer goes on below.)
+    if (isHidden() && !(w && w->loggedIn))
+        return;
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
         // A second answer of the same login (Login pressed twice) goes on
