@@ -852,9 +852,10 @@ void TestSession::settingsDialogAfterFirstLogin_data()
     QTest::newRow("refused first try, untouched") << "" << true << "" << Regs(16, 0);
 }
 
-// A login begins a session and ends none: the dialog keeps what was typed
-// before it, Apply writes what the fields show, and a hold row's Set
-// writes what it shows.
+// A login ends no session but its own link's (one for each try that
+// opened the link): the dialog keeps what was typed before that link
+// opened, Apply writes what the fields show, and a hold row's Set writes
+// what it shows.
 void TestSession::settingsDialogAfterFirstLogin()
 {
     QFETCH(QString, typedBefore);
@@ -905,7 +906,7 @@ void TestSession::settingsDialogAfterFirstLogin()
     QCOMPARE(presses, refusedFirst ? 2 : 1);
     if (refusedFirst)
         QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
-    QCOMPARE(ended.count(), 0);
+    QCOMPARE(ended.count(), refusedFirst ? 2 : 1);
     QCOMPARE(user->text(), before.value(0));
     QCOMPARE(password->text(), before.value(1));
     QCOMPARE(control<QComboBox>(d, "voltageHoldComboBox")->currentText(), QString("OFF"));

@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 
 
@@ -70,9 +72,15 @@ void showCredentialsResult(bool failed)
                              QMessageBox::Ok);
 }
 
+// The window whose client, status bar and session the dialog uses.
+MainWindow *windowOf(QWidget *parent)
+{
+    return qobject_cast<MainWindow *>(parent);
+}
+
 const Session *sessionOf(QWidget *parent)
 {
-    auto *w = qobject_cast<MainWindow *>(parent);
+    const MainWindow *w = windowOf(parent);
     return w ? &w->session : nullptr;
 }
 
@@ -104,8 +112,13 @@ systemDialog::systemDialog(QWidget *parent)
     // What the operator types is what Apply writes.
     connect(ui->usernameLineEdit, &QLineEdit::textEdited, this, [this] { usernameHeldBack = false; });
     connect(ui->passwordLineEdit, &QLineEdit::textEdited, this, [this] { passwordHeldBack = false; });
-    if (MainWindow *w = mainWindow())
+    if (MainWindow *w = mainWindow()) {
         connect(&w->session, &Session::ended, this, &systemDialog::forgetDevice);
+        connect(&w->session, &Session::changed, this, [this, w] {
+            if (w->session.onLoginLink())
+                shownAtLoginLink = shown();
+        });
+    }
 }
 
 void systemDialog::placeRows()
@@ -150,7 +163,7 @@ systemDialog::~systemDialog()
 
 MainWindow *systemDialog::mainWindow() const
 {
-    return qobject_cast<MainWindow *>(parentWidget());
+    return windowOf(parentWidget());
 }
 
 QModbusReply *systemDialog::readRegisters(unsigned int start, quint16 count, ReplySlot slot,
@@ -217,17 +230,55 @@ void systemDialog::showCredentials(const QString &username, const QString &passw
     ui->usernameLineEdit->setText(username);
 }
 
+QList<QComboBox *> systemDialog::holdBoxes() const
+{
+    return {ui->voltageHoldComboBox, ui->currentHoldComboBox, ui->PWMComboBox, ui->PWMOCComboBox};
+}
+
+systemDialog::Shown systemDialog::shown() const
+{
+    Shown now;
+    now.username = ui->usernameLineEdit->text();
+    now.password = ui->passwordLineEdit->text();
+    now.version = ui->systemVersionLineEdit->text();
+    now.serial = ui->SNShow->text();
+    now.clock = ui->globalTSLineEdit->text();
+    for (const QComboBox *box : holdBoxes())
+        now.holds << box->currentIndex();
+    return now;
+}
+
 void systemDialog::forgetDevice()
 {
-    usernameHeldBack = usernameHeldBack || reloading || !ui->usernameLineEdit->text().isEmpty();
-    passwordHeldBack = passwordHeldBack || reloading || !ui->passwordLineEdit->text().isEmpty();
-    clearCredentialFields();
-    ui->systemVersionLineEdit->clear();
-    ui->SNShow->clear();
-    ui->globalTSLineEdit->clear();
-    for (QComboBox *box : {ui->voltageHoldComboBox, ui->currentHoldComboBox, ui->PWMComboBox,
-                           ui->PWMOCComboBox})
-        box->setCurrentIndex(0);
+    // Without a login's link behind it, everything goes.
+    const std::optional<Shown> before = std::exchange(shownAtLoginLink, std::nullopt);
+    const Shown now = shown();
+    const auto goes = [&before, &now](QString Shown::*field) {
+        return !before || now.*field != (*before).*field;
+    };
+    // A field that a Reload was about to fill changes too.
+    const bool usernameGoes = reloading || goes(&Shown::username);
+    const bool passwordGoes = reloading || goes(&Shown::password);
+    if (usernameGoes)
+        usernameHeldBack = usernameHeldBack || reloading || !now.username.isEmpty();
+    if (passwordGoes)
+        passwordHeldBack = passwordHeldBack || reloading || !now.password.isEmpty();
+    // The password first.
+    if (passwordGoes)
+        ui->passwordLineEdit->clear();
+    if (usernameGoes)
+        ui->usernameLineEdit->clear();
+    if (goes(&Shown::version))
+        ui->systemVersionLineEdit->clear();
+    if (goes(&Shown::serial))
+        ui->SNShow->clear();
+    if (goes(&Shown::clock))
+        ui->globalTSLineEdit->clear();
+    const QList<QComboBox *> boxes = holdBoxes();
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!before || now.holds.at(i) != before->holds.at(i))
+            boxes.at(i)->setCurrentIndex(0);
+    }
 }
 
 void systemDialog::on_systemReload_clicked()
@@ -287,19 +338,25 @@ void systemDialog::credentialReadReady(QLineEdit *edit)
 
     const bool isUsername = (edit == ui->usernameLineEdit);
     SessionMark<std::optional<QString>> &read = isUsername ? deviceUsername : devicePassword;
-    const auto keep = [&read](const QVector<quint16> &v) { read = registersToText(v); };
-    // An answer that its Reload no longer waited for (the client's queue
-    // held it back) is still a read of the device; the next Reload shows
-    // it. What went wrong with it was that Reload's to report.
     const QModbusReply *awaited = isUsername ? usernameReply.data() : passwordReply.data();
     if (reply != awaited) {
-        const QVector<quint16> values = reply->result().values();
-        if (reply->error() == QModbusDevice::NoError && values.size() >= kCredentialRegisters)
-            keep(values);
+        keepLateCredential(reply, read);
         reply->deleteLater();
         return;
     }
-    w->handleRead(reply, kCredentialRegisters, keep, OnSuccess::ShowNothing);
+    w->handleRead(reply, kCredentialRegisters,
+                  [&read](const QVector<quint16> &v) { read = registersToText(v); },
+                  OnSuccess::ShowNothing);
+}
+
+void systemDialog::keepLateCredential(const QModbusReply *reply,
+                                      SessionMark<std::optional<QString>> &read)
+{
+    // The client's queue held it back past its Reload's wait; what went
+    // wrong with it was that Reload's to report, so nothing is shown.
+    QVector<quint16> values;
+    if (MainWindow::readValues(reply, kCredentialRegisters, &values))
+        read = registersToText(values);
 }
 
 void systemDialog::on_systemApply_clicked()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -73,6 +75,11 @@ private:
     QModbusReply *readRegisters(unsigned int start, quint16 count, ReplySlot slot,
                                 MainWindow::StatusClear clear = MainWindow::StatusClear::Clear);
     void credentialReadReady(QLineEdit *edit);
+    // A credential answer that came after its Reload had stopped waiting
+    // for it: a good, full one is kept in read (as an awaited read is,
+    // quietly), for a later Reload whose own read of it fails.
+    static void keepLateCredential(const QModbusReply *reply,
+                                   SessionMark<std::optional<QString>> &read);
     void holdReadReady(QComboBox *box);
     // Writes username and password, packed, from start.
     void writeCredentials(int start, int count, const QString &username, const QString &password);
@@ -80,25 +87,44 @@ private:
     // Empties the credential fields, the password first.
     void clearCredentialFields();
     void showCredentials(const QString &username, const QString &password);
-    // A session ended: the dialog is as it starts (empty fields, every hold
-    // row "OFF"), and a credential field that this emptied is held back
-    // from Apply until it is typed into or shows a read again.
+    // A session ended: the fields are emptied and every hold row shows
+    // "OFF", as when the dialog starts. At the end of a login's link
+    // (Session::onLoginLink) only the fields that changed while it was up
+    // go, so that what was typed before it opened stays. A credential field
+    // emptied here that showed a text, or that a Reload was about to fill,
+    // is held back (usernameHeldBack, passwordHeldBack).
     void forgetDevice();
+
+    // What the fields show: credentials, version, serial number, clock and
+    // the four hold rows' indexes.
+    struct Shown
+    {
+        QString username;
+        QString password;
+        QString version;
+        QString serial;
+        QString clock;
+        QVector<int> holds;
+    };
+    Shown shown() const;
+    QList<QComboBox *> holdBoxes() const;
 
     // The texts of the session's last successful user-name and password
     // reads (none before one); a session's end forgets them.
     SessionMark<std::optional<QString>> deviceUsername;
     SessionMark<std::optional<QString>> devicePassword;
     bool reloading = false;   // Reload waits for the device's credentials
-    // Apply does not write the field: a session's end emptied it (it
-    // showed a text, or a Reload was about to fill it), and since then it
-    // has been neither typed into nor shown a read of the session under
-    // way. Written empty, it would go out over that device's own
-    // credential.
+    // Apply refuses while either is set, and sends nothing: a session's
+    // end emptied the field (it showed a text, or a Reload was about to
+    // fill it), and since then it has been neither typed into nor shown a
+    // read of the session under way by a Reload. Written empty, it would go
+    // out over that device's own credential.
     bool usernameHeldBack = false;
     bool passwordHeldBack = false;
-    // The replies that the Reload under way waits for; a credential reply
-    // that comes after its Reload has ended is kept silently.
+    // What the fields showed as the login's link under way opened.
+    std::optional<Shown> shownAtLoginLink;
+    // The replies that the Reload under way waits for; an answer to either
+    // that comes once that Reload has ended goes to keepLateCredential.
     QPointer<QModbusReply> usernameReply;
     QPointer<QModbusReply> passwordReply;
 };

@@ -115,17 +115,10 @@ void MainWindow::on_connectButton_clicked()
 
 void MainWindow::connectPressed()
 {
-    // Pressed again while a Connect is still under way: bring its login
-    // dialog forward instead of starting a second login. Once that dialog
-    // is gone the command only winds down, and this press gets a login of
-    // its own when the command has ended.
+    // A Connect under way takes the press first, also while a side channel
+    // holds the port: its dialog is what the operator asked for.
     if (connectRunning) {
-        if (activeLogin && activeLogin->isVisible()) {
-            activeLogin->raise();
-            activeLogin->activateWindow();
-        } else {
-            connectAgain = true;
-        }
+        pressWhileConnectRuns();
         return;
     }
 
@@ -138,9 +131,28 @@ void MainWindow::connectPressed()
     }
 
     runConnect();
+    startKeptPress();
+}
 
-    // From the event loop, once this command is gone. The operator pressed
-    // Connect: a link that is up by then is not closed. A quit drops it.
+void MainWindow::pressWhileConnectRuns()
+{
+    // Its login dialog is up: bring it forward instead of a second login.
+    if (activeLogin && activeLogin->isVisible()) {
+        activeLogin->raise();
+        activeLogin->activateWindow();
+        return;
+    }
+    // The command only winds down: this press gets a login of its own once
+    // that command has ended.
+    connectAgain = true;
+}
+
+void MainWindow::startKeptPress()
+{
+    // From the event loop, once this command is gone, and as a press of its
+    // own: one kept while it runs is kept again, a loan refuses it. The
+    // operator pressed Connect: a link that is up by then is not closed. A
+    // quit drops it.
     if (std::exchange(connectAgain, false) && !Timing::quitting())
         QTimer::singleShot(0, this, &MainWindow::connectPressed);
 }
@@ -162,15 +174,18 @@ void MainWindow::runConnect()
     for (;;) {
         if (loggedIn)
             break;
-        // A dialog that was hidden without a close event ends the wait too,
-        // and so does the application quitting.
-        if (loginAborted || dialog->isHidden() || Timing::quitting()) {
+        // The dialog closed without a login (Quit, Escape, its close button,
+        // a Disconnect), or the application quits.
+        if (dialog->isHidden() || Timing::quitting()) {
+            // A login given up closes the link that its own Login opened, and
+            // no other: one that the event log's Enable opened stays, and so
+            // does one opened after that link had closed.
+            const bool ownLink = dialog->ownsLink();
             activeLogin = nullptr;
             dialog.reset();
-            // A login reply still in flight must not leave the link open
-            // behind a dialog that is gone (closed after the dialog, so the
-            // aborted reply reaches no handler).
-            if (linkUp(LinkUp::NotClosed))
+            // Closed after the dialog, so that a login reply still in flight
+            // reaches no handler.
+            if (ownLink)
                 modbusDevice->disconnectDevice();
             connectRunning = false;
             return;
@@ -184,13 +199,10 @@ void MainWindow::runConnect()
     ui->actionConnect->setEnabled(!notClosed);
     ui->actionDisconnect->setEnabled(notClosed);
 
-    // The login's session; a repeated answer of the same login goes on
-    // with it.
-    const SessionToken login = session.current();
     readModelName();
     fillChannelCombos();
     // A disconnect inside the wait has already undone the connection.
-    if (linkServes(login))
+    if (linkServes(modelNameSession))
         configurePagesForModel();
 
     connectRunning = false;
@@ -202,6 +214,7 @@ void MainWindow::runConnect()
 // The status bar is left as the Connect command cleared it.
 void MainWindow::readModelName()
 {
+    modelNameSession = session.current();
     modelNameReply = startRead(kModelNameStart, kModelNameRegisters, StatusClear::Keep);
     if (modelNameReply)
         connectReply(modelNameReply, this, &MainWindow::modelNameReadReady);
@@ -237,15 +250,24 @@ void MainWindow::fillChannelCombos()
 {
     // Until the name is in, the read has ended without one (an exception
     // reply, a request that could not be sent), the session has ended, the
-    // limit has passed, or the application quits.
+    // limit has passed, or the application quits. A login of another unit
+    // taken meanwhile (Login pressed again) begins that unit's session: its
+    // name is the one to read and show.
     QElapsedTimer waited;
     waited.start();
     const int limit = Timing::scaled(kModelWaitLimitMs);
-    const SessionToken waitedIn = session.current();
-    do {
-        delay(kModelPollMs);
-    } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
-             && session.isCurrent(waitedIn));
+    for (;;) {
+        do {
+            delay(kModelPollMs);
+        } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
+                 && session.isCurrent(modelNameSession));
+        const bool laterLogin = !session.isCurrent(modelNameSession) && session.beganWithLogin()
+                                && linkUp() && !Timing::quitting();
+        if (!laterLogin || !ui->portEdit_3->text().isEmpty())
+            break;
+        readModelName();
+        waited.restart();
+    }
 
     if (modelNameReply) {
         // No answer within the limit: give up on it as on a time-out.
@@ -257,7 +279,7 @@ void MainWindow::fillChannelCombos()
     }
 
     // Disconnected during the wait: the lists stay as the disconnect left them.
-    if (!linkServes(waitedIn))
+    if (!linkServes(modelNameSession))
         return;
 
     QComboBox *const lists[] = {ui->currentInputComboBox, ui->currentOutputComboBox,

@@ -93,18 +93,22 @@ void logindialog::on_loginPushButton_clicked()
     // Without a port in the bar the client reports the failed open itself.
     if (!w->setLinkLine())
         client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, QString());
-    // Until the device takes the login, the link it opens for it belongs to
-    // no device.
-    if (!w->linkUp(MainWindow::LinkUp::NotClosed))
+    // Until the device takes the login, the link it opens for it carries a
+    // session of its own. A link that is up already (a press before, the
+    // event log's Enable) stays as it is.
+    if (!w->linkUp(MainWindow::LinkUp::NotClosed)) {
         w->session.openForLogin();
-    client->connectDevice();
+        client->connectDevice();
+        openedLink = w->session.onLoginLink();
+        linkSession = w->session.current();
+    }
 
     w->ui->serverEdit->setValue(server);
 
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
     QModbusReply *reply = client->sendWriteRequest(unit, server);
     if (!reply) {
-        client->disconnectDevice();
+        closeOwnLink();
         return;
     }
 
@@ -115,32 +119,45 @@ void logindialog::on_loginPushButton_clicked()
     w->connectReply(reply, this, [this, reply]() { finishLogin(reply); });
 }
 
-void logindialog::finishLogin(QModbusReply *reply)
+bool logindialog::ownsLink() const
+{
+    const MainWindow *w = mainWindow();
+    return w && openedLink && w->session.current() == linkSession;
+}
+
+void logindialog::closeOwnLink()
 {
     MainWindow *w = mainWindow();
-    // The operator closed the dialog before the answer came: the login was
-    // given up, and the Connect command closes its link. (A dialog closed
-    // by a login taken is hidden too; a repeat's answer goes on below.)
-    if (isHidden() && !(w && w->loggedIn))
+    if (ownsLink() && w->modbusDevice)
+        w->modbusDevice->disconnectDevice();
+}
+
+void logindialog::finishLogin(QModbusReply *reply)
+{
+    // Closed before any login of it was taken, the dialog was given up:
+    // nothing it sent logs in any more. Once one was taken (the close that
+    // follows it hides the dialog too), the answer to Login pressed again
+    // still counts.
+    if (isHidden() && !loginTaken)
         return;
+    MainWindow *w = mainWindow();
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
+        loginTaken = true;
         // A second answer of the same login (Login pressed twice) goes on
-        // with the session the first one began (MainWindow::sessionChanged
-        // sets loggedIn).
+        // with the session the first one began; another unit's begins that
+        // unit's (MainWindow::sessionChanged sets loggedIn).
         if (w)
             w->session.loginSucceeded(reply->serverAddress());
         close();
         return;
     }
 
-    // Login pressed again after the device took the first one: a failed
-    // answer to the repeat leaves the link with the login it has.
-    if (w && w->session.beganWithLogin())
+    // A failed answer to a repeat leaves the link with the login taken.
+    if (loginTaken)
         return;
 
-    if (w && w->modbusDevice)
-        w->modbusDevice->disconnectDevice();
+    closeOwnLink();
     // Shown once the client is done with this reply: a Login pressed while
     // the box is up must not meet the client halfway through its finished
     // signal, which would send that login a second time.

@@ -143,24 +143,35 @@ void MainWindow::sessionChanged()
         c->sessionChanged();
 }
 
-bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values)
+bool MainWindow::readValues(const QModbusReply *reply, int expected, QVector<quint16> *values,
+                            QString *failure)
 {
     if (reply->error() != QModbusDevice::NoError) {
-        reportFailure(readErrorText(reply), kErrorTimeout);
+        if (failure)
+            *failure = readErrorText(reply);
         return false;
     }
     const QVector<quint16> got = resultValues(reply);
     if (got.size() < expected) {
         // A short answer would fill the missing fields with zeros as if the
         // device had sent them.
-        reportFailure(
-            tr("Read response error: the device answered %1 of %2 registers.")
-                .arg(got.size()).arg(expected),
-            kErrorTimeout);
+        if (failure)
+            *failure = tr("Read response error: the device answered %1 of %2 registers.")
+                           .arg(got.size())
+                           .arg(expected);
         return false;
     }
     *values = got;
     return true;
+}
+
+bool MainWindow::takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values)
+{
+    QString failure;
+    if (readValues(reply, expected, values, &failure))
+        return true;
+    reportFailure(failure, kErrorTimeout);
+    return false;
 }
 
 MainWindow::ReadOutcome MainWindow::showReadReply(QObject *sender, int expected,

@@ -2,17 +2,20 @@
 
 #include "app/registers/timing.h"
 
+#include <utility>
+
 bool Session::isCurrent(const SessionToken &token) const
 {
     return token.m_id == m_id && !Timing::quitting();
 }
 
-void Session::begin(int loginUnit)
+void Session::begin(int loginUnit, bool loginLink)
 {
     const bool wasActive = m_active;
     ++m_id;
     m_active = true;
     m_loginUnit = loginUnit;
+    m_loginLink = loginLink;
     if (wasActive)
         emit ended();
     emit changed();
@@ -27,17 +30,17 @@ void Session::end()
     ++m_id;
     m_active = false;
     m_loginUnit = -1;
+    m_loginLink = false;
     emit ended();
     emit changed();
 }
 
 void Session::linkOpened()
 {
-    // A side channel giving the port back: releaseLink decides. A link
-    // opened for a login waits for its answer.
-    if (m_held || m_active || m_forLogin)
+    // A side channel giving the port back: releaseLink decides.
+    if (m_held || m_active)
         return;
-    begin(-1);
+    begin(-1, std::exchange(m_forLogin, false));
 }
 
 void Session::linkClosed()
@@ -59,7 +62,7 @@ void Session::loginSucceeded(int unit)
     // The same login answered again on the same link.
     if (m_active && m_loginUnit == unit)
         return;
-    begin(unit);
+    begin(unit, false);
 }
 
 void Session::holdLink()

@@ -26,10 +26,12 @@ private:
 // The operator's session with one device, as the main window holds it. A
 // session begins when a login succeeds on the open link, or when the link
 // opens without one (it is then a session of its own until it closes), and
-// ends when the link closes or the client is replaced. A link that opens
-// for a login (openForLogin) belongs to no device until that login
-// succeeds: it begins no session, and its login or its closing ends none.
-// A repeated login answer of the same unit on the same link goes on with
+// ends when the link closes or the client is replaced. Every open link
+// carries a session. The link that opens for a login (openForLogin) carries
+// one of its own too, the login's link (onLoginLink): what is read on it
+// belongs to no login, and goes when that link closes or when the login
+// taken on it begins the login's session, whichever comes first. A
+// repeated login answer of the same unit on the same link goes on with
 // the same session. While the link lends its port to a side channel
 // (holdLink), the closed link does not end the session: releaseLink
 // decides by whether the link came back.
@@ -52,12 +54,17 @@ public:
     // link carries one now. MainWindow::loggedIn tells instead whether a
     // login succeeded since the last Disconnect.
     bool beganWithLogin() const { return m_active && m_loginUnit >= 0; }
+    // The unit whose login began the session under way, -1 for none.
+    int loginUnit() const { return m_active ? m_loginUnit : -1; }
+    // The session under way is that of a link opened for a login that no
+    // device has taken yet.
+    bool onLoginLink() const { return m_active && m_loginLink; }
 
     // The client's link came up or went down.
     void linkOpened();
     void linkClosed();
-    // The link is about to open for a login: until the login succeeds, or
-    // the link closes, it carries no session.
+    // The link is about to open for a login: once up, it carries a session
+    // of its own (onLoginLink) until the login succeeds or the link closes.
     void openForLogin();
     // A login of unit succeeded on the open link.
     void loginSucceeded(int unit);
@@ -81,13 +88,14 @@ signals:
     void ended();
 
 private:
-    void begin(int loginUnit);
+    void begin(int loginUnit, bool loginLink);
 
     quint64 m_id = 0;
     bool m_active = false;
     int m_loginUnit = -1;   // unit of the login the session began with, -1: none
     bool m_held = false;
-    bool m_forLogin = false;  // the link is open, or opening, for a login not yet taken
+    bool m_forLogin = false;   // the link is opening for a login
+    bool m_loginLink = false;  // the session under way is the login's link (m_forLogin's)
 };
 
 // A value that holds only in the session it was set in (which blocks of a

@@ -231,6 +231,10 @@ public:
     // gives false; the caller then leaves its controls alone. The reply is
     // not released.
     bool takeReadValues(const QModbusReply *reply, int expected, QVector<quint16> *values);
+    // takeReadValues without the report: false, with the status-bar text in
+    // failure (when given), for an error reply or a short one.
+    static bool readValues(const QModbusReply *reply, int expected, QVector<quint16> *values,
+                           QString *failure = nullptr);
 
     // The body of a reply slot that decodes by itself, given the slot's
     // sender(). Anything but a reply is left alone (NotAReply). A reply
@@ -294,9 +298,18 @@ public:
     void fillChannelCombos();
     void configurePagesForModel();
     // A press of Connect that asks for a login (with the link down, or one
-    // that connectAgain kept): the Connect command, or, while one is under
-    // way, its login dialog brought forward.
+    // that connectAgain kept). While a Connect is under way the press is
+    // that command's (pressWhileConnectRuns), even while a side channel
+    // holds the port; otherwise a side channel refuses it (portLentText);
+    // otherwise it runs the Connect command and then starts the press that
+    // command kept (startKeptPress).
     void connectPressed();
+    // A press during a Connect: its login dialog brought forward while it
+    // is shown, else the press kept in connectAgain.
+    void pressWhileConnectRuns();
+    // The press kept while the command that just returned ran, if any, as a
+    // press of its own (connectPressed) from the event loop; none at a quit.
+    void startKeptPress();
     // The Connect command proper: the login dialog, then the model name
     // and the page gating.
     void runConnect();
@@ -355,9 +368,12 @@ public:
     bool connectRunning = false;             // a Connect command is under way
     QWidget *activeLogin = nullptr;          // its login dialog, while it waits
     // Connect was pressed while that command only wound down (its login
-    // dialog gone): a login of its own starts once the command has ended.
+    // dialog gone): a login of its own starts once the command has ended,
+    // started by the connectPressed that ran the command, from the event
+    // loop and through connectPressed again (startKeptPress).
     bool connectAgain = false;
     QModbusReply *modelNameReply = nullptr;  // the model-name read in flight
+    SessionToken modelNameSession;           // the session it was sent in
     // Port watch: the stamp taken with the last listing and the ticks since.
     QByteArray portStampSeen;
     int portTicksSinceListing = 0;
