@@ -110,6 +110,8 @@ private slots:
     void settingsDialogAfterFirstLogin_data();
     void settingsDialogAfterFirstLogin();
     void settingsDialogAfterRefusedLogin();
+    void settingsDialogAfterGivenUpLogin_data();
+    void settingsDialogAfterGivenUpLogin();
     void settingsReloadWhilePortLent();
     void lostPortForgetsDevice();
     void linkNotBackForgetsDevice();
@@ -992,6 +994,118 @@ void TestSession::settingsDialogAfterRefusedLogin()
     QVERIFY(writesOf(deviceB).isEmpty());
     QCOMPARE(deviceB->registerValues(180, 16), onB);
     QVERIFY(device->requests().isEmpty());
+}
+
+// What the operator did on the link of a login that was given up (the
+// login answered after the Quit): "reload", "reload disconnect" (the link
+// closed by a Disconnect while the Reload waits), or "checks" (Voltage
+// Hold and the version), with "user password" typed before the Connect or
+// nothing; what that showed (the credentials, or the hold row). Then what
+// Apply writes to B after a login to B: the fields as they show (none:
+// both held back, since a Reload was to fill them on the link).
+void TestSession::settingsDialogAfterGivenUpLogin_data()
+{
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Regs>("applied");
+
+    QTest::newRow("Reload") << "reload" << "" << "admin 1234" << Regs{};
+    QTest::newRow("Reload, Disconnect while it waits") << "reload disconnect" << "" << " " << Regs{};
+    QTest::newRow("hold and version Checks") << "checks" << "" << "ON" << Regs(16, 0);
+    QTest::newRow("typed before, hold and version Checks")
+        << "checks" << "op pw" << "ON" << (textToRegisters("op", 8) + textToRegisters("pw", 8));
+}
+
+// The link that a given-up login opened carries nothing of A into B: what
+// was read on it goes when it closes, as at a session's end, and what was
+// typed before it opened stays.
+void TestSession::settingsDialogAfterGivenUpLogin()
+{
+    QFETCH(QString, reads);
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, shown);
+    QFETCH(Regs, applied);
+    // At the operator's timing: the login wait's steps are 1500 ms, and A
+    // answers the login 0.6 s late, after the Quit.
+    Timing::setScale(1.0);
+    w->modbusDevice->setTimeout(1000);
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
+    device->setRegisters(180, onA);
+    device->setRegister(306, 1);
+    device->setRegisters(170, textToRegisters("VA1.0", 8));
+    device->answerLate(199, 214, 600);
+    deviceB->setRegisters(180, onB);
+    deviceB->setRegister(306, 0);
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    auto *voltageHold = control<QComboBox>(d, "voltageHoldComboBox");
+    auto *version = control<QLineEdit>(d, "systemVersionLineEdit");
+    const QStringList typed = typedBefore.split(' ', Qt::SkipEmptyParts);
+    if (!typed.isEmpty()) {
+        QTest::keyClicks(user, typed.at(0));
+        QTest::keyClicks(password, typed.at(1));
+    }
+
+    choosePort(pty->pathB());
+    bool quit = false;
+    QString shownOnLink;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = w->findChild<logindialog *>();
+        if (quit || !dialog || !dialog->isVisible())
+            return;
+        quit = true;
+        fillLogin(dialog, "admin", "1234");
+        control<QPushButton>(dialog, "loginPushButton")->click();
+        control<QPushButton>(dialog, "quitPushButton")->click();
+        if (reads.startsWith("reload")) {
+            if (reads == "reload disconnect")
+                QTimer::singleShot(100, w, [this] { w->ui->connectButton->click(); });
+            control<QPushButton>(d, "systemReload")->click();
+            shownOnLink = user->text() + ' ' + password->text();
+        } else {
+            control<QPushButton>(d, "voltageHoldChk")->click();
+            control<QPushButton>(d, "systemCheck")->click();
+            QTRY_COMPARE(version->text(), QString("VA1.0"));
+            shownOnLink = voltageHold->currentText();
+        }
+    });
+    poll.start();
+    w->ui->connectButton->click();
+    poll.stop();
+    QVERIFY(quit);
+    QVERIFY(!w->loggedIn);
+    // A answered on the login's link.
+    QCOMPARE(shownOnLink, shown);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+
+    login(deviceB, pty2, "SIM-DEVICE-B");
+    QCOMPARE(user->text(), typed.value(0));
+    QCOMPARE(password->text(), typed.value(1));
+    QCOMPARE(version->text(), QString());
+    QCOMPARE(voltageHold->currentText(), QString("OFF"));
+
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    control<QPushButton>(d, "voltageHoldSet")->click();
+    QTRY_VERIFY(!writesOf(deviceB).isEmpty());
+    settle(deviceB, 1);
+    if (applied.isEmpty()) {
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
+        QCOMPARE(deviceB->registerValues(180, 16), onB);
+    } else {
+        QTRY_COMPARE(boxes->count(), 2);
+        QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+        QCOMPARE(deviceB->registerValues(180, 16), applied);
+    }
+    QCOMPARE(deviceB->registerValue(306), quint16(0));
 }
 
 // A Reload while the event-log download holds the port sends nothing and

@@ -9,11 +9,14 @@
 
 namespace {
 
-// Applies one event by its short name: open, close, login<unit>, end,
-// hold, up (the held link came back), down (it did not).
+// Applies one event by its short name: forlogin (the link is about to open
+// for a login), open, close, login<unit>, end, hold, up (the held link came
+// back), down (it did not).
 void apply(Session &session, const QString &event)
 {
-    if (event == "open")
+    if (event == "forlogin")
+        session.openForLogin();
+    else if (event == "open")
         session.linkOpened();
     else if (event == "close")
         session.linkClosed();
@@ -40,6 +43,8 @@ class TestSessionType : public QObject
 private slots:
     void events_data();
     void events();
+    void loginLink_data();
+    void loginLink();
     void tokensDoNotComeBack();
     void markTakesTheSessionWhenSet();
 };
@@ -167,6 +172,76 @@ void TestSessionType::events()
     // A session that ends says so before the change.
     if (ended > 0)
         QCOMPARE(order.first(), QString("ended"));
+}
+
+// The link opened for a login: a session of its own until a login is taken
+// on it or it closes. The events before, the event, then whether the session
+// left is a login's link, the unit of its login, the same token as before
+// the event, and the signals sent.
+void TestSessionType::loginLink_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("onLoginLink");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("sameToken");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("changed");
+
+    const QStringList up{"forlogin", "open"};
+    // before                          event   login link unit same ended changed
+    QTest::newRow("opened for a login")
+        << QStringList{"forlogin"} << "open" << true << -1 << false << 0 << 1;
+    QTest::newRow("login taken on it")
+        << up << "login1" << false << 1 << false << 1 << 1;
+    QTest::newRow("it closes")
+        << up << "close" << false << -1 << false << 1 << 1;
+    QTest::newRow("it ends")
+        << up << "end" << false << -1 << false << 1 << 1;
+    QTest::newRow("same login answered again")
+        << (up + QStringList{"login1"}) << "login1" << false << 1 << true << 0 << 0;
+    QTest::newRow("another unit's login after it")
+        << (up + QStringList{"login1"}) << "login2" << false << 2 << false << 1 << 1;
+    QTest::newRow("lent and given back up")
+        << (up + QStringList{"hold", "close", "open"}) << "up" << true << -1 << true << 0 << 0;
+    QTest::newRow("lent and not given back")
+        << (up + QStringList{"hold", "close"}) << "down" << false << -1 << false << 1 << 1;
+    // The open failed: the next link is a plain one.
+    QTest::newRow("open after a failed one")
+        << QStringList{"forlogin", "close"} << "open" << false << -1 << false << 0 << 1;
+    QTest::newRow("after its close, a plain link")
+        << (up + QStringList{"close"}) << "open" << false << -1 << false << 0 << 1;
+    // A link already up (the event log's Enable opened it) stays its own.
+    QTest::newRow("for a login on an open link")
+        << QStringList{"open", "forlogin"} << "open" << false << -1 << true << 0 << 0;
+    QTest::newRow("login on an open link")
+        << QStringList{"open", "forlogin"} << "login1" << false << 1 << false << 1 << 1;
+}
+
+void TestSessionType::loginLink()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, event);
+    QFETCH(bool, onLoginLink);
+    QFETCH(int, unit);
+    QFETCH(bool, sameToken);
+    QFETCH(int, ended);
+    QFETCH(int, changed);
+
+    Session session;
+    for (const QString &e : before)
+        apply(session, e);
+    const SessionToken token = session.current();
+    QSignalSpy endedSpy(&session, &Session::ended);
+    QSignalSpy changedSpy(&session, &Session::changed);
+    apply(session, event);
+
+    QCOMPARE(session.onLoginLink(), onLoginLink);
+    QCOMPARE(session.loginUnit(), unit);
+    QCOMPARE(session.beganWithLogin(), unit >= 0);
+    QCOMPARE(session.current() == token, sameToken);
+    QCOMPARE(endedSpy.count(), ended);
+    QCOMPARE(changedSpy.count(), changed);
 }
 
 // Once a session has ended, neither its token nor a value marked in it is
