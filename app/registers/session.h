@@ -26,13 +26,12 @@ private:
 // The operator's session with one device, as the main window holds it. A
 // session begins when a login succeeds on the open link, or when the link
 // opens without one (it is then a session of its own until it closes), and
-// ends when the link closes or the client is replaced. Every open link
-// carries a session. The link that opens for a login (openForLogin) carries
-// one of its own too, the login's link (onLoginLink): what is read on it
-// belongs to no login, and goes when that link closes or when the login
-// taken on it begins the login's session, whichever comes first. A
-// repeated login answer of the same unit on the same link goes on with
-// the same session. While the link lends its port to a side channel
+// ends when the link closes or the client is replaced. The link that opens
+// for a login (openForLogin) carries one of its own, the login's link
+// (onLoginLink): what is read on it belongs to no login, and its end (the
+// link closes, or the login taken on it begins the login's session) is a
+// session's end like any other. A repeated login answer of the same unit
+// on the same link goes on with the same session. While the link lends its port to a side channel
 // (holdLink), the closed link does not end the session: releaseLink
 // decides by whether the link came back.
 // A command, a read mark or an open dialog takes current() when it begins
