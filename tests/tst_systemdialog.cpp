@@ -76,6 +76,8 @@ private slots:
     void reload_data();
     void reload();
     void reloadKeepsLateAnswers();
+    void reloadLateAnswers_data();
+    void reloadLateAnswers();
     void textReads_data();
     void textReads();
     void clockCheck_data();
@@ -799,6 +801,91 @@ void TestSystemDialog::reloadKeepsLateAnswers()
     reloadCredentials();
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("admin"));
     QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("s3cret"));
+}
+
+// How the late answers to a Reload's two reads come (good, an exception,
+// or 3 of 8 registers) -> the texts kept for a later Reload whose reads
+// fail, and written by Apply. A late answer shows nothing: the status bar
+// keeps the Reload's own report and the fields keep what they showed.
+void TestSystemDialog::reloadLateAnswers_data()
+{
+    QTest::addColumn<QString>("lateUser");
+    QTest::addColumn<QString>("latePassword");
+    QTest::addColumn<QString>("user");       // kept after the late answers
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("both good") << "good" << "good" << "administrator" << "s3cret-word";
+    QTest::newRow("both exception") << "exception" << "exception" << "olduser" << "oldpass";
+    QTest::newRow("both short") << "short" << "short" << "olduser" << "oldpass";
+    QTest::newRow("user name good, password short") << "good" << "short" << "administrator"
+                                                     << "oldpass";
+    QTest::newRow("user name exception, password good") << "exception" << "good" << "olduser"
+                                                         << "s3cret-word";
+}
+
+void TestSystemDialog::reloadLateAnswers()
+{
+    QFETCH(QString, lateUser);
+    QFETCH(QString, latePassword);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    // No slow answer may time out.
+    w->modbusDevice->disconnectDevice();
+    connectWindow(1000);
+    device->setRegisters(170, text16("V9.9"));
+    device->setRegisters(180, text16("olduser") + text16("oldpass"));
+    reloadCredentials();
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+
+    // Longer than three registers, so that a cut text differs from the whole.
+    device->setRegisters(180, text16("administrator") + text16("s3cret-word"));
+    const auto lateAs = [this](const QString &how, quint16 first) {
+        if (how == "exception")
+            device->answerException(first, first + 7, 0x02);
+        else if (how == "short")
+            device->answerShort(first, first + 7, 3);
+    };
+    lateAs(lateUser, 180);
+    lateAs(latePassword, 188);
+    // The Reload's reads wait in the client's queue behind eight slow ones.
+    device->answerLate(306, 309, 400);
+    for (int round = 0; round < 2; ++round) {
+        for (const char *check : {"voltageHoldChk", "currentHoldCheck", "PWMChk", "PWMOCChk"})
+            ctl<QPushButton>(check)->click();
+    }
+    device->clearLog();
+    reloadCredentials();
+    QVERIFY2(requestsAt(180).isEmpty(), "the Reload's reads were not held back by the queue");
+    const QString left = message();
+    QVERIFY2(left.startsWith("Username: "), qPrintable(left));
+
+    // Queued behind both late answers: once it has shown its text, they
+    // have been handled.
+    ctl<QPushButton>("systemCheck")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ctl<QLineEdit>("systemVersionLineEdit")->text(), QString("V9.9"),
+                              8000);
+    QCOMPARE(requestsAt(180).size(), 1);
+    QCOMPARE(requestsAt(188).size(), 1);
+    QCOMPARE(message(), left);
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), QString("oldpass"));
+
+    device->clearRules();
+    device->answerException(180, 195, 0x02);
+    reloadCredentials();
+    QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), user);
+    QCOMPARE(ctl<QLineEdit>("passwordLineEdit")->text(), password);
+
+    device->clearRules();
+    device->clearLog();
+    boxes->setAnswer(QMessageBox::Yes);
+    ctl<QPushButton>("systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->last().text, QString(kApplied));
+    QCOMPARE(device->requests().size(), 1);
+    QCOMPARE(device->lastRequest().address, quint16(180));
+    QCOMPARE(device->lastRequest().values, text16(user) + text16(password));
 }
 
 // register block read by a Check -> the field's text, or the failure in the
