@@ -104,6 +104,19 @@ private:
         ctl<QPushButton>("systemReload")->click();
         QVERIFY(ctl<QPushButton>("systemReload")->isEnabled());
     }
+    // Eight hold reads of 400 ms each in the client's queue, and the log
+    // cleared: the reads sent next wait behind them longer than a Reload
+    // waits for its answers (the pause, then the client's time-out and a
+    // second).
+    void holdUpNextReads()
+    {
+        device->answerLate(306, 309, 400);
+        for (int round = 0; round < 2; ++round) {
+            for (const char *check : {"voltageHoldChk", "currentHoldCheck", "PWMChk", "PWMOCChk"})
+                ctl<QPushButton>(check)->click();
+        }
+        device->clearLog();
+    }
     systemDialog *d = nullptr;
     BoxCatcher *boxes = nullptr;
 };
@@ -776,15 +789,7 @@ void TestSystemDialog::reloadKeepsLateAnswers()
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
 
     device->setRegisters(180, text16("admin") + text16("s3cret"));
-    // Eight reads of 400 ms each ahead of the Reload's: longer than it
-    // waits for its answers (the pause, then the client's time-out and a
-    // second).
-    device->answerLate(306, 309, 400);
-    for (int round = 0; round < 2; ++round) {
-        for (const char *check : {"voltageHoldChk", "currentHoldCheck", "PWMChk", "PWMOCChk"})
-            ctl<QPushButton>(check)->click();
-    }
-    device->clearLog();
+    holdUpNextReads();
     reloadCredentials();
     QVERIFY2(requestsAt(188).isEmpty(), "the Reload's reads were not held back by the queue");
     QCOMPARE(ctl<QLineEdit>("usernameLineEdit")->text(), QString("olduser"));
@@ -848,13 +853,7 @@ void TestSystemDialog::reloadLateAnswers()
     };
     lateAs(lateUser, 180);
     lateAs(latePassword, 188);
-    // The Reload's reads wait in the client's queue behind eight slow ones.
-    device->answerLate(306, 309, 400);
-    for (int round = 0; round < 2; ++round) {
-        for (const char *check : {"voltageHoldChk", "currentHoldCheck", "PWMChk", "PWMOCChk"})
-            ctl<QPushButton>(check)->click();
-    }
-    device->clearLog();
+    holdUpNextReads();
     reloadCredentials();
     QVERIFY2(requestsAt(180).isEmpty(), "the Reload's reads were not held back by the queue");
     const QString left = message();
