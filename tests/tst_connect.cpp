@@ -176,6 +176,13 @@ private slots:
     void connectWhileWindingDown_data();
     void connectWhileWindingDown();
     void connectDroppedAtQuit();
+    void keptPressKeptAgain_data();
+    void keptPressKeptAgain();
+    void connectWhilePortLentAndDialogUp();
+    void repeatLoginOtherUnit_data();
+    void repeatLoginOtherUnit();
+    void enableKeepsItsLink_data();
+    void enableKeepsItsLink();
     void disconnectDuringModelRead();
     void oneResetPerClose_data();
     void oneResetPerClose();
@@ -1175,6 +1182,306 @@ void TestConnect::connectDroppedAtQuit()
     QCOMPARE(requestsAt(199).size(), 1);
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+}
+
+enum GiveUp { DisconnectAfterLogin, QuitDialog };
+Q_DECLARE_METATYPE(GiveUp)
+
+// How the first Connect and then the press it kept give up their logins;
+// each time Connect is pressed again at once. logins: the logins the
+// device saw in all (the last dialog logs in).
+void TestConnect::keptPressKeptAgain_data()
+{
+    QTest::addColumn<GiveUp>("first");
+    QTest::addColumn<GiveUp>("second");
+    QTest::addColumn<int>("logins");
+    QTest::newRow("Disconnect after the login, then Quit")
+        << DisconnectAfterLogin << QuitDialog << 2;
+    QTest::newRow("Quit, then Disconnect after the login")
+        << QuitDialog << DisconnectAfterLogin << 2;
+    QTest::newRow("Quit twice") << QuitDialog << QuitDialog << 1;
+}
+
+// A press kept while the Connect of a kept press winds down is kept too:
+// each press opens a dialog of its own once the command before it has
+// ended, and nothing stays kept after the last.
+void TestConnect::keptPressKeptAgain()
+{
+    QFETCH(GiveUp, first);
+    QFETCH(GiveUp, second);
+    QFETCH(int, logins);
+    setModelName(device, "KD455-900");
+
+    QList<QPointer<logindialog>> seen;
+    QList<bool> keptAtPress;
+    const auto pressAgain = [&] {
+        w->ui->connectButton->click();
+        keptAtPress << w->connectAgain;
+    };
+    Script script;
+    for (const GiveUp how : {first, second}) {
+        script.then([&] { return newDialog(seen) != nullptr; }, [&, how] {
+            logindialog *d = newDialog(seen);
+            seen << d;
+            if (how == QuitDialog) {
+                control<QPushButton>(d, "quitPushButton")->click();
+                pressAgain();
+                return;
+            }
+            fillLogin(d, "admin", "secret");
+            control<QPushButton>(d, "loginPushButton")->click();
+        });
+        if (how == DisconnectAfterLogin) {
+            script.then([&] { return w->loggedIn && (!seen.last() || !seen.last()->isVisible()); },
+                        [&] {
+                            w->ui->connectButton->click();   // Disconnect
+                            pressAgain();
+                        });
+        }
+    }
+    script.then([&] { return newDialog(seen) != nullptr; }, [&] {
+        logindialog *d = newDialog(seen);
+        seen << d;
+        fillLogin(d, "admin", "secret");
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    // A dialog after the third is noted and closed.
+    int extraDialogs = 0;
+    Script closer;
+    closer.then([&] { return script.done() && newDialog(seen) != nullptr; }, [&] {
+        ++extraDialogs;
+        control<QPushButton>(newDialog(seen), "quitPushButton")->click();
+    });
+
+    w->ui->connectButton->click();
+    QTRY_VERIFY2(script.done(), qPrintable(QString("dialogs shown: %1").arg(seen.size())));
+    QTRY_VERIFY(!w->connectRunning);
+    QTest::qWait(Timing::scaled(3000));   // a press still kept would show by now
+
+    QCOMPARE(keptAtPress, (QList<bool>{true, true}));
+    QCOMPARE(extraDialogs, 0);
+    QVERIFY(!w->connectAgain);
+    QVERIFY(!w->connectRunning);
+    QVERIFY(!w->findChild<logindialog *>());
+    QCOMPARE(requestsAt(199).size(), logins);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY2(w->ui->portEdit_3->text().startsWith("KD455-900"),
+             qPrintable(w->ui->portEdit_3->text()));
+    QCOMPARE(disabledPages(), kKdOff);
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+// Connect pressed while an M-Bus command holds the bar's port and the
+// dialog of the Connect under way is up: the press is that Connect's and
+// brings its dialog forward; the loan does not refuse it.
+void TestConnect::connectWhilePortLentAndDialogUp()
+{
+    bool acted = false;
+    bool lentAtPress = false;
+    int dialogsAfterPress = -1;
+    bool shownAfterPress = false;
+    QString statusAfterPress;
+    boxes->setWhileOpen([&](const BoxCatcher::Box &) {
+        if (acted)
+            return;
+        acted = true;
+        lentAtPress = w->portLent();
+        w->ui->connectButton->click();
+        dialogsAfterPress = w->findChildren<logindialog *>().size();
+        shownAfterPress = dialogShown();
+        statusAfterPress = w->statusBar()->currentMessage();
+    });
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        w->ui->pushButton_11->click();
+        control<QPushButton>(dialog(), "quitPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QVERIFY(acted);
+    QVERIFY(lentAtPress);
+    QCOMPARE(dialogsAfterPress, 1);
+    QVERIFY(shownAfterPress);
+    QVERIFY2(!statusAfterPress.contains(
+                 "The serial port is busy with a transfer; try again when it ends."),
+             qPrintable(statusAfterPress));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().text, QString("write cmd ok"));
+    // Nothing of the press is left for later.
+    QTest::qWait(Timing::scaled(3000));
+    QVERIFY(!w->connectAgain);
+    QVERIFY(!w->connectRunning);
+    QVERIFY(!w->findChild<logindialog *>());
+    QVERIFY(!w->portLent());
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    QVERIFY(requestsAt(199).isEmpty());
+}
+
+// late: unit 6's login answer comes while the Connect command already
+// waits for the model name, else before that read is asked for.
+void TestConnect::repeatLoginOtherUnit_data()
+{
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("second login taken during the model read") << true << kScale;
+    // At 1 the login wait's step outlasts both answers.
+    QTest::newRow("second login taken before the model read") << false << 1.0;
+}
+
+// "485" mode: Login for unit 5, then for unit 6 before unit 5 answers.
+// Both units take the login; the session is unit 6's, and its model is the
+// one shown and gated.
+void TestConnect::repeatLoginOtherUnit()
+{
+    QFETCH(bool, late);
+    QFETCH(double, scale);
+    Timing::setScale(scale);
+    device->setUnits({5, 6});
+    // Room for unit 6's late answer.
+    w->modbusDevice->setTimeout(600);
+
+    QList<int> loginUnits;   // the units of the logins that began a session
+    bool modelAwaited = false;   // a model read was in flight as unit 6's began
+    QObject hooks;
+    // Each unit shows a model of its own.
+    connect(
+        device, &SimDevice::requestReceived, &hooks,
+        [&](const SimDevice::Request &r) {
+            if (r.address == 133)
+                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
+            else if (late && r.address == 199 && r.unit == 6)
+                device->answerLate(199, 214, 250);
+        },
+        Qt::DirectConnection);
+    connect(&w->session, &Session::changed, &hooks, [&] {
+        const int unit = w->session.loginUnit();
+        if (unit < 0 || loginUnits.contains(unit))
+            return;
+        loginUnits << unit;
+        if (unit == 6)
+            modelAwaited = w->modelNameReply != nullptr;
+    });
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        logindialog *d = dialog();
+        fillLogin(d, "admin", "secret", "5");
+        control<QPushButton>(d, "loginPushButton")->click();
+        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
+        id->clear();
+        QTest::keyClicks(id, "6");
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+    QTest::qWait(300);   // past any late answer
+
+    const auto writes = requestsAt(199);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(int(writes.at(0).unit), 5);
+    QCOMPARE(int(writes.at(1).unit), 6);
+    QCOMPARE(writes.at(1).values, writes.at(0).values);
+    QCOMPARE(loginUnits, (QList<int>{5, 6}));
+    QCOMPARE(w->session.loginUnit(), 6);
+    QVERIFY(w->session.beganWithLogin());
+    QVERIFY(w->loggedIn);
+    QVERIFY2(w->ui->portEdit_3->text().startsWith("KD455-900"),
+             qPrintable(w->ui->portEdit_3->text()));
+    QVERIFY2(!w->statusBar()->currentMessage().contains(kUnknownNotice),
+             qPrintable(w->statusBar()->currentMessage()));
+    QCOMPARE(int(requestsAt(133).last().unit), 6);
+    QCOMPARE(disabledPages(), kKdOff);
+    QCOMPARE(comboItems(w->ui->FrequencyComboBox), (QStringList{"868", "915"}));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(modelAwaited, late);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+enum EnableAt { DialogUpThenQuit, AfterLoginAndDisconnect, DialogUpThenRefused };
+Q_DECLARE_METATYPE(EnableAt)
+
+// When Enable opens the link: with the Connect's dialog up, which is then
+// quit; after the login, once Disconnect has been pressed at once, while
+// that Connect still winds down (at 1 its wait has not seen the Disconnect
+// yet); with the dialog up, before a login the device refuses, then Quit.
+void TestConnect::enableKeepsItsLink_data()
+{
+    QTest::addColumn<EnableAt>("at");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("dialog up, then Quit") << DialogUpThenQuit << kScale;
+    QTest::newRow("login, Disconnect, Enable 0.3 s later") << AfterLoginAndDisconnect << 1.0;
+    QTest::newRow("dialog up, login refused, then Quit") << DialogUpThenRefused << kScale;
+}
+
+// The link that the event log's Enable opened is none of the login's: a
+// Connect given up and a refused login leave it up, with the log on.
+void TestConnect::enableKeepsItsLink()
+{
+    QFETCH(EnableAt, at);
+    QFETCH(double, scale);
+    Timing::setScale(scale);
+    setModelName(device, "KD455-900");
+    if (at == DialogUpThenRefused)
+        device->answerException(199, 214, 1);
+
+    bool upAtRefusal = false;
+    bool checkedAtRefusal = false;
+    bool dialogAtRefusal = false;
+    QElapsedTimer sinceDisconnect;
+    Script script;
+    script.then([this] { return dialogShown(); }, [this, at] {
+        if (at != AfterLoginAndDisconnect)
+            w->ui->eventLogEnableRadioButton->click();
+        if (at == DialogUpThenQuit)
+            return;
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+    });
+    if (at == DialogUpThenQuit) {
+        script.then([this] { return requestsAt(3000).size() == 1; }, [this] {
+            control<QPushButton>(dialog(), "quitPushButton")->click();
+        });
+    } else if (at == AfterLoginAndDisconnect) {
+        script.then([this] { return w->loggedIn && !dialogShown(); }, [&] {
+            w->ui->connectButton->click();   // Disconnect
+            sinceDisconnect.start();
+        });
+        script.then([&] { return sinceDisconnect.elapsed() >= Timing::scaled(300); },
+                    [this] { w->ui->eventLogEnableRadioButton->click(); });
+    } else {
+        script.then([this] { return boxes->count() == 1; }, [&] {
+            upAtRefusal = w->modbusDevice->state() == QModbusDevice::ConnectedState;
+            checkedAtRefusal = w->ui->eventLogEnableRadioButton->isChecked();
+            dialogAtRefusal = dialogShown();
+            control<QPushButton>(dialog(), "quitPushButton")->click();
+        });
+    }
+    w->ui->connectButton->click();
+    QTRY_VERIFY(script.done());
+    QTRY_VERIFY(!w->connectRunning);
+    QTest::qWait(Timing::scaled(3000));
+
+    if (at == DialogUpThenRefused) {
+        QVERIFY(upAtRefusal);
+        QVERIFY(checkedAtRefusal);
+        QVERIFY(dialogAtRefusal);
+        QCOMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
+    } else {
+        QVERIFY(boxes->boxes().isEmpty());
+    }
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(ownEnabled(w->ui->ELogChkPushButton));
+    QCOMPARE(requestsAt(3000).size(), 1);
+    QCOMPARE(device->registerValue(3000), quint16(1));
+    QVERIFY(!w->loggedIn);
+    QVERIFY(!w->findChild<logindialog *>());
+    QCOMPARE(requestsAt(199).size(), at == DialogUpThenQuit ? 0 : 1);
 }
 
 // Disconnect pressed while the model name is still on its way: the command
