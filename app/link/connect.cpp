@@ -174,8 +174,9 @@ void MainWindow::runConnect()
     for (;;) {
         if (loggedIn)
             break;
-        // The dialog closed without a login (Quit, Escape, its close button,
-        // a Disconnect), or the application quits.
+        // The dialog closed without a login (Quit, Escape, its close
+        // button), or with one that a Disconnect undid before this wait saw
+        // it, or the application quits.
         if (dialog->isHidden() || Timing::quitting()) {
             // A login given up closes the link that its own Login opened, and
             // no other: one that the event log's Enable opened stays, and so
