@@ -117,6 +117,9 @@ private slots:
     void linkNotBackForgetsDevice();
 
 private:
+    // Presses Connect and runs act on its login dialog at every tick (5 ms)
+    // at which the dialog is shown; returns when the Connect command has.
+    void connectWhileDialogShown(const std::function<void(logindialog *)> &act);
     // The Connect command with Login pressed twice in a row.
     void loginTwice();
     // Enable, Check and the whole download from device A on the link's line.
@@ -157,14 +160,24 @@ void TestSession::cleanup()
     Timing::setScale(0.1);
 }
 
+void TestSession::connectWhileDialogShown(const std::function<void(logindialog *)> &act)
+{
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [this, &act] {
+        auto *dialog = w->findChild<logindialog *>();
+        if (dialog && dialog->isVisible())
+            act(dialog);
+    });
+    poll.start();
+    w->ui->connectButton->click();
+}
+
 void TestSession::loginTwice()
 {
     bool pressed = false;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = w->findChild<logindialog *>();
-        if (pressed || !dialog || !dialog->isVisible())
+    connectWhileDialogShown([&](logindialog *dialog) {
+        if (pressed)
             return;
         pressed = true;
         fillLogin(dialog, "admin", "secret");
@@ -172,8 +185,6 @@ void TestSession::loginTwice()
         login->click();
         login->click();
     });
-    poll.start();
-    w->ui->connectButton->click();
     QVERIFY(pressed);
 }
 
@@ -884,12 +895,7 @@ void TestSession::settingsDialogAfterFirstLogin()
     if (refusedFirst)
         device->answerException(199, 214, 0x01);
     int presses = 0;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = w->findChild<logindialog *>();
-        if (!dialog || !dialog->isVisible())
-            return;
+    connectWhileDialogShown([&](logindialog *dialog) {
         auto *login = control<QPushButton>(dialog, "loginPushButton");
         if (presses == 0) {
             ++presses;
@@ -901,9 +907,6 @@ void TestSession::settingsDialogAfterFirstLogin()
             login->click();
         }
     });
-    poll.start();
-    w->ui->connectButton->click();
-    poll.stop();
     QVERIFY(w->loggedIn);
     QCOMPARE(presses, refusedFirst ? 2 : 1);
     if (refusedFirst)
@@ -949,12 +952,7 @@ void TestSession::settingsDialogAfterRefusedLogin()
     device->answerException(199, 214, 0x01);
     bool pressed = false;
     bool quit = false;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = w->findChild<logindialog *>();
-        if (!dialog || !dialog->isVisible())
-            return;
+    connectWhileDialogShown([&](logindialog *dialog) {
         if (!pressed) {
             pressed = true;
             fillLogin(dialog, "admin", "1234");
@@ -964,9 +962,6 @@ void TestSession::settingsDialogAfterRefusedLogin()
             control<QPushButton>(dialog, "quitPushButton")->click();
         }
     });
-    poll.start();
-    w->ui->connectButton->click();
-    poll.stop();
     QVERIFY(quit);
     QVERIFY(!w->loggedIn);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
@@ -1053,11 +1048,8 @@ void TestSession::settingsDialogAfterGivenUpLogin()
     choosePort(pty->pathB());
     bool quit = false;
     QString shownOnLink;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = w->findChild<logindialog *>();
-        if (quit || !dialog || !dialog->isVisible())
+    connectWhileDialogShown([&](logindialog *dialog) {
+        if (quit)
             return;
         quit = true;
         fillLogin(dialog, "admin", "1234");
@@ -1075,9 +1067,6 @@ void TestSession::settingsDialogAfterGivenUpLogin()
             shownOnLink = voltageHold->currentText();
         }
     });
-    poll.start();
-    w->ui->connectButton->click();
-    poll.stop();
     QVERIFY(quit);
     QVERIFY(!w->loggedIn);
     // A answered on the login's link.
