@@ -122,7 +122,7 @@ void logindialog::on_loginPushButton_clicked()
 bool logindialog::ownsLink() const
 {
     const MainWindow *w = mainWindow();
-    return w && openedLink && w->session.current() == linkSession;
+    return w && openedLink && w->session.isCurrent(linkSession);
 }
 
 void logindialog::closeOwnLink()
