@@ -1387,7 +1387,7 @@ void TestConnect::repeatLoginOtherUnit()
     QCOMPARE(writes.at(1).values, writes.at(0).values);
     QCOMPARE(loginUnits, (QList<int>{5, 6}));
     QCOMPARE(w->session.loginUnit(), 6);
-    QVERIFY(w->session.beganWithLogin());
+    QVERIFY(w->session.hasLogin());
     QVERIFY(w->loggedIn);
     QVERIFY2(w->ui->portEdit_3->text().startsWith("KD455-900"),
              qPrintable(w->ui->portEdit_3->text()));

@@ -453,10 +453,7 @@ void TestMonitor::autoTickInsideLogin()
     };
     QMetaObject::Connection hook;
     if (moment == "login answered") {
-        hook = connect(&w->session, &Session::changed, this, [&] {
-            if (w->session.beganWithLogin())
-                tick();
-        });
+        hook = connect(&w->session, &Session::loginTaken, this, [&] { tick(); });
     } else {
         const quint16 address = moment == "login written" ? 199 : 133;
         hook = connect(device, &SimDevice::requestReceived, this,
@@ -534,7 +531,7 @@ void TestMonitor::autoTickModelUnknown()
         QTRY_COMPARE(message(), QString("OK!"));
         QCOMPARE(device->lastRequest().address, quint16(3000));
         QVERIFY(w->session.active());
-        QVERIFY(!w->session.beganWithLogin());
+        QVERIFY(!w->session.hasLogin());
     } else {
         if (session == "exception")
             device->answerException(133, 140, 0x02);

@@ -225,11 +225,11 @@ void TestSession::loginPressedTwice()
     QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
     QCOMPARE(w->ui->FrequencyComboBox->itemText(0), QString("868"));
     QCOMPARE(w->loraBand, 1);
-    QVERIFY(w->session.beganWithLogin());
+    QVERIFY(w->session.hasLogin());
 }
 
-// The device takes the first login and refuses the repeat: the link stays
-// with the first one.
+// The device takes the first login and refuses the repeat: the refusal is
+// told, and the link stays with the first one.
 void TestSession::repeatedLoginRefused()
 {
     const QString model = "KD455-900";
@@ -251,7 +251,10 @@ void TestSession::repeatedLoginRefused()
     QCOMPARE(w->ui->portEdit_3->text(), model.leftJustified(16, QChar(0)));
     QVERIFY(!w->ui->tabWidget->isTabEnabled(MainWindow::kRtuPage));
     QCOMPARE(w->ui->FrequencyComboBox->count(), 2);
-    QVERIFY2(boxes->count() == 0, qPrintable(boxes->last().text));
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Login"));
+    QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
+    QVERIFY(w->session.hasLogin());
 }
 
 void TestSession::downloadEventLog()
@@ -292,7 +295,7 @@ void TestSession::scanMbus(bool reopenFails)
     QVERIFY(!w->serialPort->isOpen());
     if (!reopenFails) {
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
-        QVERIFY(w->session.beganWithLogin());
+        QVERIFY(w->session.hasLogin());
         return;
     }
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
@@ -865,10 +868,10 @@ void TestSession::settingsDialogAfterFirstLogin_data()
     QTest::newRow("refused first try, untouched") << "" << true << "" << Regs(16, 0);
 }
 
-// A login ends no session but its own link's (one for each try that
-// opened the link): the dialog keeps what was typed before that link
-// opened, Apply writes what the fields show, and a hold row's Set writes
-// what it shows.
+// A login taken on its own link goes on with that link's session, and a
+// refused try's link ends its own: the dialog keeps what was typed before,
+// Apply writes what the fields show, and a hold row's Set writes what it
+// shows.
 void TestSession::settingsDialogAfterFirstLogin()
 {
     QFETCH(QString, typedBefore);
@@ -911,7 +914,7 @@ void TestSession::settingsDialogAfterFirstLogin()
     QCOMPARE(presses, refusedFirst ? 2 : 1);
     if (refusedFirst)
         QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
-    QCOMPARE(ended.count(), refusedFirst ? 2 : 1);
+    QCOMPARE(ended.count(), refusedFirst ? 1 : 0);
     QCOMPARE(user->text(), before.value(0));
     QCOMPARE(password->text(), before.value(1));
     QCOMPARE(control<QComboBox>(d, "voltageHoldComboBox")->currentText(), QString("OFF"));

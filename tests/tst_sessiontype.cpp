@@ -10,8 +10,8 @@
 namespace {
 
 // Applies one event by its short name: forlogin (the link is about to open
-// for a login), open, close, login<unit>, end, hold, up (the held link came
-// back), down (it did not).
+// for a login), open, close, sent<unit> (a request went to unit),
+// login<unit>, end, hold, up (the held link came back), down (it did not).
 void apply(Session &session, const QString &event)
 {
     if (event == "forlogin")
@@ -20,6 +20,8 @@ void apply(Session &session, const QString &event)
         session.linkOpened();
     else if (event == "close")
         session.linkClosed();
+    else if (event.startsWith("sent"))
+        session.requestSent(event.mid(4).toInt());
     else if (event.startsWith("login"))
         session.loginSucceeded(event.mid(5).toInt());
     else if (event == "end")
@@ -52,89 +54,116 @@ private slots:
 // The events that lead to a state, the event under test, then the session it
 // leaves: active, begun with a login, the same token as before the event
 // (else a new one), and the signals the event sent.
+// The events that lead to a state, the event under test, then the session it
+// leaves: active, with a login, the same token as before the event (else a
+// new one), and the signals the event sent.
 void TestSessionType::events_data()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("active");
-    QTest::addColumn<bool>("beganWithLogin");
+    QTest::addColumn<bool>("hasLogin");
     QTest::addColumn<bool>("sameToken");
     QTest::addColumn<int>("ended");
     QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("taken");
 
-    // before                              event      active logged same  ended changed
+    // before                              event      active logged same  ended changed taken
     QTest::newRow("link opens")
-        << QStringList{} << "open" << true << false << false << 0 << 1;
+        << QStringList{} << "open" << true << false << false << 0 << 1 << 0;
     QTest::newRow("link opens again")
-        << QStringList{"open"} << "open" << true << false << true << 0 << 0;
+        << QStringList{"open"} << "open" << true << false << true << 0 << 0 << 0;
     QTest::newRow("link closes")
-        << QStringList{"open"} << "close" << false << false << false << 1 << 1;
+        << QStringList{"open"} << "close" << false << false << false << 1 << 1 << 0;
     QTest::newRow("link closes in a gap")
-        << QStringList{} << "close" << false << false << true << 0 << 0;
+        << QStringList{} << "close" << false << false << true << 0 << 0 << 0;
     QTest::newRow("login without an open link")
-        << QStringList{} << "login1" << true << true << false << 0 << 1;
+        << QStringList{} << "login1" << true << true << false << 0 << 1 << 1;
+    // A link that served the unit alone, or nobody yet, goes on with its
+    // login; one that served another unit begins the login's session.
     QTest::newRow("login on the open link")
-        << QStringList{"open"} << "login1" << true << true << false << 1 << 1;
+        << QStringList{"open"} << "login1" << true << true << true << 0 << 0 << 1;
+    QTest::newRow("login on a link that served its unit")
+        << QStringList{"open", "sent1", "sent1"} << "login1" << true << true << true << 0 << 0 << 1;
+    QTest::newRow("login on a link that served another unit")
+        << QStringList{"open", "sent2"} << "login1" << true << true << false << 1 << 1 << 1;
+    QTest::newRow("login on a link that served it and another unit")
+        << QStringList{"open", "sent1", "sent2", "sent1"} << "login1"
+        << true << true << false << 1 << 1 << 1;
+    QTest::newRow("a request in a gap counts for no link")
+        << QStringList{"sent2", "open"} << "login1" << true << true << true << 0 << 0 << 1;
+    QTest::newRow("the last link's requests count for no other")
+        << QStringList{"open", "sent2", "close", "open"} << "login1"
+        << true << true << true << 0 << 0 << 1;
     QTest::newRow("same login answered again")
-        << QStringList{"open", "login1"} << "login1" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1"} << "login1" << true << true << true << 0 << 0 << 0;
+    QTest::newRow("same login again after a request to another unit")
+        << QStringList{"open", "login1", "sent2"} << "login1" << true << true << true << 0 << 0 << 0;
     QTest::newRow("login of another unit")
-        << QStringList{"open", "login1"} << "login2" << true << true << false << 1 << 1;
+        << QStringList{"open", "login1"} << "login2" << true << true << false << 1 << 1 << 1;
+    QTest::newRow("login of another unit that the link served alone")
+        << QStringList{"open", "sent2", "login1"} << "login2" << true << true << false << 1 << 1 << 1;
+    QTest::newRow("login of the unit a login began with")
+        << QStringList{"open", "sent2", "login1"} << "login1" << true << true << true << 0 << 0 << 0;
     QTest::newRow("link opens after a login")
-        << QStringList{"open", "login1"} << "open" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1"} << "open" << true << true << true << 0 << 0 << 0;
     QTest::newRow("link closes after a login")
-        << QStringList{"open", "login1"} << "close" << false << false << false << 1 << 1;
+        << QStringList{"open", "login1"} << "close" << false << false << false << 1 << 1 << 0;
     QTest::newRow("end")
-        << QStringList{"open", "login1"} << "end" << false << false << false << 1 << 1;
+        << QStringList{"open", "login1"} << "end" << false << false << false << 1 << 1 << 0;
     QTest::newRow("end in a gap")
-        << QStringList{"open", "close"} << "end" << false << false << true << 0 << 0;
+        << QStringList{"open", "close"} << "end" << false << false << true << 0 << 0 << 0;
 
     // A side channel borrows the port.
     QTest::newRow("hold")
-        << QStringList{"open", "login1"} << "hold" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1"} << "hold" << true << true << true << 0 << 0 << 0;
     QTest::newRow("held link closes")
-        << QStringList{"open", "login1", "hold"} << "close" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1", "hold"} << "close" << true << true << true << 0 << 0 << 0;
     QTest::newRow("held link opens again")
-        << QStringList{"open", "login1", "hold", "close"} << "open" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1", "hold", "close"} << "open" << true << true << true << 0 << 0 << 0;
     QTest::newRow("given back with the link up")
         << QStringList{"open", "login1", "hold", "close", "open"} << "up"
-        << true << true << true << 0 << 0;
+        << true << true << true << 0 << 0 << 0;
     QTest::newRow("given back with the link down")
         << QStringList{"open", "login1", "hold", "close"} << "down"
-        << false << false << false << 1 << 1;
+        << false << false << false << 1 << 1 << 0;
     QTest::newRow("same login during the hold")
         << QStringList{"open", "login1", "hold", "close", "open"} << "login1"
-        << true << true << true << 0 << 0;
+        << true << true << true << 0 << 0 << 0;
+    QTest::newRow("login on a lent link that served its unit")
+        << QStringList{"open", "sent1", "hold", "close", "open", "up"} << "login1"
+        << true << true << true << 0 << 0 << 1;
     QTest::newRow("end during the hold")
         << QStringList{"open", "login1", "hold", "close"} << "end"
-        << false << false << false << 1 << 1;
+        << false << false << false << 1 << 1 << 0;
     // The hold went with the session: the link that comes back is a new
     // session without a login.
     QTest::newRow("link opens after an end during the hold")
         << QStringList{"open", "login1", "hold", "close", "end"} << "open"
-        << true << false << false << 0 << 1;
+        << true << false << false << 0 << 1 << 0;
     QTest::newRow("given back up after an end during the hold")
         << QStringList{"open", "login1", "hold", "close", "end"} << "up"
-        << true << false << false << 0 << 1;
+        << true << false << false << 0 << 1 << 0;
     QTest::newRow("given back up once the new link is open")
         << QStringList{"open", "login1", "hold", "close", "end", "open"} << "up"
-        << true << false << true << 0 << 0;
+        << true << false << true << 0 << 0 << 0;
     QTest::newRow("held session closes once given back")
         << QStringList{"open", "login1", "hold", "close", "open", "up"} << "close"
-        << false << false << false << 1 << 1;
+        << false << false << false << 1 << 1 << 0;
 
     // Nothing to hold in a gap.
     QTest::newRow("hold in a gap")
-        << QStringList{} << "hold" << false << false << true << 0 << 0;
+        << QStringList{} << "hold" << false << false << true << 0 << 0 << 0;
     QTest::newRow("link opens after a hold in a gap")
-        << QStringList{"hold"} << "open" << true << false << false << 0 << 1;
+        << QStringList{"hold"} << "open" << true << false << false << 0 << 1 << 0;
     QTest::newRow("given back up without a hold, in a gap")
-        << QStringList{} << "up" << true << false << false << 0 << 1;
+        << QStringList{} << "up" << true << false << false << 0 << 1 << 0;
     QTest::newRow("given back up without a hold, in a session")
-        << QStringList{"open", "login1"} << "up" << true << true << true << 0 << 0;
+        << QStringList{"open", "login1"} << "up" << true << true << true << 0 << 0 << 0;
     QTest::newRow("given back down without a hold")
-        << QStringList{"open", "login1"} << "down" << false << false << false << 1 << 1;
+        << QStringList{"open", "login1"} << "down" << false << false << false << 1 << 1 << 0;
     QTest::newRow("given back down in a gap")
-        << QStringList{} << "down" << false << false << true << 0 << 0;
+        << QStringList{} << "down" << false << false << true << 0 << 0 << 0;
 }
 
 void TestSessionType::events()
@@ -142,10 +171,11 @@ void TestSessionType::events()
     QFETCH(QStringList, before);
     QFETCH(QString, event);
     QFETCH(bool, active);
-    QFETCH(bool, beganWithLogin);
+    QFETCH(bool, hasLogin);
     QFETCH(bool, sameToken);
     QFETCH(int, ended);
     QFETCH(int, changed);
+    QFETCH(int, taken);
 
     Session session;
     for (const QString &e : before)
@@ -160,24 +190,30 @@ void TestSessionType::events()
     QStringList order;
     connect(&session, &Session::ended, this, [&order] { order << "ended"; });
     connect(&session, &Session::changed, this, [&order] { order << "changed"; });
+    connect(&session, &Session::loginTaken, this, [&order] { order << "taken"; });
     apply(session, event);
 
     QCOMPARE(session.active(), active);
-    QCOMPARE(session.beganWithLogin(), beganWithLogin);
+    QCOMPARE(session.hasLogin(), hasLogin);
     QCOMPARE(session.current() == token, sameToken);
     QCOMPARE(session.isCurrent(token), sameToken);
     QCOMPARE(int(mark), sameToken ? 7 : 0);
     QCOMPARE(endedSpy.count(), ended);
     QCOMPARE(changedSpy.count(), changed);
-    // A session that ends says so before the change.
+    QCOMPARE(order.count("taken"), taken);
+    // A session that ends says so before the change, and a login that
+    // begins one after it.
     if (ended > 0)
         QCOMPARE(order.first(), QString("ended"));
+    if (taken > 0)
+        QCOMPARE(order.last(), QString("taken"));
 }
 
-// The link opened for a login: a session of its own until a login is taken
-// on it or it closes. The events before, the event, then whether the session
-// left is a login's link, the unit of its login, the same token as before
-// the event, and the signals sent.
+// The link opened for a login: the login's link until a login is taken on
+// it (which goes on with its session while the link served that unit alone)
+// or it closes. The events before, the event, then whether the session left
+// is a login's link, the unit of its login, the same token as before the
+// event, and the signals sent.
 void TestSessionType::loginLink_data()
 {
     QTest::addColumn<QStringList>("before");
@@ -193,7 +229,11 @@ void TestSessionType::loginLink_data()
     QTest::newRow("opened for a login")
         << QStringList{"forlogin"} << "open" << true << -1 << false << 0 << 1;
     QTest::newRow("login taken on it")
-        << up << "login1" << false << 1 << false << 1 << 1;
+        << up << "login1" << false << 1 << true << 0 << 0;
+    QTest::newRow("login taken on it after its request to the unit")
+        << (up + QStringList{"sent1"}) << "login1" << false << 1 << true << 0 << 0;
+    QTest::newRow("login taken on it after a request to another unit")
+        << (up + QStringList{"sent1", "sent2"}) << "login1" << false << 1 << false << 1 << 1;
     QTest::newRow("it closes")
         << up << "close" << false << -1 << false << 1 << 1;
     QTest::newRow("it ends")
@@ -215,7 +255,14 @@ void TestSessionType::loginLink_data()
     QTest::newRow("for a login on an open link")
         << QStringList{"open", "forlogin"} << "open" << false << -1 << true << 0 << 0;
     QTest::newRow("login on an open link")
-        << QStringList{"open", "forlogin"} << "login1" << false << 1 << false << 1 << 1;
+        << QStringList{"open", "forlogin"} << "login1" << false << 1 << true << 0 << 0;
+    QTest::newRow("login on an open link that served another unit")
+        << QStringList{"open", "sent3", "forlogin"} << "login1" << false << 1 << false << 1 << 1;
+    // An open that failed while the link was lent: the link given back is
+    // the one it was.
+    QTest::newRow("for a login on a lent link")
+        << QStringList{"open", "hold", "close", "forlogin", "close"} << "up"
+        << false << -1 << true << 0 << 0;
 }
 
 void TestSessionType::loginLink()
@@ -238,7 +285,7 @@ void TestSessionType::loginLink()
 
     QCOMPARE(session.onLoginLink(), onLoginLink);
     QCOMPARE(session.loginUnit(), unit);
-    QCOMPARE(session.beganWithLogin(), unit >= 0);
+    QCOMPARE(session.hasLogin(), unit >= 0);
     QCOMPARE(session.current() == token, sameToken);
     QCOMPARE(endedSpy.count(), ended);
     QCOMPARE(changedSpy.count(), changed);
@@ -250,8 +297,8 @@ void TestSessionType::tokensDoNotComeBack()
 {
     Session session;
     QList<SessionToken> seen{session.current()};
-    const QStringList events{"open",  "login1", "close", "open", "login1", "login2", "hold",
-                             "close", "down",   "open",  "end",  "login1", "end"};
+    const QStringList events{"open",  "sent2", "login1", "close", "open", "login1", "login2",
+                             "hold",  "close", "down",   "open",  "end",  "login1", "end"};
     for (const QString &e : events) {
         const SessionToken before = session.current();
         apply(session, e);
@@ -261,7 +308,7 @@ void TestSessionType::tokensDoNotComeBack()
             QVERIFY2(!session.isCurrent(old), qPrintable(e));
         seen << session.current();
     }
-    QCOMPARE(seen.size(), 12);
+    QCOMPARE(seen.size(), 11);
 }
 
 // A mark takes the session under way when it is set, not when it was made,

@@ -185,7 +185,7 @@ void TestSideChannel::hotPlugKeepsLinkPort()
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
         QCOMPARE(w->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
                  pty->pathB());
-        QVERIFY(w->session.beganWithLogin());
+        QVERIFY(w->session.hasLogin());
     } else {
         QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
     }

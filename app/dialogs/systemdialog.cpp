@@ -118,6 +118,9 @@ systemDialog::systemDialog(QWidget *parent)
             if (w->session.onLoginLink())
                 shownAtLoginLink = shown();
         });
+        // The login's link became the login's session: its end empties every
+        // field.
+        connect(&w->session, &Session::loginTaken, this, [this] { shownAtLoginLink.reset(); });
     }
 }
 
@@ -235,14 +238,26 @@ QList<QComboBox *> systemDialog::holdBoxes() const
     return {ui->voltageHoldComboBox, ui->currentHoldComboBox, ui->PWMComboBox, ui->PWMOCComboBox};
 }
 
+QList<QLineEdit *> systemDialog::deviceFields() const
+{
+    return {ui->passwordLineEdit, ui->usernameLineEdit, ui->systemVersionLineEdit, ui->SNShow,
+            ui->globalTSLineEdit};
+}
+
+bool *systemDialog::heldBack(const QLineEdit *field)
+{
+    if (field == ui->usernameLineEdit)
+        return &usernameHeldBack;
+    if (field == ui->passwordLineEdit)
+        return &passwordHeldBack;
+    return nullptr;
+}
+
 systemDialog::Shown systemDialog::shown() const
 {
     Shown now;
-    now.username = ui->usernameLineEdit->text();
-    now.password = ui->passwordLineEdit->text();
-    now.version = ui->systemVersionLineEdit->text();
-    now.serial = ui->SNShow->text();
-    now.clock = ui->globalTSLineEdit->text();
+    for (const QLineEdit *field : deviceFields())
+        now.texts << field->text();
     for (const QComboBox *box : holdBoxes())
         now.holds << box->currentIndex();
     return now;
@@ -253,27 +268,18 @@ void systemDialog::forgetDevice()
     // Without a login's link behind it, everything goes.
     const std::optional<Shown> before = std::exchange(shownAtLoginLink, std::nullopt);
     const Shown now = shown();
-    const auto goes = [&before, &now](QString Shown::*field) {
-        return !before || now.*field != (*before).*field;
-    };
-    // A field that a Reload was about to fill changes too.
-    const bool usernameGoes = reloading || goes(&Shown::username);
-    const bool passwordGoes = reloading || goes(&Shown::password);
-    if (usernameGoes)
-        usernameHeldBack = usernameHeldBack || reloading || !now.username.isEmpty();
-    if (passwordGoes)
-        passwordHeldBack = passwordHeldBack || reloading || !now.password.isEmpty();
-    // The password first.
-    if (passwordGoes)
-        ui->passwordLineEdit->clear();
-    if (usernameGoes)
-        ui->usernameLineEdit->clear();
-    if (goes(&Shown::version))
-        ui->systemVersionLineEdit->clear();
-    if (goes(&Shown::serial))
-        ui->SNShow->clear();
-    if (goes(&Shown::clock))
-        ui->globalTSLineEdit->clear();
+    const QList<QLineEdit *> fields = deviceFields();
+    for (int i = 0; i < fields.size(); ++i) {
+        QLineEdit *field = fields.at(i);
+        bool *held = heldBack(field);
+        // A credential field that a Reload was about to fill changes too.
+        const bool filling = held && reloading;
+        if (before && !filling && now.texts.at(i) == before->texts.at(i))
+            continue;
+        if (held)
+            *held = *held || filling || !now.texts.at(i).isEmpty();
+        field->clear();
+    }
     const QList<QComboBox *> boxes = holdBoxes();
     for (int i = 0; i < boxes.size(); ++i) {
         if (!before || now.holds.at(i) != before->holds.at(i))

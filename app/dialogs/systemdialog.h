@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -95,19 +96,20 @@ private:
     // is held back (usernameHeldBack, passwordHeldBack).
     void forgetDevice();
 
-    // What the fields show: credentials, version, serial number, clock and
-    // the four hold rows' indexes.
+    // The fields of the device that forgetDevice empties, the password
+    // first: credentials, version, serial number and clock; and the four
+    // hold rows.
+    QList<QLineEdit *> deviceFields() const;
+    QList<QComboBox *> holdBoxes() const;
+    // The held-back flag of a credential field, null for another field.
+    bool *heldBack(const QLineEdit *field);
+    // What the fields show, in the order of deviceFields and holdBoxes.
     struct Shown
     {
-        QString username;
-        QString password;
-        QString version;
-        QString serial;
-        QString clock;
+        QStringList texts;
         QVector<int> holds;
     };
     Shown shown() const;
-    QList<QComboBox *> holdBoxes() const;
 
     // The texts of the session's last successful user-name and password
     // reads (none before one); a session's end forgets them.

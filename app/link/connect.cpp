@@ -166,7 +166,12 @@ void MainWindow::runConnect()
     forgetLostDevice();
 
     connectRunning = true;
-    std::unique_ptr<logindialog> dialog(new logindialog(this));
+    // Done with as this command returns (logindialog::dismiss).
+    struct Dismiss
+    {
+        void operator()(logindialog *d) const { d->dismiss(); }
+    };
+    std::unique_ptr<logindialog, Dismiss> dialog(new logindialog(this));
     activeLogin = dialog.get();
     dialog->show();
     loginAborted = false;
@@ -175,19 +180,12 @@ void MainWindow::runConnect()
         if (loggedIn)
             break;
         // The dialog closed without a login (Quit, Escape, its close
-        // button), or with one that a Disconnect undid before this wait saw
-        // it, or the application quits.
+        // button: it closed its own link as it closed), or with one that a
+        // Disconnect undid before this wait saw it, or the application
+        // quits.
         if (dialog->isHidden() || Timing::quitting()) {
-            // A login given up closes the link that its own Login opened, and
-            // no other: one that the event log's Enable opened stays, and so
-            // does one opened after that link had closed.
-            const bool ownLink = dialog->ownsLink();
             activeLogin = nullptr;
             dialog.reset();
-            // Closed after the dialog, so that a login reply still in flight
-            // reaches no handler.
-            if (ownLink)
-                modbusDevice->disconnectDevice();
             connectRunning = false;
             return;
         }
@@ -262,7 +260,7 @@ void MainWindow::fillChannelCombos()
             delay(kModelPollMs);
         } while (ui->portEdit_3->text().isEmpty() && modelNameReply && waited.elapsed() < limit
                  && session.isCurrent(modelNameSession));
-        const bool laterLogin = !session.isCurrent(modelNameSession) && session.beganWithLogin()
+        const bool laterLogin = !session.isCurrent(modelNameSession) && session.hasLogin()
                                 && linkUp() && !Timing::quitting();
         if (!laterLogin || !ui->portEdit_3->text().isEmpty())
             break;

@@ -105,59 +105,68 @@ void logindialog::on_loginPushButton_clicked()
 
     w->ui->serverEdit->setValue(server);
 
+    // Sent only on an open link, which is then this dialog's or one that
+    // was up already: a write that cannot be sent leaves nothing to close.
     const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, kCredentialStart, values);
     QModbusReply *reply = client->sendWriteRequest(unit, server);
-    if (!reply) {
-        closeOwnLink();
+    if (!reply)
         return;
-    }
+    w->session.requestSent(server);
+    ++awaited;
 
     // The reply is released once it has finished, also when the dialog is
     // gone by then and no handler runs.
     connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
     // "USB" and "485" logins are decided the same way.
-    w->connectReply(reply, this, [this, reply]() { finishLogin(reply); });
+    w->connectReply(reply, this, [this, reply]() {
+        finishLogin(reply);
+        if (--awaited == 0 && dismissed)
+            deleteLater();
+    });
 }
 
-bool logindialog::ownsLink() const
+void logindialog::dismiss()
 {
-    const MainWindow *w = mainWindow();
-    return w && openedLink && w->session.isCurrent(linkSession);
+    if (awaited == 0)
+        delete this;
+    else
+        dismissed = true;
 }
 
 void logindialog::closeOwnLink()
 {
     MainWindow *w = mainWindow();
-    if (ownsLink() && w->modbusDevice)
+    if (w && w->modbusDevice && openedLink && w->session.isCurrent(linkSession)
+        && w->session.onLoginLink())
         w->modbusDevice->disconnectDevice();
 }
 
 void logindialog::finishLogin(QModbusReply *reply)
 {
-    // Closed before any login of it was taken, the dialog was given up:
-    // nothing it sent logs in any more. Once one was taken (the close that
-    // follows it hides the dialog too), the answer to Login pressed again
-    // still counts.
-    if (isHidden() && !loginTaken)
+    // Given up before any login of it was taken: nothing it sent logs in
+    // any more (the answers its close aborted included).
+    if (givenUp)
         return;
     MainWindow *w = mainWindow();
     // A broadcast is answered by nobody, so its reply proves nothing.
     if (reply->error() == QModbusDevice::NoError && reply->serverAddress() != 0) {
         loginTaken = true;
-        // A second answer of the same login (Login pressed twice) goes on
-        // with the session the first one began; another unit's begins that
-        // unit's (MainWindow::sessionChanged sets loggedIn).
-        if (w)
+        if (w) {
+            // Every later request goes to the unit that took it, also when
+            // Login was pressed again for another unit meanwhile. A second
+            // answer of the same login goes on with its session; another
+            // unit's begins that unit's.
+            w->ui->serverEdit->setValue(reply->serverAddress());
             w->session.loginSucceeded(reply->serverAddress());
+        }
         close();
         return;
     }
 
-    // A failed answer to a repeat leaves the link with the login taken.
-    if (loginTaken)
-        return;
-
-    closeOwnLink();
+    // A repeat refused after a login was taken: that login's session goes
+    // on, its unit still the one asked.
+    if (!loginTaken)
+        closeOwnLink();
     // Shown once the client is done with this reply: a Login pressed while
     // the box is up must not meet the client halfway through its finished
     // signal, which would send that login a second time.
@@ -182,6 +191,13 @@ void logindialog::closeEvent(QCloseEvent *event)
     if (MainWindow *w = mainWindow())
         w->loginAborted = true;
     ui->passwordLineEdit->clear();
+    // Given up (Quit, Escape, the close button): the link its own Login
+    // opened closes with it, before anything pressed afterwards goes over
+    // it. The close that follows a login taken leaves the link up.
+    if (!loginTaken) {
+        givenUp = true;
+        closeOwnLink();
+    }
     event->accept();
 }
 

@@ -15,10 +15,10 @@ class logindialog;
 
 // Sets up the serial link, opens it and writes the operator's credentials
 // to the device. A login the device takes goes to the main window's
-// session (which sets loggedIn); loginAborted tells that the dialog closed.
-// The link that its Login opens is the dialog's own until a login is taken
-// on it or it closes; the dialog (a refusal) and the Connect command (a
-// login given up) close only that link.
+// session (which sets loggedIn). The link that its Login opens is the
+// dialog's own until a login is taken on it or it closes; a refusal and a
+// login given up (the dialog closed before one was taken) close only that
+// link, at once.
 class logindialog : public QDialog
 {
     Q_OBJECT
@@ -42,11 +42,10 @@ public slots:
     void reject() override;
 
 public:
-    // The link up now is the one this dialog's Login opened, and no login
-    // has been taken on it since: the session under way is the one that
-    // link began (the link that Enable opened, a link a login took, or any
-    // link after that one closed is another).
-    bool ownsLink() const;
+    // The Connect command is done with the dialog: it goes now, or once
+    // the last login answer it awaits is in, so that a repeat's refusal
+    // is still told.
+    void dismiss();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -54,9 +53,16 @@ protected:
 private:
     MainWindow *mainWindow() const;
     void finishLogin(QModbusReply *reply);
+    // Closes the link up now if it is the one this dialog's Login opened
+    // and no login has been taken on it: the session under way is still
+    // the login's link that Login began (the link that Enable opened, or
+    // any link after that one closed, is another).
     void closeOwnLink();
 
     bool openedLink = false;   // a Login press of this dialog opened the link
     SessionToken linkSession;  // the session that link began
     bool loginTaken = false;   // the device took a login of this dialog
+    bool givenUp = false;      // closed before any login of it was taken
+    int awaited = 0;           // login answers not in yet
+    bool dismissed = false;    // the Connect command is done with it
 };

@@ -135,10 +135,6 @@ void MainWindow::reportFailure(const QString &text, int timeout)
 
 void MainWindow::sessionChanged()
 {
-    // A login stays in loggedIn until Disconnect (resetConnectionState),
-    // also when the link drops by itself.
-    if (session.beganWithLogin())
-        loggedIn = true;
     for (MultiStepCommand *c = activeCommand; c; c = c->outer())
         c->sessionChanged();
 }
@@ -220,6 +216,7 @@ QModbusReply *MainWindow::startRead(int start, quint16 count, StatusClear clear)
         reportFailure(readSendErrorText(modbusDevice), kErrorTimeout);
         return nullptr;
     }
+    session.requestSent(ui->serverEdit->value());
     reply->setProperty(kAskedCountProperty, int(count));
     return reply;
 }
@@ -267,7 +264,9 @@ QModbusReply *MainWindow::sendWrite(const QModbusDataUnit &unit)
     if (!modbusDevice)
         return nullptr;
     QModbusReply *reply = modbusDevice->sendWriteRequest(unit, ui->serverEdit->value());
-    if (!reply)
+    if (reply)
+        session.requestSent(ui->serverEdit->value());
+    else
         reportFailure(writeSendErrorText(modbusDevice), kErrorTimeout);
     return reply;
 }

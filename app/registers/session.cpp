@@ -16,21 +16,21 @@ void Session::begin(int loginUnit, bool loginLink)
     m_active = true;
     m_loginUnit = loginUnit;
     m_loginLink = loginLink;
+    m_servedUnit = loginUnit >= 0 ? loginUnit : kNoUnit;
     if (wasActive)
         emit ended();
     emit changed();
+    if (loginUnit >= 0)
+        emit loginTaken();
 }
 
 void Session::end()
 {
     m_held = false;
-    m_forLogin = false;
     if (!m_active)
         return;
     ++m_id;
     m_active = false;
-    m_loginUnit = -1;
-    m_loginLink = false;
     emit ended();
     emit changed();
 }
@@ -45,6 +45,9 @@ void Session::linkOpened()
 
 void Session::linkClosed()
 {
+    // An open for a login that failed: the link that opens next is not
+    // the login's.
+    m_forLogin = false;
     if (m_held)
         return;
     end();
@@ -56,12 +59,27 @@ void Session::openForLogin()
         m_forLogin = true;
 }
 
+void Session::requestSent(int unit)
+{
+    if (!m_active || m_servedUnit == unit)
+        return;
+    m_servedUnit = m_servedUnit == kNoUnit ? unit : kSeveralUnits;
+}
+
 void Session::loginSucceeded(int unit)
 {
-    m_forLogin = false;
-    // The same login answered again on the same link.
-    if (m_active && m_loginUnit == unit)
+    // The same login answered again.
+    if (hasLogin() && m_loginUnit == unit)
         return;
+    // The link so far served this unit alone: what it read and what was
+    // switched on there are that unit's.
+    if (m_active && !hasLogin() && (m_servedUnit == kNoUnit || m_servedUnit == unit)) {
+        m_loginUnit = unit;
+        m_loginLink = false;
+        m_servedUnit = unit;
+        emit loginTaken();
+        return;
+    }
     begin(unit, false);
 }
 

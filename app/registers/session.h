@@ -23,15 +23,15 @@ private:
     quint64 m_id = 0;
 };
 
-// The operator's session with one device, as the main window holds it. A
-// session begins when a login succeeds on the open link, or when the link
-// opens without one (it is then a session of its own until it closes), and
-// ends when the link closes or the client is replaced. The link that opens
-// for a login (openForLogin) carries one of its own, the login's link
-// (onLoginLink): what is read on it belongs to no login, and its end (the
-// link closes, or the login taken on it begins the login's session) is a
-// session's end like any other. A repeated login answer of the same unit
-// on the same link goes on with the same session. While the link lends its port to a side channel
+// The operator's session with one device, as the main window holds it: one
+// link and the unit it serves. It begins when the link opens, or with a
+// login while none is open, and ends when the link closes, the client is
+// replaced, or a login of another unit is taken. A login taken on a link
+// without one, whose every request went to the unit that took it, goes on
+// with the session under way; a login of another unit, or on a link that
+// served another unit, begins that unit's. A link that opens for a login
+// (openForLogin) is the login's link (onLoginLink) until a login is taken
+// on it or it closes. While the link lends its port to a side channel
 // (holdLink), the closed link does not end the session: releaseLink
 // decides by whether the link came back.
 // A command, a read mark or an open dialog takes current() when it begins
@@ -49,12 +49,12 @@ public:
     // application is not quitting.
     bool isCurrent(const SessionToken &token) const;
     bool active() const { return m_active; }
-    // Whether the session under way began with a login: the open (or lent)
-    // link carries one now. MainWindow::loggedIn tells instead whether a
-    // login succeeded since the last Disconnect.
-    bool beganWithLogin() const { return m_active && m_loginUnit >= 0; }
-    // The unit whose login began the session under way, -1 for none.
-    int loginUnit() const { return m_active ? m_loginUnit : -1; }
+    // A login was taken in the session under way: the open (or lent) link
+    // carries one now. MainWindow::loggedIn tells instead whether a login
+    // succeeded since the last Disconnect.
+    bool hasLogin() const { return m_active && m_loginUnit >= 0; }
+    // The unit whose login the session under way holds, -1 for none.
+    int loginUnit() const { return hasLogin() ? m_loginUnit : -1; }
     // The session under way is that of a link opened for a login that no
     // device has taken yet.
     bool onLoginLink() const { return m_active && m_loginLink; }
@@ -62,9 +62,11 @@ public:
     // The client's link came up or went down.
     void linkOpened();
     void linkClosed();
-    // The link is about to open for a login: once up, it carries a session
-    // of its own (onLoginLink) until the login succeeds or the link closes.
+    // The link is about to open for a login: once up, it is the login's
+    // link (onLoginLink) until a login is taken on it or it closes.
     void openForLogin();
+    // A request went out on the link to unit.
+    void requestSent(int unit);
     // A login of unit succeeded on the open link.
     void loginSucceeded(int unit);
     // The session ends whatever the link does (Disconnect, new client).
@@ -85,16 +87,25 @@ signals:
     void changed();
     // A session ended (emitted before changed()).
     void ended();
+    // A login was taken: the session under way goes on with it, or one
+    // began with it (emitted after changed()).
+    void loginTaken();
 
 private:
+    // Units that requests on the link went to: none yet, or more than one.
+    static constexpr int kNoUnit = -1;
+    static constexpr int kSeveralUnits = -2;
+
     void begin(int loginUnit, bool loginLink);
 
     quint64 m_id = 0;
     bool m_active = false;
-    int m_loginUnit = -1;   // unit of the login the session began with, -1: none
+    // What follows holds for the session under way only (m_active).
+    int m_loginUnit = -1;   // unit of the login taken, -1: none
+    bool m_loginLink = false;   // opened for a login that no device has taken
+    int m_servedUnit = kNoUnit;   // the unit every request on the link went to
     bool m_held = false;
     bool m_forLogin = false;   // the link is opening for a login
-    bool m_loginLink = false;  // the session under way is the login's link (m_forLogin's)
 };
 
 // A value that holds only in the session it was set in (which blocks of a

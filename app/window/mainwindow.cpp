@@ -82,6 +82,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &sheet)
     createWriteModel();
 
     connect(&session, &Session::changed, this, &MainWindow::sessionChanged);
+    // A login stays in loggedIn until Disconnect (resetConnectionState),
+    // also when the link drops by itself.
+    connect(&session, &Session::loginTaken, this, [this] { loggedIn = true; });
 
     ui->connectType->setCurrentIndex(0);
     on_connectType_currentIndexChanged(0);

@@ -104,9 +104,9 @@ public:
     Ui::MainWindow *ui = nullptr;
     QModbusClient *modbusDevice = nullptr;
     QSerialPort *serialPort = nullptr;
-    // A login succeeded since the last Disconnect (sessionChanged sets it,
-    // resetConnectionState clears it); it outlasts a link that drops by
-    // itself, unlike Session::beganWithLogin.
+    // A login succeeded since the last Disconnect (Session::loginTaken sets
+    // it, resetConnectionState clears it); it outlasts a link that drops by
+    // itself, unlike Session::hasLogin.
     bool loggedIn = false;
     bool loginAborted = false;
     bool sensorEditDone = false;
@@ -267,8 +267,7 @@ public:
     // guard is a SessionMark of it, so nothing read from one device goes
     // to the next; the controls keep what they show.
     Session session;
-    // Sets loggedIn when a login begins a session and tells the commands
-    // under way.
+    // Tells the commands under way that the session changed.
     void sessionChanged();
     // Connects handler (a slot of context, or a functor run in its context)
     // to the reply's finished signal; a reply finished at send reaches it

@@ -278,6 +278,7 @@ void MainWindow::on_sensorTimeOutReadPushButton_clicked()
         reportFailure(tr("Read Error: ") + modbusDevice->errorString(), kErrorTimeout);
         return;
     }
+    session.requestSent(ui->serverEdit->value());
     connectReply(reply, this, &MainWindow::snesorTimeOutReadyRead);
 }
 
