@@ -55,8 +55,7 @@ void Session::linkClosed()
 
 void Session::openForLogin()
 {
-    if (!m_active)
-        m_forLogin = true;
+    m_forLogin = true;
 }
 
 void Session::requestSent(int unit)

@@ -108,6 +108,8 @@ public:
     // it, resetConnectionState clears it); it outlasts a link that drops by
     // itself, unlike Session::hasLogin.
     bool loggedIn = false;
+    // Set as a login dialog closes, cleared by Connect and Disconnect; the
+    // Connect command watches its dialog itself.
     bool loginAborted = false;
     bool sensorEditDone = false;
     QList<ObisRow> obisRows;
