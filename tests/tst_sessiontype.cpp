@@ -107,6 +107,8 @@ void TestSessionType::events_data()
         << QStringList{"open", "sent2", "login1"} << "login1" << true << true << true << 0 << 0 << 0;
     QTest::newRow("link opens after a login")
         << QStringList{"open", "login1"} << "open" << true << true << true << 0 << 0 << 0;
+    QTest::newRow("login after the link of a login closed")
+        << QStringList{"open", "login1", "close"} << "login1" << true << true << false << 0 << 1 << 1;
     QTest::newRow("link closes after a login")
         << QStringList{"open", "login1"} << "close" << false << false << false << 1 << 1 << 0;
     QTest::newRow("end")

@@ -16,7 +16,7 @@ void Session::begin(int loginUnit, bool loginLink)
     m_active = true;
     m_loginUnit = loginUnit;
     m_loginLink = loginLink;
-    m_servedUnit = loginUnit >= 0 ? loginUnit : kNoUnit;
+    m_servedUnit = kNoUnit;
     if (wasActive)
         emit ended();
     emit changed();
@@ -37,8 +37,9 @@ void Session::end()
 
 void Session::linkOpened()
 {
-    // A side channel giving the port back: releaseLink decides.
-    if (m_held || m_active)
+    // Up already, or a side channel giving the port back (a held session
+    // is active): releaseLink decides.
+    if (m_active)
         return;
     begin(-1, std::exchange(m_forLogin, false));
 }
@@ -60,9 +61,9 @@ void Session::openForLogin()
 
 void Session::requestSent(int unit)
 {
-    if (!m_active || m_servedUnit == unit)
-        return;
-    m_servedUnit = m_servedUnit == kNoUnit ? unit : kSeveralUnits;
+    // The next link starts afresh (begin).
+    if (m_servedUnit != unit)
+        m_servedUnit = m_servedUnit == kNoUnit ? unit : kSeveralUnits;
 }
 
 void Session::loginSucceeded(int unit)
@@ -75,7 +76,6 @@ void Session::loginSucceeded(int unit)
     if (m_active && !hasLogin() && (m_servedUnit == kNoUnit || m_servedUnit == unit)) {
         m_loginUnit = unit;
         m_loginLink = false;
-        m_servedUnit = unit;
         emit loginTaken();
         return;
     }

@@ -103,7 +103,8 @@ private:
     // What follows holds for the session under way only (m_active).
     int m_loginUnit = -1;   // unit of the login taken, -1: none
     bool m_loginLink = false;   // opened for a login that no device has taken
-    int m_servedUnit = kNoUnit;   // the unit every request on the link went to
+    // The unit every request on the link went to, while it has no login.
+    int m_servedUnit = kNoUnit;
     bool m_held = false;
     bool m_forLogin = false;   // the link is opening for a login
 };
