@@ -89,9 +89,9 @@ private:
     void clearCredentialFields();
     void showCredentials(const QString &username, const QString &password);
     // A session ended: the fields are emptied and every hold row shows
-    // "OFF", as when the dialog starts. At the end of a login's link
-    // (Session::onLoginLink) only the fields that changed while it was up
-    // go, so that what was typed before it opened stays. A credential field
+    // "OFF", as when the dialog starts. At the end of a login's link that
+    // no login took (Session::onLoginLink) only the fields that changed
+    // while it was up go, so that what was typed before it opened stays. A credential field
     // emptied here that showed a text, or that a Reload was about to fill,
     // is held back (usernameHeldBack, passwordHeldBack).
     void forgetDevice();
@@ -123,7 +123,8 @@ private:
     // out over that device's own credential.
     bool usernameHeldBack = false;
     bool passwordHeldBack = false;
-    // What the fields showed as the login's link under way opened.
+    // What the fields showed as the login's link under way opened; gone
+    // once a login is taken on it.
     std::optional<Shown> shownAtLoginLink;
     // The replies that the Reload under way waits for; an answer to either
     // that comes once that Reload has ended goes to keepLateCredential.
