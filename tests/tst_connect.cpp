@@ -1,6 +1,7 @@
 // The Connect command end to end: login dialog, model-name read, page
 // gating and disconnect, through the real RTU client and a simulated device.
 
+#include "app/dialogs/systemdialog.h"
 #include "app/link/logindialog.h"
 #include "app/registers/regcodec.h"
 #include "app/registers/timing.h"
@@ -186,6 +187,12 @@ private slots:
     void disconnectDuringModelRead();
     void oneResetPerClose_data();
     void oneResetPerClose();
+    void givenUpLoginClosesItsLink_data();
+    void givenUpLoginClosesItsLink();
+    void loginDuringLoanThenQuit();
+    void failedRepeatLogin_data();
+    void failedRepeatLogin();
+    void repeatLoginModelWaitRestarts();
 
 private:
     logindialog *dialog() const { return w->findChild<logindialog *>(); }
@@ -1573,6 +1580,293 @@ void TestConnect::oneResetPerClose()
     QCOMPARE(w->ui->portEdit_3->text(), QString());
     QCOMPARE(disabledPages(), kAdjustOff);
     QCOMPARE(w->ui->FrequencyComboBox->count(), 0);
+}
+
+// The scale: at 1 the Connect's login wait is still in its 1500 ms step
+// when Enable is pressed.
+void TestConnect::givenUpLoginClosesItsLink_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("Quit") << Quit << kScale;
+    QTest::newRow("Escape") << Escape << kScale;
+    QTest::newRow("close button") << CloseButton << kScale;
+    QTest::newRow("Quit, Enable within the login wait's step") << Quit << 1.0;
+}
+
+// A login given up while the device still holds its answer back: the link
+// its Login opened is down as the dialog's close returns. Enable pressed a
+// moment later opens a link of its own, which stays, with the log on.
+void TestConnect::givenUpLoginClosesItsLink()
+{
+    QFETCH(Ending, ending);
+    QFETCH(double, scale);
+    Timing::setScale(scale);
+    // The answer would come well within the client's time-out.
+    w->modbusDevice->setTimeout(600);
+    device->answerLate(199, 214, 150);
+
+    bool upBeforeClose = false;
+    QModbusDevice::State stateAtClose = QModbusDevice::ConnectedState;
+    QString buttonAtClose;
+    SessionToken loginLink;
+    bool enableOnLoginLink = true;
+    QElapsedTimer sinceClose;
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+        loginLink = w->session.current();
+    });
+    // The write is at the device, its answer not yet back.
+    script.then([this] { return requestsAt(199).size() == 1; }, [&] {
+        upBeforeClose = w->modbusDevice->state() == QModbusDevice::ConnectedState
+                        && w->session.onLoginLink();
+        logindialog *d = dialog();
+        switch (ending) {
+        case Escape:
+            QTest::keyClick(d, Qt::Key_Escape);
+            break;
+        case CloseButton:
+            d->close();
+            break;
+        default:
+            control<QPushButton>(d, "quitPushButton")->click();
+            break;
+        }
+        stateAtClose = w->modbusDevice->state();
+        buttonAtClose = w->ui->connectButton->text();
+        sinceClose.start();
+    });
+    script.then([&] { return sinceClose.elapsed() >= 200; }, [&] {
+        w->ui->eventLogEnableRadioButton->click();
+        enableOnLoginLink = w->session.isCurrent(loginLink);
+    });
+    w->ui->connectButton->click();
+    QTRY_VERIFY(script.done());
+    QTRY_VERIFY(!w->connectRunning);
+    QTest::qWait(Timing::scaled(3000));
+
+    QVERIFY(upBeforeClose);
+    QCOMPARE(stateAtClose, QModbusDevice::UnconnectedState);
+    QCOMPARE(buttonAtClose, QString("Connect"));
+    QVERIFY(!enableOnLoginLink);
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(ownEnabled(w->ui->ELogChkPushButton));
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(w->ui->connectButton->text(), QString("Disconnect"));
+    QVERIFY(!w->session.onLoginLink());
+    QCOMPARE(requestsAt(3000).size(), 1);
+    QCOMPARE(device->registerValue(3000), quint16(1));
+    // The late answer logged nothing in.
+    QVERIFY(!w->loggedIn);
+    QCOMPARE(requestsAt(199).size(), 1);
+    QVERIFY(requestsAt(133).isEmpty());
+    QVERIFY(!w->findChild<logindialog *>());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+// Enable opened the link while the dialog is up; an M-Bus command lends
+// the port and Login is pressed meanwhile, its open failing on the lent
+// port. The link that comes back is still Enable's, and Quit leaves it up.
+void TestConnect::loginDuringLoanThenQuit()
+{
+    bool acted = false;
+    bool lentAtLogin = false;
+    QModbusDevice::State stateAfterLogin = QModbusDevice::ConnectedState;
+    boxes->setWhileOpen([&](const BoxCatcher::Box &box) {
+        if (acted || box.text != "write cmd ok")
+            return;
+        acted = true;
+        lentAtLogin = w->portLent();
+        fillLogin(dialog(), "admin", "secret");
+        control<QPushButton>(dialog(), "loginPushButton")->click();
+        stateAfterLogin = w->modbusDevice->state();
+    });
+    SessionToken enableLink;
+    bool backBeforeQuit = false;
+    QElapsedTimer sinceEnable;
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        w->ui->eventLogEnableRadioButton->click();
+        sinceEnable.start();
+        enableLink = w->session.current();
+    });
+    // Enable's write answered, then the loan (it returns once the port is back).
+    script.then([&] { return requestsAt(3000).size() == 1 && sinceEnable.elapsed() >= 100; },
+                [&] {
+                    w->ui->pushButton_11->click();
+                    backBeforeQuit = w->modbusDevice->state() == QModbusDevice::ConnectedState
+                                     && !w->portLent() && w->session.isCurrent(enableLink);
+                    control<QPushButton>(dialog(), "quitPushButton")->click();
+                });
+    w->ui->connectButton->click();
+    QTRY_VERIFY(script.done());
+    QTRY_VERIFY(!w->connectRunning);
+    QTest::qWait(Timing::scaled(3000));
+
+    QVERIFY(acted);
+    QVERIFY(lentAtLogin);
+    QCOMPARE(stateAfterLogin, QModbusDevice::UnconnectedState);
+    QVERIFY(backBeforeQuit);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(w->session.isCurrent(enableLink));
+    QVERIFY(w->ui->eventLogEnableRadioButton->isChecked());
+    QVERIFY(ownEnabled(w->ui->ELogChkPushButton));
+    QCOMPARE(device->registerValue(3000), quint16(1));
+    QVERIFY(requestsAt(199).isEmpty());
+    QVERIFY(!w->loggedIn);
+    QVERIFY(!w->findChild<logindialog *>());
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().text, QString("write cmd ok"));
+}
+
+// The unit the repeat login goes to: unit 6 refuses it with a Modbus
+// exception; ID 7 is nobody's.
+void TestConnect::failedRepeatLogin_data()
+{
+    QTest::addColumn<int>("repeatUnit");
+    QTest::newRow("unit 6 refuses") << 6;
+    QTest::newRow("no unit answers ID 7") << 7;
+}
+
+// "485" mode: Login for unit 5, then for another unit before unit 5
+// answers. Unit 5 takes it, the repeat fails: the failure is told, and the
+// session, the shown model and every later request stay unit 5's.
+void TestConnect::failedRepeatLogin()
+{
+    QFETCH(int, repeatUnit);
+    device->setUnits({5, 6});
+    device->answerException(199, 214, 1, 6);
+
+    QObject hooks;
+    // Each unit shows a model of its own.
+    connect(
+        device, &SimDevice::requestReceived, &hooks,
+        [&](const SimDevice::Request &r) {
+            if (r.address == 133)
+                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
+        },
+        Qt::DirectConnection);
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        logindialog *d = dialog();
+        fillLogin(d, "admin", "secret", "5");
+        control<QPushButton>(d, "loginPushButton")->click();
+        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
+        id->clear();
+        QTest::keyClicks(id, QString::number(repeatUnit));
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 2000);
+    QCOMPARE(boxes->last().title, QString("Login"));
+    QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
+    const auto logins = requestsAt(199);
+    QCOMPARE(logins.size(), 2);
+    QCOMPARE(int(logins.at(0).unit), 5);
+    QCOMPARE(int(logins.at(1).unit), repeatUnit);
+    QVERIFY2(w->ui->portEdit_3->text().startsWith("KU560-400"),
+             qPrintable(w->ui->portEdit_3->text()));
+    QVERIFY2(!w->statusBar()->currentMessage().contains(kUnknownNotice),
+             qPrintable(w->statusBar()->currentMessage()));
+    QCOMPARE(disabledPages(), kKuOff);
+    QCOMPARE(w->ui->serverEdit->value(), 5);
+    QCOMPARE(w->session.loginUnit(), 5);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QTRY_VERIFY(!w->findChild<logindialog *>());
+
+    // Commands afterwards: a Settings read or two and a page read.
+    control<QPushButton>(w->systemSettingsDialog, "systemCheck")->click();
+    control<QPushButton>(w->systemSettingsDialog, "voltageHoldChk")->click();
+    w->ui->serialBtnRead->click();
+    // Version, voltage hold and the serial page's first register.
+    QTRY_VERIFY(!requestsAt(170).isEmpty() && !requestsAt(306).isEmpty()
+                && !requestsAt(0).isEmpty());
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+
+    const auto all = device->requests();
+    int after = 0;
+    bool seen = false;
+    for (const SimDevice::Request &r : all) {
+        if (!seen) {
+            seen = r.address == 199 && r.unit == repeatUnit;
+            continue;
+        }
+        ++after;
+        QVERIFY2(r.unit == 5, qPrintable(QString("request at %1 to unit %2")
+                                             .arg(r.address).arg(r.unit)));
+    }
+    // The model read, the two Settings reads and the page read.
+    QCOMPARE(after, 4);
+}
+
+// Both units take the login; unit 6's answer comes while the model read of
+// unit 5 waits, and the read sent again to unit 6 is answered after the
+// first wait's limit would have passed, but within the limit counted anew.
+void TestConnect::repeatLoginModelWaitRestarts()
+{
+    // At 0.1 the model wait's limit is 1000 ms and the login wait's step
+    // 150 ms: the first wait begins within 150 ms of unit 5's answer, so
+    // before unit 6's (550 ms) and ends by 1150 ms; unit 6's model comes
+    // 550 + 700 ms after unit 5's answer, 700 ms after the wait began anew.
+    Timing::setScale(0.1);
+    const int loginLate = 550;
+    const int modelLate = 700;
+    device->setUnits({5, 6});
+    device->answerLate(199, 214, loginLate, 6);
+    device->answerLate(133, 140, modelLate, 6);
+    w->modbusDevice->setTimeout(1500);
+
+    QObject hooks;
+    connect(
+        device, &SimDevice::requestReceived, &hooks,
+        [&](const SimDevice::Request &r) {
+            if (r.address == 133)
+                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
+        },
+        Qt::DirectConnection);
+    bool modelAwaited = false;   // a model read was in flight as unit 6's session began
+    connect(&w->session, &Session::changed, &hooks, [&] {
+        if (w->session.loginUnit() == 6)
+            modelAwaited = w->modelNameReply != nullptr;
+    });
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [this] {
+        logindialog *d = dialog();
+        fillLogin(d, "admin", "secret", "5");
+        control<QPushButton>(d, "loginPushButton")->click();
+        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
+        id->clear();
+        QTest::keyClicks(id, "6");
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+
+    QVERIFY(modelAwaited);
+    const auto models = requestsAt(133);
+    QVERIFY(!models.isEmpty());
+    QCOMPARE(int(models.last().unit), 6);
+    // Unit 5 answered its login at once; unit 6's model came after the
+    // first wait's end.
+    const qint64 answered = models.last().atMs + modelLate - requestsAt(199).first().atMs;
+    QVERIFY2(answered > 1150, qPrintable(QString::number(answered)));
+    QVERIFY2(w->ui->portEdit_3->text().startsWith("KD455-900"),
+             qPrintable(w->ui->portEdit_3->text()));
+    QVERIFY2(!w->statusBar()->currentMessage().contains(kUnknownNotice),
+             qPrintable(w->statusBar()->currentMessage()));
+    QCOMPARE(disabledPages(), kKdOff);
+    QCOMPARE(w->session.loginUnit(), 6);
+    QCOMPARE(w->ui->serverEdit->value(), 6);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 QTEST_MAIN(TestConnect)

@@ -135,28 +135,28 @@ QVector<quint16> SimDevice::registerValues(quint16 start, quint16 count) const
     return unit.values();
 }
 
-void SimDevice::answerException(quint16 first, quint16 last, quint8 exceptionCode)
+void SimDevice::answerException(quint16 first, quint16 last, quint8 exceptionCode, int unit)
 {
     const QMutexLocker lock(&m_mutex);
-    m_rules.append({RuleKind::Exception, first, last, exceptionCode});
+    m_rules.append({RuleKind::Exception, first, last, exceptionCode, unit});
 }
 
-void SimDevice::staySilent(quint16 first, quint16 last)
+void SimDevice::staySilent(quint16 first, quint16 last, int unit)
 {
     const QMutexLocker lock(&m_mutex);
-    m_rules.append({RuleKind::Silent, first, last, 0});
+    m_rules.append({RuleKind::Silent, first, last, 0, unit});
 }
 
-void SimDevice::answerLate(quint16 first, quint16 last, int delayMs)
+void SimDevice::answerLate(quint16 first, quint16 last, int delayMs, int unit)
 {
     const QMutexLocker lock(&m_mutex);
-    m_rules.append({RuleKind::Late, first, last, delayMs});
+    m_rules.append({RuleKind::Late, first, last, delayMs, unit});
 }
 
-void SimDevice::answerShort(quint16 first, quint16 last, quint16 registers)
+void SimDevice::answerShort(quint16 first, quint16 last, quint16 registers, int unit)
 {
     const QMutexLocker lock(&m_mutex);
-    m_rules.append({RuleKind::Short, first, last, registers});
+    m_rules.append({RuleKind::Short, first, last, registers, unit});
 }
 
 void SimDevice::clearRules()
@@ -247,7 +247,8 @@ bool SimDevice::findRule(RuleKind kind, const Request &request, Rule *found) con
     const int first = request.address;
     const int last = request.address + qMax<int>(1, request.count) - 1;
     for (const Rule &rule : m_rules) {
-        if (rule.kind == kind && first <= rule.last && last >= rule.first) {
+        if (rule.kind == kind && first <= rule.last && last >= rule.first
+            && (rule.unit == kAnyUnit || rule.unit == request.unit)) {
             if (found)
                 *found = rule;
             return true;

@@ -60,11 +60,13 @@ public:
     quint16 registerValue(quint16 address) const;
     QVector<quint16> registerValues(quint16 start, quint16 count) const;
 
-    // Misbehaviour for requests that touch registers first to last.
-    void answerException(quint16 first, quint16 last, quint8 exceptionCode);
-    void staySilent(quint16 first, quint16 last);
-    void answerLate(quint16 first, quint16 last, int delayMs);   // real time
-    void answerShort(quint16 first, quint16 last, quint16 registers);
+    // Misbehaviour for requests that touch registers first to last, sent
+    // to unit (to any unit served when unit is kAnyUnit).
+    static constexpr int kAnyUnit = -1;
+    void answerException(quint16 first, quint16 last, quint8 exceptionCode, int unit = kAnyUnit);
+    void staySilent(quint16 first, quint16 last, int unit = kAnyUnit);
+    void answerLate(quint16 first, quint16 last, int delayMs, int unit = kAnyUnit);   // real time
+    void answerShort(quint16 first, quint16 last, quint16 registers, int unit = kAnyUnit);
     void clearRules();
 
     // Every request received, oldest first.
@@ -94,6 +96,7 @@ private:
         quint16 first;
         quint16 last;
         int value;
+        int unit;
     };
 
     void onReadyRead();
