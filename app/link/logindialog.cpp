@@ -93,13 +93,12 @@ void logindialog::on_loginPushButton_clicked()
     // Without a port in the bar the client reports the failed open itself.
     if (!w->setLinkLine())
         client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, QString());
-    // Until the device takes the login, the link it opens for it carries a
-    // session of its own. A link that is up already (a press before, the
-    // event log's Enable) stays as it is.
+    // The link it opens is the login's link until a login is taken on it. A
+    // link that is up already (a press before, the event log's Enable)
+    // stays as it is.
     if (!w->linkUp(MainWindow::LinkUp::NotClosed)) {
         w->session.openForLogin();
         client->connectDevice();
-        openedLink = w->session.onLoginLink();
         linkSession = w->session.current();
     }
 
@@ -136,8 +135,7 @@ void logindialog::dismiss()
 void logindialog::closeOwnLink()
 {
     MainWindow *w = mainWindow();
-    if (w && w->modbusDevice && openedLink && w->session.isCurrent(linkSession)
-        && w->session.onLoginLink())
+    if (w && w->modbusDevice && w->session.isCurrent(linkSession) && w->session.onLoginLink())
         w->modbusDevice->disconnectDevice();
 }
 

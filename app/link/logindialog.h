@@ -59,8 +59,9 @@ private:
     // any link after that one closed, is another).
     void closeOwnLink();
 
-    bool openedLink = false;   // a Login press of this dialog opened the link
-    SessionToken linkSession;  // the session that link began
+    // The session under way after this dialog's last open of the link: the
+    // login's link when the open succeeded.
+    SessionToken linkSession;
     bool loginTaken = false;   // the device took a login of this dialog
     bool givenUp = false;      // closed before any login of it was taken
     int awaited = 0;           // login answers not in yet
