@@ -26,6 +26,7 @@
 #include "tests/support/ymodemsender.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -112,6 +113,10 @@ private slots:
     void settingsDialogAfterRefusedLogin();
     void settingsDialogAfterGivenUpLogin_data();
     void settingsDialogAfterGivenUpLogin();
+    void loginGoesOnWithLink_data();
+    void loginGoesOnWithLink();
+    void settingsDialogAfterDisconnect_data();
+    void settingsDialogAfterDisconnect();
     void settingsReloadWhilePortLent();
     void lostPortForgetsDevice();
     void linkNotBackForgetsDevice();
@@ -749,6 +754,12 @@ const char *const kEmptiedBoth = "The Username and Password fields have been emp
 const char *const kEmptiedUser = "The Username field has been empty since a session ended. "
                                  "Type it, or press Reload, which reads both fields from the "
                                  "device in place of what was typed, before Apply.";
+const char *const kEmptiedPassword = "The Password field has been empty since a session ended. "
+                                     "Type it, or press Reload, which reads both fields from the "
+                                     "device in place of what was typed, before Apply.";
+
+// The clock A keeps (registers 805 and 806): 2020-09-13 12:26:40 UTC.
+const quint32 kClockA = 1600000000;
 
 } // namespace
 
@@ -994,46 +1005,70 @@ void TestSession::settingsDialogAfterRefusedLogin()
     QVERIFY(device->requests().isEmpty());
 }
 
-// What the operator did on the link of a login that was given up (the
-// login answered after the Quit): "reload", "reload disconnect" (the link
-// closed by a Disconnect while the Reload waits), or "checks" (Voltage
-// Hold and the version), with "user password" typed before the Connect or
-// nothing; what that showed (the credentials, or the hold row). Then what
-// Apply writes to B after a login to B: the fields as they show (none:
-// both held back, since a Reload was to fill them on the link).
+// What the operator did on the link of a login given up by a Quit: onLink
+// is "reload", "reload disconnect" (a Disconnect while the Reload waits),
+// "checks" (Voltage Hold and the version), "serial clock" (the serial
+// number and the clock) or "password" (typed into the dialog). With scan,
+// an M-Bus Scan first aborted the login's write and gave the link back
+// (the device never answers that login), so what was pressed there was
+// answered; else it was pressed while the login write waited (A answers
+// it 0.6 s late) and the Quit came first. typedBefore: "user password"
+// typed before the Connect (either may be missing); shown: what the link
+// showed. Then, after a login to B, Apply's refusal (none: it writes) and
+// what B's credentials are afterwards.
 void TestSession::settingsDialogAfterGivenUpLogin_data()
 {
-    QTest::addColumn<QString>("reads");
+    QTest::addColumn<QString>("onLink");
+    QTest::addColumn<bool>("scan");
     QTest::addColumn<QString>("typedBefore");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<Regs>("applied");
 
-    QTest::newRow("Reload") << "reload" << "" << "admin 1234" << Regs{};
-    QTest::newRow("Reload, Disconnect while it waits") << "reload disconnect" << "" << " " << Regs{};
-    QTest::newRow("hold and version Checks") << "checks" << "" << "ON" << Regs(16, 0);
-    QTest::newRow("typed before, hold and version Checks")
-        << "checks" << "op pw" << "ON" << (textToRegisters("op", 8) + textToRegisters("pw", 8));
+    const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
+    const QString clockA =
+        QDateTime::fromSecsSinceEpoch(kClockA).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QTest::newRow("Reload after a scan")
+        << "reload" << true << "" << "admin 1234" << kEmptiedBoth << onB;
+    QTest::newRow("Reload after a scan, Disconnect while it waits")
+        << "reload disconnect" << true << "" << " " << kEmptiedBoth << onB;
+    QTest::newRow("Reload behind the waiting login")
+        << "reload" << false << "" << " " << kEmptiedBoth << onB;
+    QTest::newRow("hold and version Checks after a scan")
+        << "checks" << true << "" << "ON VA1.0" << "" << Regs(16, 0);
+    QTest::newRow("typed before, hold and version Checks after a scan")
+        << "checks" << true << "op pw" << "ON VA1.0" << ""
+        << (textToRegisters("op", 8) + textToRegisters("pw", 8));
+    QTest::newRow("serial number and clock after a scan")
+        << "serial clock" << true << "" << ("SN-A-0042 " + clockA) << "" << Regs(16, 0);
+    QTest::newRow("user name typed before, password while the login waits")
+        << "password" << false << "op" << "op pw" << kEmptiedPassword << onB;
 }
 
 // The link that a given-up login opened carries nothing of A into B: what
-// was read on it goes when it closes, as at a session's end, and what was
-// typed before it opened stays.
+// was read or typed on it goes when it closes, as at a session's end, and
+// what was typed before it opened stays. The Quit closes it at once.
 void TestSession::settingsDialogAfterGivenUpLogin()
 {
-    QFETCH(QString, reads);
+    QFETCH(QString, onLink);
+    QFETCH(bool, scan);
     QFETCH(QString, typedBefore);
     QFETCH(QString, shown);
+    QFETCH(QString, refusal);
     QFETCH(Regs, applied);
-    // At the operator's timing: the login wait's steps are 1500 ms, and A
-    // answers the login 0.6 s late, after the Quit.
-    Timing::setScale(1.0);
     w->modbusDevice->setTimeout(1000);
     const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
     const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
     device->setRegisters(180, onA);
     device->setRegister(306, 1);
     device->setRegisters(170, textToRegisters("VA1.0", 8));
-    device->answerLate(199, 214, 600);
+    device->setRegisters(141, textToRegisters("SN-A-0042", 8));
+    device->setRegisters(805, Regs{quint16(kClockA >> 16), quint16(kClockA & 0xFFFF)});
+    // Answered late, its answer would come onto the link the scan gives back.
+    if (scan)
+        device->staySilent(199, 214);
+    else
+        device->answerLate(199, 214, 600);
     deviceB->setRegisters(180, onB);
     deviceB->setRegister(306, 0);
     systemDialog *d = w->systemSettingsDialog;
@@ -1042,44 +1077,79 @@ void TestSession::settingsDialogAfterGivenUpLogin()
     auto *password = control<QLineEdit>(d, "passwordLineEdit");
     auto *voltageHold = control<QComboBox>(d, "voltageHoldComboBox");
     auto *version = control<QLineEdit>(d, "systemVersionLineEdit");
+    auto *serial = control<QLineEdit>(d, "SNShow");
+    auto *clock = control<QLineEdit>(d, "globalTSLineEdit");
     const QStringList typed = typedBefore.split(' ', Qt::SkipEmptyParts);
-    if (!typed.isEmpty()) {
+    if (!typed.isEmpty())
         QTest::keyClicks(user, typed.at(0));
+    if (typed.size() > 1)
         QTest::keyClicks(password, typed.at(1));
-    }
 
     choosePort(pty->pathB());
-    bool quit = false;
+    bool acted = false;
+    bool downAtQuit = false;
+    bool scanned = !scan;
     QString shownOnLink;
     connectWhileDialogShown([&](logindialog *dialog) {
-        if (quit)
+        if (acted)
             return;
-        quit = true;
+        acted = true;
+        auto *quit = control<QPushButton>(dialog, "quitPushButton");
         fillLogin(dialog, "admin", "1234");
         control<QPushButton>(dialog, "loginPushButton")->click();
-        control<QPushButton>(dialog, "quitPushButton")->click();
-        if (reads.startsWith("reload")) {
-            if (reads == "reload disconnect")
+        if (scan) {
+            // The loan aborts the waiting login write (a failed login: its
+            // box) and gives the link back, still the login's and up.
+            QTRY_VERIFY(!requestsAt(199).isEmpty());
+            w->ui->pushButton_11->click();
+            bool done = false;
+            for (const BoxCatcher::Box &box : boxes->boxes())
+                done = done || box.text == "write cmd ok";
+            scanned = done && w->modbusDevice->state() == QModbusDevice::ConnectedState
+                      && w->session.onLoginLink();
+        }
+        if (onLink.startsWith("reload")) {
+            if (onLink == "reload disconnect") {
+                device->answerLate(180, 195, 400);
                 QTimer::singleShot(100, w, [this] { w->ui->connectButton->click(); });
+            } else if (!scan) {
+                QTimer::singleShot(100, quit, &QPushButton::click);
+            }
             control<QPushButton>(d, "systemReload")->click();
             shownOnLink = user->text() + ' ' + password->text();
-        } else {
+        } else if (onLink == "checks") {
             control<QPushButton>(d, "voltageHoldChk")->click();
             control<QPushButton>(d, "systemCheck")->click();
             QTRY_COMPARE(version->text(), QString("VA1.0"));
-            shownOnLink = voltageHold->currentText();
+            shownOnLink = voltageHold->currentText() + ' ' + version->text();
+        } else if (onLink == "serial clock") {
+            control<QPushButton>(d, "SNRead")->click();
+            control<QPushButton>(d, "globalTSCheckPushButton")->click();
+            QTRY_VERIFY(!serial->text().isEmpty() && !clock->text().isEmpty());
+            shownOnLink = serial->text() + ' ' + clock->text().left(19);
+        } else if (onLink == "password") {
+            QTest::keyClicks(password, "pw");
+            shownOnLink = user->text() + ' ' + password->text();
         }
+        if (dialog->isVisible())
+            quit->click();
+        downAtQuit = w->modbusDevice->state() == QModbusDevice::UnconnectedState;
     });
-    QVERIFY(quit);
+    QVERIFY(acted);
+    QVERIFY(scanned);
+    QVERIFY(downAtQuit);
     QVERIFY(!w->loggedIn);
-    // A answered on the login's link.
     QCOMPARE(shownOnLink, shown);
     QCOMPARE(w->modbusDevice->state(), QModbusDevice::UnconnectedState);
+    device->clearRules();
+    device->clearLog();
 
     login(deviceB, pty2, "SIM-DEVICE-B");
     QCOMPARE(user->text(), typed.value(0));
     QCOMPARE(password->text(), typed.value(1));
     QCOMPARE(version->text(), QString());
+    QCOMPARE(serial->text(), QString());
+    QCOMPARE(clock->text(), QString());
     QCOMPARE(voltageHold->currentText(), QString("OFF"));
 
     boxes->setAnswer(QMessageBox::Yes);
@@ -1087,17 +1157,182 @@ void TestSession::settingsDialogAfterGivenUpLogin()
     control<QPushButton>(d, "voltageHoldSet")->click();
     QTRY_VERIFY(!writesOf(deviceB).isEmpty());
     settle(deviceB, 1);
-    if (applied.isEmpty()) {
+    if (!refusal.isEmpty()) {
         QCOMPARE(boxes->count(), 1);
         QCOMPARE(boxes->last().title, QString("Error"));
-        QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
-        QCOMPARE(deviceB->registerValues(180, 16), onB);
+        QCOMPARE(boxes->last().text, refusal);
+        QCOMPARE(writesOf(deviceB).size(), 1);
     } else {
         QTRY_COMPARE(boxes->count(), 2);
         QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
-        QCOMPARE(deviceB->registerValues(180, 16), applied);
     }
+    QCOMPARE(deviceB->registerValues(180, 16), applied);
     QCOMPARE(deviceB->registerValue(306), quint16(0));
+    QVERIFY(device->requests().isEmpty());
+}
+
+void TestSession::loginGoesOnWithLink_data()
+{
+    QTest::addColumn<QString>("enable");     // "", "at once" (after Login), "before" Login
+    QTest::addColumn<QString>("deviceId");   // "485" mode with it, else "USB" (unit 1)
+    QTest::addColumn<bool>("goesOn");
+
+    QTest::newRow("login on its own link") << "" << "" << true;
+    QTest::newRow("Enable at once after Login") << "at once" << "" << true;
+    QTest::newRow("login on the link Enable opened") << "before" << "" << true;
+    QTest::newRow("unit 5's login on the link Enable opened for unit 1") << "before" << "5" << false;
+}
+
+// What the Settings dialog was given while the login waited (the user name
+// and password typed), and Enable switched on on the link before the
+// device took the login: kept when the login goes on with the link's
+// session, gone when it begins another unit's.
+void TestSession::loginGoesOnWithLink()
+{
+    QFETCH(QString, enable);
+    QFETCH(QString, deviceId);
+    QFETCH(bool, goesOn);
+    w->modbusDevice->setTimeout(1500);
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    device->setRegisters(180, onA);
+    device->setUnits({1, 5});
+    setModelName(device, "KP320-400");
+    device->answerLate(199, 214, 500);
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    QRadioButton *enableButton = w->ui->eventLogEnableRadioButton;
+
+    choosePort(pty->pathB());
+    SessionToken pressedIn;
+    bool acted = false;
+    bool waiting = false;
+    connectWhileDialogShown([&](logindialog *dialog) {
+        if (acted)
+            return;
+        acted = true;
+        // With the dialog up and the link down, Enable opens the link.
+        if (enable == "before") {
+            enableButton->click();
+            QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+            QCOMPARE(device->lastRequest().unit, quint8(1));
+            pressedIn = w->session.current();
+        }
+        fillLogin(dialog, "admin", "1234", deviceId);
+        control<QPushButton>(dialog, "loginPushButton")->click();
+        if (enable == "at once")
+            enableButton->click();
+        if (enable != "before")
+            pressedIn = w->session.current();
+        QTest::keyClicks(user, "op");
+        QTest::keyClicks(password, "pw");
+        waiting = !w->loggedIn && !w->session.hasLogin();
+    });
+    QVERIFY(acted);
+    QVERIFY(waiting);
+    QVERIFY(w->loggedIn);
+    QCOMPARE(w->session.loginUnit(), deviceId.isEmpty() ? 1 : deviceId.toInt());
+    if (!enable.isEmpty()) {
+        QCOMPARE(enableButton->isChecked(), goesOn);
+        QCOMPARE(w->ui->ELogChkPushButton->isEnabled(), goesOn);
+        QCOMPARE(device->registerValue(3000), quint16(1));
+    }
+    QCOMPARE(user->text(), QString(goesOn ? "op" : ""));
+    QCOMPARE(password->text(), QString(goesOn ? "pw" : ""));
+    QCOMPARE(w->session.current() == pressedIn, goesOn);
+
+    device->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    if (goesOn) {
+        QTRY_COMPARE(boxes->count(), 2);
+        QCOMPARE(boxes->boxes().first().text,
+                 QString("WARN: It will change the username and password for login."));
+        QCOMPARE(boxes->last().text, QString("Successed to Reset Username and Password."));
+        QCOMPARE(device->registerValues(180, 16),
+                 textToRegisters("op", 8) + textToRegisters("pw", 8));
+    } else {
+        QTRY_COMPARE(boxes->count(), 1);
+        QCOMPARE(boxes->last().title, QString("Error"));
+        QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
+        QTest::qWait(200);
+        QVERIFY(writesOf(device).isEmpty());
+        QCOMPARE(device->registerValues(180, 16), onA);
+    }
+}
+
+void TestSession::settingsDialogAfterDisconnect_data()
+{
+    // The login given up on a link that Enable opened, else taken on the
+    // link its own Login opened.
+    QTest::addColumn<bool>("onEnableLink");
+    QTest::newRow("login taken") << false;
+    QTest::newRow("login given up on the link Enable opened") << true;
+}
+
+// What was typed before the link opened goes at the link's end when no
+// login's link of its own was behind it: after a login taken on its own
+// link, and after a login given up on a link that Enable opened, a
+// Disconnect empties both fields and holds them back.
+void TestSession::settingsDialogAfterDisconnect()
+{
+    QFETCH(bool, onEnableLink);
+    w->modbusDevice->setTimeout(1500);
+    const Regs onA = textToRegisters("admin", 8) + textToRegisters("1234", 8);
+    const Regs onB = textToRegisters("tech", 8) + textToRegisters("9999", 8);
+    device->setRegisters(180, onA);
+    deviceB->setRegisters(180, onB);
+    setModelName(device, "KP320-400");
+    systemDialog *d = w->systemSettingsDialog;
+    d->show();
+    auto *user = control<QLineEdit>(d, "usernameLineEdit");
+    auto *password = control<QLineEdit>(d, "passwordLineEdit");
+    QTest::keyClicks(user, "op");
+    QTest::keyClicks(password, "pw");
+
+    choosePort(pty->pathB());
+    if (onEnableLink)
+        device->answerLate(199, 214, 500);
+    bool acted = false;
+    connectWhileDialogShown([&](logindialog *dialog) {
+        if (acted)
+            return;
+        acted = true;
+        if (onEnableLink) {
+            w->ui->eventLogEnableRadioButton->click();
+            QTRY_VERIFY(!writesFrom(device, 3000, 3000).isEmpty());
+        }
+        fillLogin(dialog, "admin", "1234");
+        control<QPushButton>(dialog, "loginPushButton")->click();
+        if (onEnableLink)
+            control<QPushButton>(dialog, "quitPushButton")->click();
+    });
+    QVERIFY(acted);
+    QCOMPARE(w->loggedIn, !onEnableLink);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(user->text(), QString("op"));
+    QCOMPARE(password->text(), QString("pw"));
+
+    logout();
+    QCOMPARE(user->text(), QString());
+    QCOMPARE(password->text(), QString());
+    device->clearRules();
+    login(deviceB, pty2, "SIM-DEVICE-B");
+    QCOMPARE(user->text(), QString());
+    QCOMPARE(password->text(), QString());
+    device->clearLog();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Error"));
+    QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
+    QVERIFY(writesOf(deviceB).isEmpty());
+    QCOMPARE(deviceB->registerValues(180, 16), onB);
+    QVERIFY(device->requests().isEmpty());
 }
 
 // A Reload while the event-log download holds the port sends nothing and
