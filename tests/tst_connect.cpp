@@ -193,6 +193,7 @@ private slots:
     void failedRepeatLogin_data();
     void failedRepeatLogin();
     void repeatLoginModelWaitRestarts();
+    void repeatFailsAfterConnectReturned();
 
 private:
     logindialog *dialog() const { return w->findChild<logindialog *>(); }
@@ -1803,6 +1804,50 @@ void TestConnect::failedRepeatLogin()
     }
     // The model read, the two Settings reads and the page read.
     QCOMPARE(after, 4);
+}
+
+// Unit 5 takes the login; the repeat for ID 7, which no unit answers, times
+// out only after the Connect command has given up on the model read and
+// returned: its failure is still told, and nothing goes to unit 7.
+void TestConnect::repeatFailsAfterConnectReturned()
+{
+    device->setUnits({5});
+    setModelName(device, "KU560-400");
+    // The model wait's limit is 500 ms at this scale; the repeat's write
+    // times out 1500 ms after it went out, and the model read waits behind it.
+    w->modbusDevice->setTimeout(1500);
+
+    Script script;
+    script.then([this] { return dialogShown(); }, [&] {
+        logindialog *d = dialog();
+        fillLogin(d, "admin", "secret", "5");
+        control<QPushButton>(d, "loginPushButton")->click();
+        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
+        id->clear();
+        QTest::keyClicks(id, "7");
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    QVERIFY(script.done());
+    QVERIFY(!w->connectRunning);
+    QCOMPARE(boxes->count(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 3000);
+    QCOMPARE(boxes->last().title, QString("Login"));
+    QCOMPARE(boxes->last().text, QString("Please Check Username and Password."));
+    QCOMPARE(w->ui->serverEdit->value(), 5);
+    QCOMPARE(w->session.loginUnit(), 5);
+    QCOMPARE(w->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QTRY_VERIFY(!w->findChild<logindialog *>());
+
+    w->ui->serialBtnRead->click();
+    QTRY_VERIFY(!requestsAt(0).isEmpty());
+    const auto all = device->requests();
+    QCOMPARE(int(all.last().unit), 5);
+    for (const SimDevice::Request &r : all) {
+        if (r.unit == 7)
+            QCOMPARE(r.address, quint16(199));
+    }
 }
 
 // Both units take the login; unit 6's answer comes while the model read of
