@@ -204,6 +204,13 @@ private:
     // returned.
     void login();
     QList<int> disabledPages() const;
+    // Presses Connect and, once the login dialog shows, Login in "485" mode
+    // for unit 5, then again for repeat before unit 5 answers; returns once
+    // the command has returned; false when the dialog never showed.
+    bool loginThenRepeat(int repeat);
+    // While hooks lives, the model read of unit 5 finds "KU560-400" and any
+    // other unit's "KD455-900".
+    void modelPerUnit(QObject *hooks);
 
     BoxCatcher *boxes = nullptr;
 };
@@ -251,6 +258,33 @@ logindialog *TestConnect::newDialog(const QList<QPointer<logindialog>> &seen) co
             return d;
     }
     return nullptr;
+}
+
+bool TestConnect::loginThenRepeat(int repeat)
+{
+    Script script;
+    script.then([this] { return dialogShown(); }, [this, repeat] {
+        logindialog *d = dialog();
+        fillLogin(d, "admin", "secret", "5");
+        control<QPushButton>(d, "loginPushButton")->click();
+        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
+        id->clear();
+        QTest::keyClicks(id, QString::number(repeat));
+        control<QPushButton>(d, "loginPushButton")->click();
+    });
+    w->ui->connectButton->click();
+    return script.done();
+}
+
+void TestConnect::modelPerUnit(QObject *hooks)
+{
+    connect(
+        device, &SimDevice::requestReceived, hooks,
+        [this](const SimDevice::Request &r) {
+            if (r.address == 133)
+                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
+        },
+        Qt::DirectConnection);
 }
 
 QList<int> TestConnect::disabledPages() const
@@ -1354,17 +1388,10 @@ void TestConnect::repeatLoginOtherUnit()
 
     QList<int> loginUnits;   // the units of the logins that began a session
     bool modelAwaited = false;   // a model read was in flight as unit 6's began
+    if (late)
+        device->answerLate(199, 214, 250, 6);
     QObject hooks;
-    // Each unit shows a model of its own.
-    connect(
-        device, &SimDevice::requestReceived, &hooks,
-        [&](const SimDevice::Request &r) {
-            if (r.address == 133)
-                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
-            else if (late && r.address == 199 && r.unit == 6)
-                device->answerLate(199, 214, 250);
-        },
-        Qt::DirectConnection);
+    modelPerUnit(&hooks);
     connect(&w->session, &Session::changed, &hooks, [&] {
         const int unit = w->session.loginUnit();
         if (unit < 0 || loginUnits.contains(unit))
@@ -1374,18 +1401,7 @@ void TestConnect::repeatLoginOtherUnit()
             modelAwaited = w->modelNameReply != nullptr;
     });
 
-    Script script;
-    script.then([this] { return dialogShown(); }, [this] {
-        logindialog *d = dialog();
-        fillLogin(d, "admin", "secret", "5");
-        control<QPushButton>(d, "loginPushButton")->click();
-        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
-        id->clear();
-        QTest::keyClicks(id, "6");
-        control<QPushButton>(d, "loginPushButton")->click();
-    });
-    w->ui->connectButton->click();
-    QVERIFY(script.done());
+    QVERIFY(loginThenRepeat(6));
     QTest::qWait(300);   // past any late answer
 
     const auto writes = requestsAt(199);
@@ -1742,26 +1758,9 @@ void TestConnect::failedRepeatLogin()
 
     QObject hooks;
     // Each unit shows a model of its own.
-    connect(
-        device, &SimDevice::requestReceived, &hooks,
-        [&](const SimDevice::Request &r) {
-            if (r.address == 133)
-                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
-        },
-        Qt::DirectConnection);
+    modelPerUnit(&hooks);
 
-    Script script;
-    script.then([this] { return dialogShown(); }, [&] {
-        logindialog *d = dialog();
-        fillLogin(d, "admin", "secret", "5");
-        control<QPushButton>(d, "loginPushButton")->click();
-        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
-        id->clear();
-        QTest::keyClicks(id, QString::number(repeatUnit));
-        control<QPushButton>(d, "loginPushButton")->click();
-    });
-    w->ui->connectButton->click();
-    QVERIFY(script.done());
+    QVERIFY(loginThenRepeat(repeatUnit));
 
     QTRY_COMPARE_WITH_TIMEOUT(boxes->count(), 1, 2000);
     QCOMPARE(boxes->last().title, QString("Login"));
@@ -1817,18 +1816,7 @@ void TestConnect::repeatFailsAfterConnectReturned()
     // times out 1500 ms after it went out, and the model read waits behind it.
     w->modbusDevice->setTimeout(1500);
 
-    Script script;
-    script.then([this] { return dialogShown(); }, [&] {
-        logindialog *d = dialog();
-        fillLogin(d, "admin", "secret", "5");
-        control<QPushButton>(d, "loginPushButton")->click();
-        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
-        id->clear();
-        QTest::keyClicks(id, "7");
-        control<QPushButton>(d, "loginPushButton")->click();
-    });
-    w->ui->connectButton->click();
-    QVERIFY(script.done());
+    QVERIFY(loginThenRepeat(7));
     QVERIFY(!w->connectRunning);
     QCOMPARE(boxes->count(), 0);
 
@@ -1868,31 +1856,14 @@ void TestConnect::repeatLoginModelWaitRestarts()
     w->modbusDevice->setTimeout(1500);
 
     QObject hooks;
-    connect(
-        device, &SimDevice::requestReceived, &hooks,
-        [&](const SimDevice::Request &r) {
-            if (r.address == 133)
-                setModelName(device, r.unit == 5 ? "KU560-400" : "KD455-900");
-        },
-        Qt::DirectConnection);
+    modelPerUnit(&hooks);
     bool modelAwaited = false;   // a model read was in flight as unit 6's session began
     connect(&w->session, &Session::changed, &hooks, [&] {
         if (w->session.loginUnit() == 6)
             modelAwaited = w->modelNameReply != nullptr;
     });
 
-    Script script;
-    script.then([this] { return dialogShown(); }, [this] {
-        logindialog *d = dialog();
-        fillLogin(d, "admin", "secret", "5");
-        control<QPushButton>(d, "loginPushButton")->click();
-        QLineEdit *id = control<QLineEdit>(d, "deviceIdLineEdit");
-        id->clear();
-        QTest::keyClicks(id, "6");
-        control<QPushButton>(d, "loginPushButton")->click();
-    });
-    w->ui->connectButton->click();
-    QVERIFY(script.done());
+    QVERIFY(loginThenRepeat(6));
 
     QVERIFY(modelAwaited);
     const auto models = requestsAt(133);
