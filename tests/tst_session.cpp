@@ -127,6 +127,10 @@ private:
     void connectWhileDialogShown(const std::function<void(logindialog *)> &act);
     // The Connect command with Login pressed twice in a row.
     void loginTwice();
+    // Apply on the Settings dialog d, its warning answered Yes, after a login
+    // to B: refused, naming both credential fields; B keeps onB and nothing
+    // reaches A.
+    void applyRefusedOnB(systemDialog *d, const Regs &onB);
     // Enable, Check and the whole download from device A on the link's line.
     void downloadEventLog();
     // The M-Bus Scan frame on the link's port; when reopenFails, the port is
@@ -763,6 +767,22 @@ const quint32 kClockA = 1600000000;
 
 } // namespace
 
+void TestSession::applyRefusedOnB(systemDialog *d, const Regs &onB)
+{
+    device->clearLog();
+    boxes->clear();
+    boxes->setAnswer(QMessageBox::Yes);
+    control<QPushButton>(d, "systemApply")->click();
+    QTRY_COMPARE(boxes->count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(boxes->count(), 1);
+    QCOMPARE(boxes->last().title, QString("Error"));
+    QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
+    QVERIFY(writesOf(deviceB).isEmpty());
+    QCOMPARE(deviceB->registerValues(180, 16), onB);
+    QVERIFY(device->requests().isEmpty());
+}
+
 void TestSession::settingsDialogKeepsToSession_data()
 {
     QTest::addColumn<QString>("how");
@@ -991,18 +1011,7 @@ void TestSession::settingsDialogAfterRefusedLogin()
     QCOMPARE(user->text(), QString());
     QCOMPARE(password->text(), QString());
     login(deviceB, pty2, "SIM-DEVICE-B");
-    device->clearLog();
-    boxes->clear();
-    boxes->setAnswer(QMessageBox::Yes);
-    control<QPushButton>(d, "systemApply")->click();
-    QTRY_COMPARE(boxes->count(), 1);
-    QTest::qWait(200);
-    QCOMPARE(boxes->count(), 1);
-    QCOMPARE(boxes->last().title, QString("Error"));
-    QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
-    QVERIFY(writesOf(deviceB).isEmpty());
-    QCOMPARE(deviceB->registerValues(180, 16), onB);
-    QVERIFY(device->requests().isEmpty());
+    applyRefusedOnB(d, onB);
 }
 
 // What the operator did on the link of a login given up by a Quit: onLink
@@ -1322,17 +1331,7 @@ void TestSession::settingsDialogAfterDisconnect()
     login(deviceB, pty2, "SIM-DEVICE-B");
     QCOMPARE(user->text(), QString());
     QCOMPARE(password->text(), QString());
-    device->clearLog();
-    boxes->setAnswer(QMessageBox::Yes);
-    control<QPushButton>(d, "systemApply")->click();
-    QTRY_COMPARE(boxes->count(), 1);
-    QTest::qWait(200);
-    QCOMPARE(boxes->count(), 1);
-    QCOMPARE(boxes->last().title, QString("Error"));
-    QCOMPARE(boxes->last().text, QString(kEmptiedBoth));
-    QVERIFY(writesOf(deviceB).isEmpty());
-    QCOMPARE(deviceB->registerValues(180, 16), onB);
-    QVERIFY(device->requests().isEmpty());
+    applyRefusedOnB(d, onB);
 }
 
 // A Reload while the event-log download holds the port sends nothing and
