@@ -91,9 +91,9 @@ private:
     // A session ended: the fields are emptied and every hold row shows
     // "OFF", as when the dialog starts. At the end of a login's link that
     // no login took (Session::onLoginLink) only the fields that changed
-    // while it was up go, so that what was typed before it opened stays. A credential field
-    // emptied here that showed a text, or that a Reload was about to fill,
-    // is held back (usernameHeldBack, passwordHeldBack).
+    // while it was up go, so that what was typed before it opened stays. A
+    // credential field emptied here that showed a text, or that a Reload
+    // was about to fill, is held back (usernameHeldBack, passwordHeldBack).
     void forgetDevice();
 
     // The fields of the device that forgetDevice empties, the password

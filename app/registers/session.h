@@ -27,8 +27,8 @@ private:
 // link and the unit it serves. It begins when the link opens, or with a
 // login while none is open, and ends when the link closes, the client is
 // replaced, or a login of another unit is taken. A login taken on a link
-// without one, whose every request went to the unit that took it, goes on
-// with the session under way; a login of another unit, or on a link that
+// without a login, whose every request went to the unit that took it, goes
+// on with the session under way; a login of another unit, or on a link that
 // served another unit, begins that unit's. A link that opens for a login
 // (openForLogin) is the login's link (onLoginLink) until a login is taken
 // on it or it closes. While the link lends its port to a side channel
@@ -100,13 +100,13 @@ private:
 
     quint64 m_id = 0;
     bool m_active = false;
+    bool m_held = false;
+    bool m_forLogin = false;   // the link is opening for a login
     // What follows holds for the session under way only (m_active).
     int m_loginUnit = -1;   // unit of the login taken, -1: none
     bool m_loginLink = false;   // opened for a login that no device has taken
     // The unit every request on the link went to, while it has no login.
     int m_servedUnit = kNoUnit;
-    bool m_held = false;
-    bool m_forLogin = false;   // the link is opening for a login
 };
 
 // A value that holds only in the session it was set in (which blocks of a
